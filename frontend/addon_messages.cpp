@@ -1,0 +1,78 @@
+#include "frontend/addon_messages.h"
+
+// Slot k holds the text of code 1000 + k; the end markers have none.
+const char* const AddonMessageTable[] = {
+    nullptr,
+    "Unsupported BMP colormap format",
+    "Only 8- and 24-bit BMP files are supported",
+    "Invalid BMP file: bad header length",
+    "Invalid BMP file: biPlanes not equal to 1",
+    "BMP output must be grayscale or RGB",
+    "Sorry, compressed BMPs not yet supported",
+    "Not a BMP file - does not start with BM",
+    "%ux%u 24-bit BMP image",
+    "%ux%u 8-bit colormapped BMP image",
+    "%ux%u 24-bit OS2 BMP image",
+    "%ux%u 8-bit colormapped OS2 BMP image",
+    "GIF output got confused",
+    "Bogus GIF codesize %d",
+    "GIF output must be grayscale or RGB",
+    "Too few images in GIF file",
+    "Not a GIF file",
+    "%ux%ux%d GIF image",
+    "Warning: unexpected GIF version number '%c%c%c'",
+    "Ignoring GIF extension block of type 0x%02x",
+    "Caution: nonsquare pixels in input",
+    "Corrupt data in GIF file",
+    "Bogus char 0x%02x in GIF file, ignoring",
+    "Premature end of GIF image",
+    "Ran out of GIF bits",
+    "PPM output must be grayscale or RGB",
+    "Nonnumeric data in PPM file",
+    "Not a PPM/PGM file",
+    "%ux%u PGM image",
+    "%ux%u text PGM image",
+    "%ux%u PPM image",
+    "%ux%u text PPM image",
+    "Unsupported Targa colormap format",
+    "Invalid or unsupported Targa file",
+    "Targa output must be grayscale or RGB",
+    "%ux%u RGB Targa image",
+    "%ux%u grayscale Targa image",
+    "%ux%u colormapped Targa image",
+    "Color map file is invalid or of unsupported format",
+    "Output file format cannot handle %d colormap entries",
+    "ungetc failed",
+    "Unrecognized input file format --- perhaps you need -targa",
+    "Unsupported output file format",
+    nullptr,
+    nullptr,
+};
+
+static_assert(sizeof(AddonMessageTable) / sizeof(AddonMessageTable[0]) == 45,
+              "one slot per code from 1000 to 1043 and an end slot");
+
+void install_addon_messages(jpeg_error_mgr* err) {
+  err->addon_message_table = AddonMessageTable;
+  err->first_addon_message = AddonFirst;
+  err->last_addon_message = AddonLast;
+}
+
+void raise_addon_error(j_common_ptr cinfo, AddonMessageCode code) {
+  cinfo->err->msg_code = code;
+  (*cinfo->err->error_exit)(cinfo);
+  __builtin_unreachable();
+}
+
+void raise_addon_error(j_common_ptr cinfo, AddonMessageCode code, int param) {
+  cinfo->err->msg_parm.i[0] = param;
+  raise_addon_error(cinfo, code);
+}
+
+void trace_addon_size(j_common_ptr cinfo, AddonMessageCode code, unsigned width,
+                      unsigned height) {
+  cinfo->err->msg_code = code;
+  cinfo->err->msg_parm.i[0] = static_cast<int>(width);
+  cinfo->err->msg_parm.i[1] = static_cast<int>(height);
+  (*cinfo->err->emit_message)(cinfo, 1);
+}

@@ -1,0 +1,66 @@
+// Message codes and texts the readers, writers and drivers of the compressor and
+// the decompressor raise through the codec library's error manager.
+#pragma once
+
+#include "frontend/jpeg.h"
+
+enum AddonMessageCode {
+  AddonFirst = 1000,
+  BmpColormapUnsupported,
+  BmpDepthUnsupported,
+  BmpHeaderLengthInvalid,
+  BmpPlanesInvalid,
+  BmpOutputColorSpace,
+  BmpCompressed,
+  BmpSignatureMissing,
+  BmpInfo24,
+  BmpInfo8,
+  Os2BmpInfo24,
+  Os2BmpInfo8,
+  GifWriterConfused,
+  GifCodeSizeBogus,
+  GifOutputColorSpace,
+  GifTooFewImages,
+  GifSignatureMissing,
+  GifInfo,
+  GifVersionUnexpected,
+  GifExtensionIgnored,
+  NonsquarePixels,
+  GifDataCorrupt,
+  GifCharIgnored,
+  GifImageEndsEarly,
+  GifOutOfBits,
+  PpmOutputColorSpace,
+  PpmNonnumeric,
+  PpmSignatureMissing,
+  PgmInfoRaw,
+  PgmInfoText,
+  PpmInfoRaw,
+  PpmInfoText,
+  TargaColormapUnsupported,
+  TargaInvalid,
+  TargaOutputColorSpace,
+  TargaInfoRgb,
+  TargaInfoGray,
+  TargaInfoColormapped,
+  ColorMapFileInvalid,
+  TooManyColormapEntries,
+  PushBackFailed,
+  InputFormatUnrecognized,
+  OutputFormatUnsupported,
+  AddonLast
+};
+
+extern const char* const AddonMessageTable[];
+
+// Installs the table in err; call right after creating each codec object.
+void install_addon_messages(jpeg_error_mgr* err);
+
+// Raise an add-on error through cinfo's error manager (does not return with the
+// standard manager).
+[[noreturn]] void raise_addon_error(j_common_ptr cinfo, AddonMessageCode code);
+[[noreturn]] void raise_addon_error(j_common_ptr cinfo, AddonMessageCode code, int param);
+
+// Emit an add-on trace note at level 1 with the image size.
+void trace_addon_size(j_common_ptr cinfo, AddonMessageCode code, unsigned width,
+                      unsigned height);

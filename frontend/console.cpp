@@ -1,0 +1,144 @@
+#include "frontend/console.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "frontend/platform.h"
+
+std::string program_name;
+std::string name_separator = " ";
+OverwritePolicy overwrite_policy = OverwritePolicy::Ask;
+PathParts path_parts = {0, 0, 0, 0};
+
+namespace {
+
+struct ConsoleVariant {
+  ProgramKind kind;
+  const char* pause_line;       // nullptr where the program never pauses
+  bool pause_after_file_error;  // FileErrorMsg waits for a key
+};
+
+constexpr ConsoleVariant kConsoleVariants[] = {
+    {ProgramKind::Orvex, "--- press any key ---", true},
+    {ProgramKind::Orvelt, nullptr, false},
+    {ProgramKind::Orvane, nullptr, false},
+    {ProgramKind::Pressel, "                      --- press any key ---", false},
+    {ProgramKind::Spoolex, "                      --- press any key ---", false},
+};
+
+const ConsoleVariant* variant = &kConsoleVariants[0];
+
+struct ErrnoText {
+  int number;
+  const char* text;
+};
+
+// "Security Access Denied" belongs to this table too, but no error number selects it.
+constexpr ErrnoText kErrnoTexts[] = {
+    {2, "Path or File Not Found"},
+    {13, "File currently LOCKED by another task"},
+    {1, "BAD DISK SECTOR - Permanent Error"},
+    {9, "Bad File Number"},
+};
+
+char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+void start_program(ProgramKind kind, const char* argv0, const char* fallback) {
+  for (const ConsoleVariant& v : kConsoleVariants) {
+    if (v.kind == kind) variant = &v;
+  }
+  program_name = (argv0 != nullptr && argv0[0] != '\0') ? argv0 : fallback;
+}
+
+ProgramKind running_program() { return variant->kind; }
+
+bool keyword_match(const char* arg, const char* keyword, int min_length) {
+  int matched = 0;
+  for (;;) {
+    char a = *arg++;
+    if (a == '\0') return matched >= min_length;
+    char k = *keyword++;
+    if (k == '\0') return false;
+    if (fold(a) != k) return false;
+    ++matched;
+  }
+}
+
+PathParts DSN_Analyse(const std::string& path) {
+  PathParts parts{0, path.size(), path.size(), 0};
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (path[i] == '.') parts.extension_point = i;
+    if (path[i] == kFolderSeparator) parts.name_start = i + 1;
+  }
+  if (!path.empty()) parts.last_char = path.back();
+  if (parts.length > 25) name_separator = "\n    ";
+  path_parts = parts;
+  return parts;
+}
+
+void FileErrorMsg() {
+  const char* text = " ";
+  for (const ErrnoText& entry : kErrnoTexts) {
+    if (entry.number == errno) text = entry.text;
+  }
+  std::fprintf(stderr, "   %s\n", text);
+  if (variant->pause_after_file_error) wait_for_key();
+}
+
+void wait_for_key() {
+  if (variant->pause_line == nullptr) return;
+  std::fputs(variant->pause_line, stderr);
+  std::fflush(stderr);
+  read_key();
+  std::fputs("\n", stderr);
+}
+
+bool confirm_overwrite(const std::string& path) {
+  std::FILE* existing = std::fopen(path.c_str(), "rb");
+  if (existing == nullptr) return true;
+  std::fclose(existing);
+  for (;;) {
+    std::fprintf(stderr, "\rOutput File: %s%s already exists, overwrite it? [y/n/a/e] ",
+                 path.c_str(), name_separator.c_str());
+    std::fflush(stderr);
+    int key = read_key();
+    std::fputs("\n", stderr);
+    switch (key) {
+      case 'y':
+      case 'Y':
+        return true;
+      case 'n':
+      case 'N':
+        return false;
+      case 'a':
+      case 'A':
+        overwrite_policy = OverwritePolicy::OverwriteAll;
+        return true;
+      case 'e':
+      case 'E':
+      case 3:   // Ctrl+C
+      case -1:  // no console to answer from: asking again would never end
+        std::exit(1);
+      default:
+        std::fprintf(stderr, "\nKeycode=%d\n", key);
+    }
+  }
+}
+
+bool same_text_ignoring_case(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+std::string build_date() {
+  // __DATE__ is "Mmm dd yyyy", with a blank before a one-digit day.
+  const char* date = __DATE__;
+  return std::string(date + 7, 4) + "-" + std::string(date, 3) + "-" + std::string(date + 4, 2);
+}

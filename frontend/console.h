@@ -1,0 +1,53 @@
+// Command-line and console helpers shared by every program of the suite.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Which program is running; chosen once at start and deciding the few places
+// where the console routines differ between programs.
+enum class ProgramKind { Orvex, Orvelt, Orvane, Pressel, Spoolex };
+
+enum class OverwritePolicy { Ask, OverwriteAll };
+
+struct PathParts {
+  std::size_t name_start;       // first character after the last folder separator
+  std::size_t extension_point;  // last '.', or length when there is none
+  std::size_t length;
+  char last_char;               // 0 for an empty string
+};
+
+extern std::string program_name;
+extern std::string name_separator;
+extern OverwritePolicy overwrite_policy;
+extern PathParts path_parts;  // result of the last DSN_Analyse call
+
+// Records the running program: its console variant and program_name (argv0, or
+// fallback when argv0 is missing or empty).
+void start_program(ProgramKind kind, const char* argv0, const char* fallback);
+ProgramKind running_program();
+
+// True when arg is a prefix of keyword at least min_length long; letters A-Z of
+// arg are folded to lower case, keyword is compared as written.
+bool keyword_match(const char* arg, const char* keyword, int min_length);
+
+// Splits path into path_parts and returns them; a path longer than 25 characters
+// switches name_separator to a new line for the rest of the run.
+PathParts DSN_Analyse(const std::string& path);
+
+// Prints the text for errno; orvex then waits for a key.
+void FileErrorMsg();
+
+// Prints the program's pause line and waits for one key (returns at once at end
+// of input).
+void wait_for_key();
+
+// True to write path, false to skip it. Asks only when path exists; "a" sets
+// OverwriteAll; "e", Ctrl+C or end of input end the run with status 1.
+bool confirm_overwrite(const std::string& path);
+
+// Text comparison with letters A to Z folded, as the same-name checks use it.
+bool same_text_ignoring_case(const std::string& a, const std::string& b);
+
+// The compiler's build date laid out as YYYY-MMM-DD, for the debug banners.
+std::string build_date();

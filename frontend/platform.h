@@ -1,0 +1,38 @@
+// Everything that depends on the operating system: key input, wildcard expansion,
+// file identity and the folder access test. A port swaps this module only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Reads one key from standard input: its code, or the two-code form (0 or 224,
+// then the scan code on the next call) for cursor and function keys; -1 at end
+// of input or on a read error. A terminal is put in raw mode only for the read,
+// and a key with a character is echoed to it.
+int read_key();
+
+// Replaces every argument after argv[0] whose last path component holds '*' or
+// '?' with its matches (case-insensitive, sorted without regard to case); an
+// argument matching nothing stays as typed.
+std::vector<std::string> expand_wildcards(int argc, char** argv);
+
+// Owns the storage of an expanded argument list and exposes it as argc/argv.
+class ArgumentList {
+ public:
+  ArgumentList(int argc, char** argv);
+  int argc() const { return static_cast<int>(pointers_.size()) - 1; }
+  char** argv() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> strings_;
+  std::vector<char*> pointers_;
+};
+
+// True when output_path names the existing file input_path (same device and inode).
+bool is_same_file(const std::string& input_path, const std::string& output_path);
+
+// Write-access test on a folder; false with errno set when it fails.
+bool folder_is_writable(const std::string& folder);
+
+// The folder separator that marks an -outfile value as a folder target.
+constexpr char kFolderSeparator = '/';

@@ -1,0 +1,50 @@
+// End-to-end test support: runs a built program in a working folder and captures
+// what it did.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct RunOptions {
+  std::string working_dir;            // empty: the test's current folder
+  std::string stdin_bytes;            // fed through a pipe, then closed
+  bool stdin_closed = false;          // no standard input at all (fd 0 closed)
+  bool use_terminal = false;          // standard input is a pseudo-terminal
+  std::string terminal_input;         // bytes typed on that terminal, in order
+  std::vector<std::string> env;       // extra NAME=value entries
+  int timeout_seconds = 60;           // the child is killed after this
+};
+
+struct RunResult {
+  int status = -1;        // exit status, or 128 + signal number
+  bool timed_out = false;
+  std::string err;        // standard error
+  std::string out;        // standard output
+  std::string terminal;   // what the program wrote to the pseudo-terminal
+};
+
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const RunOptions& options = {});
+
+// A fresh folder under the system's temporary folder, removed with its contents
+// when the object goes away.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  void write(const std::string& name, const std::string& bytes) const;
+  std::string read(const std::string& name) const;
+  bool exists(const std::string& name) const;
+  std::vector<std::string> list() const;  // sorted names of the top-level entries
+
+ private:
+  std::string path_;
+};
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
