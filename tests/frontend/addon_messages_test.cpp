@@ -1,0 +1,77 @@
+#include "frontend/addon_messages.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string format(int code, int param0 = 0, int param1 = 0) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_compress(&cinfo);
+  install_addon_messages(&jerr);
+  jerr.msg_code = code;
+  jerr.msg_parm.i[0] = param0;
+  jerr.msg_parm.i[1] = param1;
+  char buffer[JMSG_LENGTH_MAX];
+  (*jerr.format_message)(reinterpret_cast<j_common_ptr>(&cinfo), buffer);
+  jpeg_destroy_compress(&cinfo);
+  return buffer;
+}
+
+TEST(AddonMessages, TextsByCode) {
+  EXPECT_EQ(format(BmpColormapUnsupported), "Unsupported BMP colormap format");
+  EXPECT_EQ(format(BmpInfo24, 640, 480), "640x480 24-bit BMP image");
+  EXPECT_EQ(format(TargaInfoColormapped, 3, 2), "3x2 colormapped Targa image");
+  EXPECT_EQ(format(TooManyColormapEntries, 300), "Output file format cannot handle 300 colormap entries");
+  EXPECT_EQ(format(InputFormatUnrecognized),
+            "Unrecognized input file format --- perhaps you need -targa");
+  EXPECT_EQ(format(OutputFormatUnsupported), "Unsupported output file format");
+}
+
+TEST(AddonMessages, CodesWithoutTextAreBogus) {
+  EXPECT_EQ(format(AddonFirst), "Bogus message code 1000");
+  EXPECT_EQ(format(AddonLast), "Bogus message code 1043");
+  EXPECT_EQ(format(1044), "Bogus message code 1044");
+}
+
+TEST(AddonMessages, NumbersMatchTheirNames) {
+  EXPECT_EQ(BmpSignatureMissing, 1007);
+  EXPECT_EQ(GifWriterConfused, 1012);
+  EXPECT_EQ(PpmOutputColorSpace, 1025);
+  EXPECT_EQ(ColorMapFileInvalid, 1038);
+  EXPECT_EQ(PushBackFailed, 1040);
+  EXPECT_EQ(AddonLast, 1043);
+}
+
+TEST(AddonMessages, RaisedErrorPrintsItsLineAndExits) {
+  EXPECT_EXIT(
+      {
+        jpeg_compress_struct cinfo;
+        jpeg_error_mgr jerr;
+        cinfo.err = jpeg_std_error(&jerr);
+        jpeg_create_compress(&cinfo);
+        install_addon_messages(&jerr);
+        raise_addon_error(reinterpret_cast<j_common_ptr>(&cinfo), AddonLast);
+      },
+      testing::ExitedWithCode(1), "Bogus message code 1043\n");
+}
+
+TEST(AddonMessages, TraceNoteOnlyWithTracing) {
+  for (int level : {0, 1}) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    install_addon_messages(&jerr);
+    jerr.trace_level = level;
+    testing::internal::CaptureStderr();
+    trace_addon_size(reinterpret_cast<j_common_ptr>(&cinfo), BmpInfo24, 640, 480);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), level ? "640x480 24-bit BMP image\n" : "");
+    jpeg_destroy_compress(&cinfo);
+  }
+}
+
+}  // namespace
