@@ -1,27 +1,421 @@
-// Placeholder POSIX layer: plain byte reads, no wildcard expansion yet.
+// POSIX layer: single keys from a terminal or a pipe, wildcard expansion, file
+// identity and the folder access test.
 #include "frontend/platform.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
-int read_key() {
-  unsigned char byte;
-  return ::read(0, &byte, 1) == 1 ? byte : -1;
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <deque>
+#include <optional>
+
+// ---------------------------------------------------------------------------
+// Keys
+
+namespace {
+
+// The bytes of one key's escape sequence arrive in one burst; nobody types
+// Escape and then '[' this fast, so a pause this long ends the sequence.
+constexpr int kSequenceWaitMs = 100;
+
+constexpr int kEscape = 27;
+constexpr int kEndOfInput = -1;
+
+struct TwoCodes {
+  int first;  // 0 or 224
+  int scan;
+};
+
+constexpr TwoCodes cursor(int scan) { return {224, scan}; }
+constexpr TwoCodes function(int scan) { return {0, scan}; }
+
+// Final letters of CSI (ESC [) and SS3 (ESC O) sequences; modifiers in the
+// parameters do not change the key. Lower-case ones are rxvt's shifted and
+// control arrows.
+struct LetterKey {
+  char final;
+  TwoCodes codes;
+};
+constexpr LetterKey kLetterKeys[] = {
+    {'A', cursor(72)},   {'B', cursor(80)},   {'C', cursor(77)},   {'D', cursor(75)},
+    {'H', cursor(71)},   {'F', cursor(79)},   {'a', cursor(72)},   {'b', cursor(80)},
+    {'c', cursor(77)},   {'d', cursor(75)},   {'P', function(59)}, {'Q', function(60)},
+    {'R', function(61)}, {'S', function(62)}, {'Z', function(15)},  // Z: Shift+Tab
+};
+
+// CSI number ~ (vt220 style; '$', '^' and '@' are rxvt's modified forms).
+struct NumberKey {
+  int number;
+  TwoCodes codes;
+};
+constexpr NumberKey kNumberKeys[] = {
+    {1, cursor(71)},    {2, cursor(82)},    {3, cursor(83)},    {4, cursor(79)},
+    {5, cursor(73)},    {6, cursor(81)},    {7, cursor(71)},    {8, cursor(79)},
+    {11, function(59)}, {12, function(60)}, {13, function(61)}, {14, function(62)},
+    {15, function(63)}, {17, function(64)}, {18, function(65)}, {19, function(66)},
+    {20, function(67)}, {21, function(68)}, {23, cursor(133)},  {24, cursor(134)},
+};
+
+std::optional<TwoCodes> letter_key(int final) {
+  for (const LetterKey& key : kLetterKeys) {
+    if (key.final == final) return key.codes;
+  }
+  return std::nullopt;
 }
+
+std::optional<TwoCodes> number_key(int number) {
+  for (const NumberKey& key : kNumberKeys) {
+    if (key.number == number) return key.codes;
+  }
+  return std::nullopt;
+}
+
+// Codes already decided that later calls hand out: the scan code of a two-code
+// key, the further bytes of a multi-byte character.
+std::deque<int> queued_codes;
+// A byte read while looking for the end of a sequence that begins the next key.
+int pushed_back_byte = kEndOfInput;
+
+int read_byte() {
+  if (pushed_back_byte != kEndOfInput) {
+    int byte = pushed_back_byte;
+    pushed_back_byte = kEndOfInput;
+    return byte;
+  }
+  unsigned char byte;
+  for (;;) {
+    ssize_t n = ::read(STDIN_FILENO, &byte, 1);
+    if (n == 1) return byte;
+    if (n < 0 && errno == EINTR) continue;
+    return kEndOfInput;
+  }
+}
+
+// The next byte when one arrives within the sequence wait, else -1.
+int read_byte_soon() {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  int ready;
+  do {
+    ready = ::poll(&input, 1, kSequenceWaitMs);
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0 ? read_byte() : kEndOfInput;
+}
+
+// ---- raw mode, restored after each read and when the program dies in between
+
+termios saved_mode;
+volatile sig_atomic_t raw_mode_on = 0;
+
+constexpr int kFatalSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGABRT, SIGFPE,
+                                 SIGSEGV, SIGBUS,  SIGPIPE, SIGALRM, SIGTERM};
+constexpr std::size_t kFatalSignalCount = sizeof kFatalSignals / sizeof kFatalSignals[0];
+struct sigaction previous_actions[kFatalSignalCount];
+
+void restore_saved_mode() {
+  if (raw_mode_on) {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
+    raw_mode_on = 0;
+  }
+}
+
+// Puts the terminal back, then lets the signal do what it did before.
+void restore_and_raise(int signal_number) {
+  int saved_errno = errno;
+  restore_saved_mode();
+  for (std::size_t i = 0; i < kFatalSignalCount; ++i) {
+    if (kFatalSignals[i] == signal_number) ::sigaction(signal_number, &previous_actions[i], nullptr);
+  }
+  ::raise(signal_number);
+  errno = saved_errno;
+}
+
+class RawMode {
+ public:
+  RawMode() {
+    if (::tcgetattr(STDIN_FILENO, &saved_mode) != 0) return;
+    static bool exit_hook_registered = false;
+    if (!exit_hook_registered) exit_hook_registered = std::atexit(restore_saved_mode) == 0;
+    install_signal_handlers();
+    termios raw = saved_mode;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    // Enter arrives as 13, Ctrl+S and Ctrl+Q as keys.
+    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    raw_mode_on = 1;
+    // TCSANOW: keys typed ahead must stay in the queue.
+    if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) {
+      raw_mode_on = 0;
+      remove_signal_handlers();
+      return;
+    }
+    active_ = true;
+  }
+  ~RawMode() {
+    if (!active_) return;
+    restore_saved_mode();
+    remove_signal_handlers();
+  }
+  RawMode(const RawMode&) = delete;
+  RawMode& operator=(const RawMode&) = delete;
+
+  bool active() const { return active_; }
+
+ private:
+  void install_signal_handlers() {
+    for (std::size_t i = 0; i < kFatalSignalCount; ++i) {
+      ::sigaction(kFatalSignals[i], nullptr, &previous_actions[i]);
+      if (previous_actions[i].sa_handler == SIG_IGN) continue;
+      struct sigaction action {};
+      action.sa_handler = restore_and_raise;
+      sigemptyset(&action.sa_mask);
+      ::sigaction(kFatalSignals[i], &action, nullptr);
+    }
+  }
+  void remove_signal_handlers() {
+    for (std::size_t i = 0; i < kFatalSignalCount; ++i) {
+      ::sigaction(kFatalSignals[i], &previous_actions[i], nullptr);
+    }
+  }
+
+  bool active_ = false;
+};
+
+// The echo goes to the terminal itself, never into redirected output.
+void echo(const unsigned char* bytes, std::size_t count) {
+  if (::write(STDIN_FILENO, bytes, count) >= 0 || errno != EBADF) return;
+  // Standard input opened for reading only: reach the same terminal by name.
+  if (const char* name = ::ttyname(STDIN_FILENO)) {
+    int terminal = ::open(name, O_WRONLY | O_NOCTTY);
+    if (terminal < 0) return;
+    if (::write(terminal, bytes, count) < 0) {
+      // Nothing to do: the key counts even if it could not be shown.
+    }
+    ::close(terminal);
+  }
+}
+
+int utf8_continuation_count(int lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 1;
+  if (lead >= 0xE0 && lead <= 0xEF) return 2;
+  if (lead >= 0xF0 && lead <= 0xF4) return 3;
+  return 0;
+}
+
+// A key that has a character: echoed whole, handed out one byte per call.
+int character_key(int byte) {
+  if (byte >= 0x20 && byte < 0x7F) {
+    unsigned char shown = static_cast<unsigned char>(byte);
+    echo(&shown, 1);
+    return byte;
+  }
+  int expected = utf8_continuation_count(byte);
+  if (expected == 0) return byte;  // a control key: nothing to show
+  unsigned char shown[4] = {static_cast<unsigned char>(byte)};
+  std::size_t length = 1;
+  for (; expected > 0; --expected) {
+    int next = read_byte_soon();
+    if (next < 0x80 || next > 0xBF) {
+      if (next != kEndOfInput) pushed_back_byte = next;
+      break;
+    }
+    shown[length++] = static_cast<unsigned char>(next);
+    queued_codes.push_back(next);
+  }
+  echo(shown, length);
+  return byte;
+}
+
+// ESC [ ... final. The whole sequence is consumed even when it names no key we
+// know, so that its letters never count as keys.
+std::optional<TwoCodes> read_csi_sequence() {
+  int byte = read_byte_soon();
+  if (byte == '[') {  // Linux console: ESC [ [ A to E are F1 to F5
+    int letter = read_byte_soon();
+    if (letter >= 'A' && letter <= 'E') return function(59 + letter - 'A');
+    if (letter != kEndOfInput && (letter < 0x20 || letter > 0x7E)) pushed_back_byte = letter;
+    return std::nullopt;
+  }
+  int number = 0;
+  bool in_first_parameter = true;
+  for (;; byte = read_byte_soon()) {
+    if (byte == kEndOfInput) return std::nullopt;
+    if (byte >= '0' && byte <= '9') {
+      if (in_first_parameter) number = std::min(number * 10 + (byte - '0'), 1000);
+    } else if (byte >= 0x20 && byte <= 0x3F) {
+      in_first_parameter = false;  // ';' before a modifier, or a private marker
+    } else if (byte >= 0x40 && byte <= 0x7E) {
+      if (byte == '~' || byte == '$' || byte == '^' || byte == '@') return number_key(number);
+      return letter_key(byte);
+    } else {
+      pushed_back_byte = byte;  // not part of a sequence: the next key starts here
+      return std::nullopt;
+    }
+  }
+}
+
+// ESC O [modifier] final.
+std::optional<TwoCodes> read_ss3_sequence() {
+  for (;;) {
+    int byte = read_byte_soon();
+    if (byte == kEndOfInput) return std::nullopt;
+    if ((byte >= '0' && byte <= '9') || byte == ';') continue;
+    if (byte >= 0x40 && byte <= 0x7E) return letter_key(byte);
+    if (byte < 0x20 || byte > 0x7E) pushed_back_byte = byte;
+    return std::nullopt;
+  }
+}
+
+// A key without a character gives its first code now and its scan code on the
+// next call. A sequence we cannot name, or Alt with a key, counts as Escape.
+int two_code_key(std::optional<TwoCodes> codes) {
+  if (!codes) return kEscape;
+  queued_codes.push_back(codes->scan);
+  return codes->first;
+}
+
+int read_terminal_key() {
+  int byte = read_byte();
+  if (byte != kEscape) return byte == kEndOfInput ? kEndOfInput : character_key(byte);
+  int next = read_byte_soon();
+  if (next == '[') return two_code_key(read_csi_sequence());
+  if (next == 'O') return two_code_key(read_ss3_sequence());
+  if (next == kEscape) pushed_back_byte = next;  // Escape pressed twice
+  return kEscape;
+}
+
+}  // namespace
+
+int read_key() {
+  if (!queued_codes.empty()) {
+    int code = queued_codes.front();
+    queued_codes.pop_front();
+    return code;
+  }
+  if (::isatty(STDIN_FILENO)) {
+    RawMode raw;
+    if (raw.active()) return read_terminal_key();
+  }
+  return read_byte();
+}
+
+// ---------------------------------------------------------------------------
+// Wildcards
+
+namespace {
+
+char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool has_wildcard(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
+
+// '*' is any run of characters, '?' one character, letters A to Z in any case.
+bool wildcard_match(const std::string& pattern, const std::string& name) {
+  std::size_t p = 0, n = 0;
+  std::size_t star = std::string::npos, star_name = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      star_name = n;
+    } else if (p < pattern.size() && (pattern[p] == '?' || fold(pattern[p]) == fold(name[n]))) {
+      ++p;
+      ++n;
+    } else if (star != std::string::npos) {
+      p = star + 1;
+      n = ++star_name;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+bool before_ignoring_case(const std::string& a, const std::string& b) {
+  auto folded_less = [](char x, char y) {
+    return static_cast<unsigned char>(fold(x)) < static_cast<unsigned char>(fold(y));
+  };
+  if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), folded_less)) return true;
+  if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), folded_less)) return false;
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [](char x, char y) {
+                                        return static_cast<unsigned char>(x) <
+                                               static_cast<unsigned char>(y);
+                                      });
+}
+
+// The entries of the argument's folder that its last component matches, each
+// with the folder part in front, in case-insensitive order; none when that
+// component holds no wildcard. The folder part is taken literally.
+std::vector<std::string> matching_entries(const std::string& argument) {
+  std::size_t name_start = argument.rfind(kFolderSeparator);
+  name_start = name_start == std::string::npos ? 0 : name_start + 1;
+  std::string folder = argument.substr(0, name_start);
+  std::string pattern = argument.substr(name_start);
+  std::vector<std::string> matches;
+  if (!has_wildcard(pattern)) return matches;
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return matches;
+  while (const dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (wildcard_match(pattern, name)) matches.push_back(folder + name);
+  }
+  ::closedir(dir);
+  std::sort(matches.begin(), matches.end(), before_ignoring_case);
+  return matches;
+}
+
+// A program started with a standard stream closed would hand that number to the
+// next file it opens: a key read would then eat the input file, and messages
+// would land in the output. Such a stream reads as empty instead.
+void keep_standard_streams_open() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lower numbers are open, so open() takes exactly this one.
+    ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+  }
+}
+
+}  // namespace
 
 std::vector<std::string> expand_wildcards(int argc, char** argv) {
-  return std::vector<std::string>(argv, argv + argc);
+  std::vector<std::string> expanded;
+  if (argc > 0) expanded.emplace_back(argv[0]);
+  for (int i = 1; i < argc; ++i) {
+    std::vector<std::string> matches = matching_entries(argv[i]);
+    if (matches.empty()) {
+      expanded.emplace_back(argv[i]);
+    } else {
+      expanded.insert(expanded.end(), matches.begin(), matches.end());
+    }
+  }
+  return expanded;
 }
 
-ArgumentList::ArgumentList(int argc, char** argv) : strings_(expand_wildcards(argc, argv)) {
+ArgumentList::ArgumentList(int argc, char** argv) {
+  keep_standard_streams_open();
+  strings_ = expand_wildcards(argc, argv);
   for (std::string& s : strings_) pointers_.push_back(s.data());
   pointers_.push_back(nullptr);
 }
 
+// ---------------------------------------------------------------------------
+// Files
+
 bool is_same_file(const std::string& input_path, const std::string& output_path) {
+  int saved_errno = errno;  // a question, not a failure: callers report errno of their own calls
   struct stat in {}, out {};
-  if (::stat(input_path.c_str(), &in) != 0 || ::stat(output_path.c_str(), &out) != 0) return false;
-  return in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+  bool same = ::stat(input_path.c_str(), &in) == 0 && ::stat(output_path.c_str(), &out) == 0 &&
+              in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+  errno = saved_errno;
+  return same;
 }
 
 bool folder_is_writable(const std::string& folder) { return ::access(folder.c_str(), W_OK) == 0; }

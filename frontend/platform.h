@@ -17,6 +17,8 @@ int read_key();
 std::vector<std::string> expand_wildcards(int argc, char** argv);
 
 // Owns the storage of an expanded argument list and exposes it as argc/argv.
+// Built first thing in main; it also opens /dev/null on any standard stream the
+// program was started without, so that no file it opens later takes that number.
 class ArgumentList {
  public:
   ArgumentList(int argc, char** argv);
@@ -28,7 +30,8 @@ class ArgumentList {
   std::vector<char*> pointers_;
 };
 
-// True when output_path names the existing file input_path (same device and inode).
+// True when output_path names the existing file input_path (same device and
+// inode, so links and relative paths count); errno is left as it was.
 bool is_same_file(const std::string& input_path, const std::string& output_path);
 
 // Write-access test on a folder; false with errno set when it fails.
