@@ -1,0 +1,227 @@
+#include "transformer/switch_table.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "frontend/console.h"
+#include "frontend/switch_files.h"
+
+TransformerSwitches transformer_switches;
+bool output_is_folder = false;
+bool banner_shown = false;
+
+namespace {
+
+constexpr const char* kFallbackSuffix = "_opt.jpg";
+constexpr long kLargestRestart = 65535;
+
+void reset_switches(const SwitchTable& table, j_compress_ptr destination) {
+  transformer_switches = TransformerSwitches{};
+  transformer_switches.copy_mode = MarkerCopyMode::Comments;
+  transformer_switches.request.kind = TransformKind::None;
+  if (table.resets_optimize_coding) destination->optimize_coding = TRUE;
+  destination->err->trace_level = 0;
+}
+
+// Only the first suffix-bearing switch of a parse names the output.
+void offer_suffix(const char* suffix) {
+  if (suffix != nullptr && transformer_switches.default_suffix == nullptr)
+    transformer_switches.default_suffix = suffix;
+}
+
+const SwitchSpec* find_switch(const SwitchTable& table, const char* text) {
+  for (std::size_t i = 0; i < table.count; ++i) {
+    if (keyword_match(text, table.rows[i].keyword, table.rows[i].min_length)) return &table.rows[i];
+  }
+  return nullptr;
+}
+
+const ValueWord& find_word(const SwitchTable& table, const SwitchSpec& spec, const char* value) {
+  for (std::size_t i = 0; i < spec.words.count; ++i) {
+    const ValueWord& word = spec.words.first[i];
+    if (keyword_match(value, word.word, word.min_length)) return word;
+  }
+  show_usage(table.usage, spec.topic);
+}
+
+// Reads value as "%ld%c" does: a decimal number (leading blanks and a sign allowed)
+// and the character right after it, 0 when there is none. Numbers beyond a long
+// are held at its limits.
+bool read_number_and_letter(const char* value, long* number, char* letter) {
+  char* end = nullptr;
+  *number = std::strtol(value, &end, 10);
+  if (end == value) return false;
+  *letter = *end;
+  return true;
+}
+
+// n * factor, held at the limits of a long instead of overflowing.
+long saturating_product(long n, long factor) {
+  if (n > LONG_MAX / factor) return LONG_MAX;
+  if (n < LONG_MIN / factor) return LONG_MIN;
+  return n * factor;
+}
+
+void set_memory_limit(const SwitchTable& table, const SwitchSpec& spec, const char* value,
+                      j_compress_ptr destination) {
+  long kilobytes = 0;
+  char letter = 0;
+  if (!read_number_and_letter(value, &kilobytes, &letter)) show_usage(table.usage, spec.topic);
+  if (letter == 'm' || letter == 'M') kilobytes = saturating_product(kilobytes, 1000);
+  destination->mem->max_memory_to_use = saturating_product(kilobytes, 1000);
+}
+
+void set_restart_interval(const SwitchTable& table, const SwitchSpec& spec, const char* value,
+                          j_compress_ptr destination) {
+  long count = 0;
+  char letter = 0;
+  if (!read_number_and_letter(value, &count, &letter) || count < 0 || count > kLargestRestart)
+    show_usage(table.usage, spec.topic);
+  if (letter == 'b' || letter == 'B') {
+    destination->restart_interval = static_cast<unsigned int>(count);
+    destination->restart_in_rows = 0;
+  } else {
+    destination->restart_in_rows = static_cast<int>(count);
+  }
+}
+
+void show_banner_once(const SwitchTable& table) {
+  if (banner_shown) return;
+  banner_shown = true;
+  std::fprintf(stderr, "%s: lossless JPEG transformer, build %s\n", table.banner_name,
+               build_date().c_str());
+  std::fprintf(stderr, "Works on the coded coefficients through the libjpeg API (version %d)\n",
+               JPEG_LIB_VERSION);
+}
+
+void apply_switch(const SwitchTable& table, const SwitchSpec& spec, const char* value,
+                  j_compress_ptr destination) {
+  TransformerSwitches& s = transformer_switches;
+  switch (spec.action) {
+    case SwitchAction::RefuseArithmetic:
+      std::fprintf(stderr, "%s: sorry, arithmetic coding not supported\n", program_name.c_str());
+      std::exit(1);
+    case SwitchAction::CopyMode: {
+      const ValueWord& word = find_word(table, spec, value);
+      s.copy_mode = static_cast<MarkerCopyMode>(word.choice);
+      offer_suffix(word.suffix);
+      return;
+    }
+    case SwitchAction::Debug:
+      show_banner_once(table);
+      destination->err->trace_level++;
+      return;
+    case SwitchAction::Flip:
+    case SwitchAction::Rotate: {
+      const ValueWord& word = find_word(table, spec, value);
+      select_transform(table, static_cast<TransformKind>(word.choice));
+      offer_suffix(word.suffix);
+      return;
+    }
+    case SwitchAction::Transform:
+      select_transform(table, spec.kind);
+      break;
+    case SwitchAction::Grayscale:
+      s.request.to_grayscale = true;
+      break;
+    case SwitchAction::Trim:
+      s.request.trim_edges = true;
+      break;
+    case SwitchAction::MaxMemory:
+      set_memory_limit(table, spec, value, destination);
+      break;
+    case SwitchAction::Restart:
+      set_restart_interval(table, spec, value, destination);
+      break;
+    case SwitchAction::Optimize:
+      destination->optimize_coding = TRUE;
+      break;
+    case SwitchAction::NoOptimize:
+      destination->optimize_coding = FALSE;
+      break;
+    case SwitchAction::OutputName:
+      s.output_name = value;
+      break;
+    case SwitchAction::Tail:
+      s.tail = value;
+      break;
+    case SwitchAction::Progressive:
+      s.progressive = true;
+      break;
+    case SwitchAction::ScanScript:
+      s.scan_script_path = value;
+      break;
+  }
+  offer_suffix(spec.suffix);
+}
+
+// Progressive mode and a scan script need the destination's final components, so
+// they wait for the parse after jpeg_copy_critical_parameters; a script replaces
+// the scans that progressive mode set up.
+void apply_scan_settings(const SwitchTable& table, j_compress_ptr destination) {
+  if (transformer_switches.progressive) jpeg_simple_progression(destination);
+  if (transformer_switches.scan_script_path != nullptr &&
+      !read_scan_script_file(destination, transformer_switches.scan_script_path))
+    show_usage(table.usage, 'w');
+}
+
+}  // namespace
+
+int walk_transformer_switches(const SwitchTable& table, j_compress_ptr destination, int argc,
+                              char** argv, int last_done, bool apply) {
+  reset_switches(table, destination);
+  int index = 1;
+  for (; index < argc; ++index) {
+    const char* arg = argv[index];
+    if (arg[0] != '-') {
+      if (index > last_done) break;
+      // An explicit output file belongs to one input; a folder target to all later ones.
+      if (!output_is_folder) transformer_switches.output_name = nullptr;
+      continue;
+    }
+    const SwitchSpec* spec = find_switch(table, arg + 1);
+    if (spec == nullptr) {
+      if (table.names_unknown_keyword)
+        std::fprintf(stderr, "\n%s: UNKNOWN KEYWORD %s\n\n", program_name.c_str(), arg + 1);
+      show_usage(table.usage, kFullUsage);
+    }
+    const char* value = nullptr;
+    if (spec->value != SwitchValue::None) {
+      if (index + 1 >= argc) show_usage(table.usage, spec->topic);
+      value = argv[++index];
+    }
+    apply_switch(table, *spec, value, destination);
+  }
+  if (transformer_switches.default_suffix == nullptr)
+    transformer_switches.default_suffix = kFallbackSuffix;
+  if (apply) apply_scan_settings(table, destination);
+  return index;
+}
+
+void select_transform(const SwitchTable& table, TransformKind kind) {
+  TransformKind& current = transformer_switches.request.kind;
+  if (current == TransformKind::None || current == kind) {
+    current = kind;
+    return;
+  }
+  std::fprintf(stderr, "%s: can only do one image transformation at a time\n",
+               program_name.c_str());
+  show_usage(table.usage, 'm');
+}
+
+void show_usage(const UsageText& usage, char topic) {
+  for (std::size_t i = 0; i < usage.count; ++i) {
+    const UsageLine& line = usage.lines[i];
+    if (line.topics != nullptr && std::string_view(line.topics).find(topic) == std::string_view::npos)
+      continue;
+    if (i == 0) {
+      std::fprintf(stderr, line.text, program_name.c_str());
+    } else {
+      std::fputs(line.text, stderr);
+    }
+  }
+  wait_for_key();
+  std::exit(1);
+}
