@@ -1,0 +1,85 @@
+#include "transformer/output_naming.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "frontend/console.h"
+#include "frontend/platform.h"
+
+namespace {
+
+// The tail a name gets: "default" stands for the suffix the switches inferred.
+const char* resolve_tail(const char* tail, const char* default_suffix) {
+  if (tail == nullptr || same_text_ignoring_case(tail, "default")) return default_suffix;
+  return tail;
+}
+
+// Overwrites path from its last '.' (anywhere in it, or its end) with tail; "OFF"
+// keeps the path as it is.
+void put_tail(std::string* path, const char* tail) {
+  PathParts parts = DSN_Analyse(*path);
+  if (same_text_ignoring_case(tail, "OFF")) return;
+  path->resize(parts.extension_point);
+  *path += tail;
+}
+
+// What follows the input's last folder separator.
+std::string file_name_part(const std::string& input) {
+  std::size_t separator = input.rfind(kFolderSeparator);
+  return separator == std::string::npos ? input : input.substr(separator + 1);
+}
+
+void require_writable_folder(const std::string& folder) {
+  if (folder_is_writable(folder)) return;
+  int error = errno;
+  std::fprintf(stderr, "\nCannot access output folder. Err=%d\nOut= %s\n", error, folder.c_str());
+  errno = error;
+  FileErrorMsg();
+  std::exit(1);
+}
+
+std::string path_in_folder(const std::string& folder, const std::string& input,
+                           const TransformerSwitches& switches) {
+  output_is_folder = true;
+  require_writable_folder(folder);
+  std::string path = folder + file_name_part(input);
+  if (switches.tail == nullptr) {
+    DSN_Analyse(path);
+    return path;
+  }
+  put_tail(&path, resolve_tail(switches.tail, switches.default_suffix));
+  return path;
+}
+
+}  // namespace
+
+std::string derive_output_path(const std::string& input, const TransformerSwitches& switches) {
+  if (switches.output_name != nullptr) {
+    std::string target = switches.output_name;
+    if (DSN_Analyse(target).last_char == kFolderSeparator)
+      return path_in_folder(target, input, switches);
+    output_is_folder = false;
+    return target;
+  }
+  std::string path = input;
+  put_tail(&path, resolve_tail(switches.tail, switches.default_suffix));
+  return path;
+}
+
+void refuse_same_input_and_output(const std::string& input, const std::string& output) {
+  // Two spellings of one file pass the text test; opening the output would then
+  // truncate the input before it is read.
+  if (!same_text_ignoring_case(input, output) && !is_same_file(input, output)) return;
+  std::fprintf(stderr,
+               "\rSAME INPUT AND OUTPUT FILE NAMES.\nFile or folder names or extension need to "
+               "be different\n In= %s\nOut= %s\n",
+               input.c_str(), output.c_str());
+  wait_for_key();
+  std::exit(1);
+}
+
+void announce_transform(const std::string& input, const std::string& output) {
+  std::fprintf(stderr, "\rTransforming %s%s => %s\n", input.c_str(), name_separator.c_str(),
+               output.c_str());
+}

@@ -1,0 +1,71 @@
+// The codec objects of one file and the library call sequence that carries the
+// file's coefficients through the transform engine, shared by every build.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "frontend/jpeg.h"
+#include "frontend/progress.h"
+#include "transformer/marker_copy.h"
+#include "transformer/switch_table.h"
+#include "transformer/transform.h"
+
+// The source and destination of one file, each with the library's standard error
+// manager, which prints a fatal error and ends the run.
+struct CodecPair {
+  jpeg_decompress_struct source;
+  jpeg_error_mgr source_errors;
+  jpeg_compress_struct destination;
+  jpeg_error_mgr destination_errors;
+};
+
+void create_codecs(CodecPair* codecs);
+
+// After the first parse: the source traces as much as the switches asked and keeps
+// the same memory limit.
+void share_settings_with_source(CodecPair* codecs);
+
+// What the first parse decided for one file, kept apart from the parse record,
+// which the second parse fills again.
+struct TransformJob {
+  MarkerCopyMode copy_mode;
+  TransformRequest request;
+};
+
+TransformJob job_from_switches(const TransformerSwitches& switches);
+
+// The second switch pass, run after the destination has its defaults.
+struct SecondParse {
+  SwitchParser parse;
+  int argc;
+  char** argv;
+  int last_done;
+};
+
+// Reads input, transforms it and writes output, up to jpeg_finish_compress. Shows
+// progress on the destination when monitor is given.
+void transcode_file(CodecPair* codecs, std::FILE* input, std::FILE* output, TransformJob* job,
+                    const SecondParse& second_parse, ProgressMonitor* monitor);
+
+// After transcode_file: destroys the destination, finishes and destroys the source.
+void finish_codecs(CodecPair* codecs);
+
+// For a file skipped before anything was read.
+void abandon_codecs(CodecPair* codecs);
+
+// Warnings both error managers counted for this file.
+long codec_warnings(const CodecPair& codecs);
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens path in mode; on failure prints "can't open" (and, with explain, the error
+// text) and ends the run with status 1.
+File open_or_exit(const std::string& path, const char* mode, bool explain);
+
+// Closes a written file; a failure to get the last bytes out ends the run.
+void close_output_or_exit(File output, const std::string& path);
