@@ -1,0 +1,54 @@
+// orvane: the classic transformer: switches, then one input and one output name.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "frontend/console.h"
+#include "frontend/platform.h"
+#include "transformer/earlier/orvane_switches.h"
+#include "transformer/transcode.h"
+
+namespace {
+
+// The output is the -outfile value, or else the second file name.
+std::string output_name_or_exit(int argc, char** argv, int file_index) {
+  const char* target = transformer_switches.output_name;
+  int names_expected = target != nullptr ? 1 : 2;
+  if (argc - file_index != names_expected) {
+    std::fprintf(stderr, "%s: must name one input and one output file\n", program_name.c_str());
+    show_orvane_usage();
+  }
+  return target != nullptr ? target : argv[file_index + 1];
+}
+
+// Opening the output would truncate the input before it is read.
+void refuse_same_file(const std::string& input, const std::string& output) {
+  if (!is_same_file(input, output)) return;
+  std::fprintf(stderr, "%s: input and output are the same file\n", program_name.c_str());
+  std::exit(1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ArgumentList arguments(argc, argv);
+  start_program(ProgramKind::Orvane, argc > 0 ? argv[0] : nullptr, "orvane");
+  argc = arguments.argc();
+  argv = arguments.argv();
+  CodecPair codecs;
+  create_codecs(&codecs);
+  int file_index = parse_orvane_switches(&codecs.destination, argc, argv, 0, false);
+  share_settings_with_source(&codecs);
+  TransformJob job = job_from_switches(transformer_switches);
+  const std::string output = output_name_or_exit(argc, argv, file_index);
+  const std::string input = argv[file_index];
+  File in = open_or_exit(input, "rb", false);
+  refuse_same_file(input, output);
+  File out = open_or_exit(output, "wb", false);
+  transcode_file(&codecs, in.get(), out.get(), &job, {parse_orvane_switches, argc, argv, 0},
+                 nullptr);
+  finish_codecs(&codecs);
+  in.reset();
+  close_output_or_exit(std::move(out), output);
+  return codec_warnings(codecs) != 0 ? 2 : 0;
+}
