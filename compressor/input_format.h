@@ -1,0 +1,13 @@
+// Picks the image reader for an input file by its first byte.
+#pragma once
+
+#include <cstdio>
+
+#include "compressor/image_source.h"
+
+// Creates the reader for input (the Targa reader without looking when -targa was
+// given). An empty file, an unknown first byte or GIF input ends the run.
+ImageSource* select_image_source(j_compress_ptr cinfo, std::FILE* input);
+
+// The reader slot for GIF input: prints the refusal and ends the run with status 1.
+[[noreturn]] ImageSource* refuse_gif_source(j_compress_ptr cinfo);

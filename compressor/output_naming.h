@@ -1,0 +1,15 @@
+// Output paths of the compressor: the input name with ".jpg", or the -outfile target.
+#pragma once
+
+#include <string>
+
+// The output path for input under the current -outfile value: a file target as
+// given; a folder target (ending in '/') with the input's name; else the input
+// itself; ".jpg" replaces the extension where the name is derived. Sets or clears
+// output_is_folder and stores the path as output_name. An unwritable folder ends
+// the run with status 1.
+std::string name_compressor_output(const std::string& input);
+
+// True when output would overwrite input: the same text with letters A-Z folded,
+// or the same existing file under another name.
+bool names_the_input(const std::string& input, const std::string& output);
