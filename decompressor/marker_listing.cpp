@@ -1,0 +1,61 @@
+#include "decompressor/marker_listing.h"
+
+#include <cstdio>
+#include <string>
+
+unsigned next_marker_byte(j_decompress_ptr cinfo) {
+  jpeg_source_mgr* source = cinfo->src;
+  if (source->bytes_in_buffer == 0 && !(*source->fill_input_buffer)(cinfo)) {
+    ERREXIT(cinfo, JERR_CANT_SUSPEND);
+  }
+  source->bytes_in_buffer--;
+  return GETJOCTET(*source->next_input_byte++);
+}
+
+namespace {
+
+// CR, LF and CR LF each end one line; a backslash is doubled so that the octal
+// escapes of other bytes stay unambiguous.
+void append_listed_byte(std::string& text, unsigned byte, unsigned previous) {
+  if (byte == '\r') {
+    text += '\n';
+  } else if (byte == '\n') {
+    if (previous != '\r') text += '\n';
+  } else if (byte == '\\') {
+    text += "\\\\";
+  } else if (byte >= 32 && byte <= 126) {
+    text += static_cast<char>(byte);
+  } else {
+    char escape[8];
+    std::snprintf(escape, sizeof escape, "\\%03o", byte);
+    text += escape;
+  }
+}
+
+}  // namespace
+
+boolean list_marker_text(j_decompress_ptr cinfo) {
+  bool listing = cinfo->err->trace_level >= 1;
+  long length = static_cast<long>(next_marker_byte(cinfo)) << 8;
+  length += next_marker_byte(cinfo);
+  length -= 2;
+  if (listing) {
+    if (cinfo->unread_marker == JPEG_COM) {
+      std::fprintf(stderr, "Comment, length %ld:\n", length);
+    } else {
+      std::fprintf(stderr, "APP%d, length %ld:\n", cinfo->unread_marker - JPEG_APP0, length);
+    }
+  }
+  std::string text;
+  unsigned previous = 0;
+  for (long i = 0; i < length; ++i) {
+    unsigned byte = next_marker_byte(cinfo);
+    if (listing) append_listed_byte(text, byte, previous);
+    previous = byte;
+  }
+  if (listing) {
+    text += '\n';
+    std::fwrite(text.data(), 1, text.size(), stderr);
+  }
+  return TRUE;
+}
