@@ -1,0 +1,397 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/compressor/source_harness.h"
+
+namespace {
+
+struct BmpFile {
+  int header_size = 40;  // 12, 40 or 64; others write 40 bytes of fields and pad
+  int bits = 24;         // 8 or 24 for the pixels written
+  int width = 5;
+  int height = 3;        // below 0: rows stored top row first
+  int palette_entries = 256;
+  std::int32_t colors_used = 0;  // the field as written
+  std::int32_t x_ppm = 0, y_ppm = 0;
+  int planes = 1;
+  int compression = 0;
+  int extra_filler = 0;  // bytes between the colour map and the pixels
+  int offset_shift = 0;  // added to the pixel data offset as written
+};
+
+void put16(std::string& out, unsigned value) {
+  out += static_cast<char>(value & 0xFF);
+  out += static_cast<char>((value >> 8) & 0xFF);
+}
+
+void put32(std::string& out, std::uint32_t value) {
+  put16(out, value & 0xFFFF);
+  put16(out, value >> 16);
+}
+
+unsigned rows_of(const BmpFile& f) { return static_cast<unsigned>(f.height < 0 ? -f.height : f.height); }
+
+// The pixels of the test image, red, green, blue, top row first.
+unsigned char sample(int x, int y, int channel) {
+  return static_cast<unsigned char>(x * 41 + y * 67 + channel * 97 + x * y * 13);
+}
+
+unsigned char palette_sample(int index, int channel) {
+  return static_cast<unsigned char>(index * (channel + 3) * 29 + channel * 50);
+}
+
+int index_at(const BmpFile& f, int x, int y) { return (x * 3 + y * 7 + 1) % f.palette_entries; }
+
+std::vector<unsigned char> expected_pixels(const BmpFile& f) {
+  std::vector<unsigned char> rgb;
+  for (unsigned y = 0; y < rows_of(f); ++y)
+    for (int x = 0; x < f.width; ++x)
+      for (int c = 0; c < 3; ++c)
+        rgb.push_back(f.bits == 8 ? palette_sample(index_at(f, x, y), c) : sample(x, y, c));
+  return rgb;
+}
+
+std::string make_bmp(const BmpFile& f) {
+  int entry_bytes = f.header_size == 12 ? 3 : 4;
+  int map_bytes = f.bits == 8 ? f.palette_entries * entry_bytes : 0;
+  std::string info;
+  put32(info, f.header_size);
+  if (f.header_size == 12) {
+    put16(info, f.width);
+    put16(info, f.height);
+    put16(info, f.planes);
+    put16(info, f.bits);
+  } else {
+    put32(info, f.width);
+    put32(info, f.height);
+    put16(info, f.planes);
+    put16(info, f.bits);
+    put32(info, f.compression);
+    put32(info, 0);
+    put32(info, f.x_ppm);
+    put32(info, f.y_ppm);
+    put32(info, f.colors_used);
+    put32(info, 0);
+    info.resize(f.header_size, '\0');
+  }
+  std::string out = "BM";
+  put32(out, 0);
+  put32(out, 0);
+  put32(out, 14 + f.header_size + map_bytes + f.extra_filler + f.offset_shift);
+  out += info;
+  for (int i = 0; i < f.palette_entries && f.bits == 8; ++i) {
+    out += static_cast<char>(palette_sample(i, 2));
+    out += static_cast<char>(palette_sample(i, 1));
+    out += static_cast<char>(palette_sample(i, 0));
+    if (entry_bytes == 4) out += '\x5A';
+  }
+  out.append(f.extra_filler, '\0');
+  std::size_t row_bytes = (std::max(f.width, 0) * (f.bits / 8) + 3) / 4 * 4;
+  for (unsigned r = 0; r < rows_of(f); ++r) {
+    int y = f.height < 0 ? r : rows_of(f) - 1 - r;
+    std::string row;
+    for (int x = 0; x < f.width; ++x) {
+      if (f.bits == 8) {
+        row += static_cast<char>(index_at(f, x, y));
+      } else {
+        for (int c = 2; c >= 0; --c) row += static_cast<char>(sample(x, y, c));
+      }
+    }
+    row.resize(row_bytes, '\x77');  // padding that must never show
+    out += row;
+  }
+  return out;
+}
+
+SourceRun run_bmp(const std::string& bytes, SourceRunOptions options = {}) {
+  return run_source(open_bmp_source, bytes, options);
+}
+
+struct LayoutCase {
+  const char* name;
+  BmpFile file;
+  const char* trace;
+};
+
+TEST(BmpReader, EveryLayoutDeliversTheImageTopRowFirst) {
+  auto with = [](int header, int bits, int width, int height, int entries, int colors_used) {
+    BmpFile f;
+    f.header_size = header;
+    f.bits = bits;
+    f.width = width;
+    f.height = height;
+    f.palette_entries = entries;
+    f.colors_used = colors_used;
+    return f;
+  };
+  const LayoutCase cases[] = {
+      {"windows 24", with(40, 24, 5, 3, 256, 0), "5x3 24-bit BMP image\n"},
+      {"windows 8", with(40, 8, 5, 3, 256, 0), "5x3 8-bit colormapped BMP image\n"},
+      {"windows 8 with 16 colours", with(40, 8, 6, 2, 16, 16), "6x2 8-bit colormapped BMP image\n"},
+      {"windows 8, negative count", with(40, 8, 3, 2, 256, -4), "3x2 8-bit colormapped BMP image\n"},
+      {"os2 2.x 24", with(64, 24, 7, 4, 256, 0), "7x4 24-bit BMP image\n"},
+      {"os2 2.x 8", with(64, 8, 7, 4, 256, 0), "7x4 8-bit colormapped BMP image\n"},
+      {"os2 1.x 24", with(12, 24, 5, 3, 256, 0), "5x3 24-bit OS2 BMP image\n"},
+      {"os2 1.x 8", with(12, 8, 5, 3, 256, 0), "5x3 8-bit colormapped OS2 BMP image\n"},
+      {"width 1, 24-bit: one pad byte", with(40, 24, 1, 3, 256, 0), "1x3 24-bit BMP image\n"},
+      {"width 2, 8-bit: two pad bytes", with(12, 8, 2, 2, 256, 0),
+       "2x2 8-bit colormapped OS2 BMP image\n"},
+      {"top-down 24", with(40, 24, 5, -3, 256, 0), "5x3 24-bit BMP image\n"},
+      {"top-down 8", with(40, 8, 6, -4, 16, 16), "6x4 8-bit colormapped BMP image\n"},
+  };
+  for (const LayoutCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SourceRunOptions options;
+    options.trace_level = 1;
+    SourceRun run = run_bmp(make_bmp(c.file), options);
+    ASSERT_TRUE(run.ok) << run.message;
+    EXPECT_EQ(run.width, static_cast<unsigned>(c.file.width));
+    EXPECT_EQ(run.height, rows_of(c.file));
+    EXPECT_EQ(run.components, 3);
+    EXPECT_EQ(run.color_space, JCS_RGB);
+    EXPECT_EQ(run.pixels, expected_pixels(c.file));
+    EXPECT_EQ(run.trace, c.trace);
+  }
+}
+
+TEST(BmpReader, NothingIsTracedAtLevelZero) {
+  SourceRun run = run_bmp(make_bmp(BmpFile{}));
+  ASSERT_TRUE(run.ok);
+  EXPECT_EQ(run.trace, "");
+}
+
+TEST(BmpReader, TopDownAndBottomUpFilesGiveTheSameJpeg) {
+  BmpFile bottom_up;
+  bottom_up.width = 9;
+  bottom_up.height = 10;
+  BmpFile top_down = bottom_up;
+  top_down.height = -10;
+  SourceRun a = run_bmp(make_bmp(bottom_up));
+  SourceRun b = run_bmp(make_bmp(top_down));
+  ASSERT_TRUE(a.ok && b.ok);
+  EXPECT_EQ(a.jpeg, b.jpeg);
+}
+
+TEST(BmpReader, DensityComesFromBothPixelsPerMetreFields) {
+  struct Case {
+    std::int32_t x, y;
+    int unit, x_density, y_density;
+  };
+  const Case cases[] = {
+      {2835, 2835, 2, 28, 28},
+      {3937, 1999, 2, 39, 19},
+      {0, 2835, 0, 1, 1},   // the library's default stays
+      {2835, -5, 0, 1, 1},
+      {0x7FFFFFFF, 2835, 2, 65535, 28},  // too large for the 16-bit field
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    BmpFile f;
+    f.x_ppm = c.x;
+    f.y_ppm = c.y;
+    SourceRun run = run_bmp(make_bmp(f));
+    ASSERT_TRUE(run.ok);
+    EXPECT_EQ(run.density_unit, c.unit);
+    EXPECT_EQ(run.x_density, c.x_density);
+    EXPECT_EQ(run.y_density, c.y_density);
+  }
+}
+
+TEST(BmpReader, FillerBeforeThePixelsIsSkipped) {
+  BmpFile f;
+  f.bits = 8;
+  f.palette_entries = 16;
+  f.colors_used = 16;
+  f.extra_filler = 5000;
+  SourceRun run = run_bmp(make_bmp(f));
+  ASSERT_TRUE(run.ok) << run.message;
+  EXPECT_EQ(run.pixels, expected_pixels(f));
+}
+
+struct RefusalCase {
+  const char* name;
+  BmpFile file;
+  int code;
+};
+
+BmpFile refusal(void (*change)(BmpFile&)) {
+  BmpFile f;
+  change(f);
+  return f;
+}
+
+TEST(BmpReader, RefusesWhatItCannotRead) {
+  const RefusalCase cases[] = {
+      {"header 108", refusal([](BmpFile& f) { f.header_size = 108; }), BmpHeaderLengthInvalid},
+      {"header 124", refusal([](BmpFile& f) { f.header_size = 124; }), BmpHeaderLengthInvalid},
+      {"header 20", refusal([](BmpFile& f) { f.header_size = 20; }), BmpHeaderLengthInvalid},
+      {"1-bit", refusal([](BmpFile& f) { f.bits = 1; }), BmpDepthUnsupported},
+      {"4-bit", refusal([](BmpFile& f) { f.bits = 4; }), BmpDepthUnsupported},
+      {"16-bit", refusal([](BmpFile& f) { f.bits = 16; }), BmpDepthUnsupported},
+      {"32-bit", refusal([](BmpFile& f) { f.bits = 32; }), BmpDepthUnsupported},
+      {"os2 16-bit", refusal([](BmpFile& f) { f.header_size = 12; f.bits = 16; }),
+       BmpDepthUnsupported},
+      {"2 planes", refusal([](BmpFile& f) { f.planes = 2; }), BmpPlanesInvalid},
+      {"os2 0 planes", refusal([](BmpFile& f) { f.header_size = 12; f.planes = 0; }),
+       BmpPlanesInvalid},
+      {"run-length 8", refusal([](BmpFile& f) { f.bits = 8; f.compression = 1; }), BmpCompressed},
+      {"bit fields", refusal([](BmpFile& f) { f.compression = 3; }), BmpCompressed},
+      {"257 colours", refusal([](BmpFile& f) { f.bits = 8; f.colors_used = 257; }),
+       BmpColormapUnsupported},
+      {"offset inside the colour map",
+       refusal([](BmpFile& f) { f.bits = 8; f.palette_entries = 16; f.colors_used = 16;
+                                f.offset_shift = -1; }),
+       BmpHeaderLengthInvalid},
+      {"offset inside the header", refusal([](BmpFile& f) { f.offset_shift = -20; }),
+       BmpHeaderLengthInvalid},
+      {"index beyond the map",
+       refusal([](BmpFile& f) { f.bits = 8; f.palette_entries = 16; f.colors_used = 4; }),
+       BmpColormapUnsupported},
+      {"width 0", refusal([](BmpFile& f) { f.width = 0; }), BmpHeaderLengthInvalid},
+      {"negative width", refusal([](BmpFile& f) { f.width = -5; }), BmpHeaderLengthInvalid},
+      {"height 0", refusal([](BmpFile& f) { f.height = 0; }), BmpHeaderLengthInvalid},
+      {"os2 width 0", refusal([](BmpFile& f) { f.header_size = 12; f.width = 0; }),
+       BmpHeaderLengthInvalid},
+  };
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SourceRun run = run_bmp(make_bmp(c.file));
+    EXPECT_FALSE(run.ok);
+    EXPECT_EQ(run.error_code, c.code) << run.message;
+  }
+}
+
+// Patches a 32-bit field of a valid file, for sizes the generator cannot write.
+std::string with_field(std::string bytes, std::size_t offset, std::uint32_t value) {
+  std::string field;
+  put32(field, value);
+  bytes.replace(offset, 4, field);
+  return bytes;
+}
+
+TEST(BmpReader, RowSizesBeyondWhatTheLibraryHoldsAreRefused) {
+  BmpFile f24, f8;
+  f8.bits = 8;
+  const std::uint32_t widths[] = {0x7FFFFFFF, 0x55555556, 0x55555555, 0x40000000};
+  for (const BmpFile& f : {f24, f8}) {
+    for (std::uint32_t width : widths) {
+      SCOPED_TRACE(width);
+      SourceRun run = run_bmp(with_field(make_bmp(f), 18, width));
+      EXPECT_FALSE(run.ok);
+      EXPECT_EQ(run.error_code, JERR_WIDTH_OVERFLOW) << run.message;
+    }
+  }
+}
+
+TEST(BmpReader, DimensionsTheLibraryRefusesEndCleanly) {
+  BmpFile f;
+  SourceRun wide = run_bmp(with_field(make_bmp(f), 18, 70000));
+  EXPECT_EQ(wide.error_code, JERR_IMAGE_TOO_BIG) << wide.message;
+  SourceRun tall = run_bmp(with_field(make_bmp(f), 22, 0x7FFFFFFF));
+  EXPECT_EQ(tall.error_code, JERR_IMAGE_TOO_BIG) << tall.message;
+  SourceRun tallest_top_down = run_bmp(with_field(make_bmp(f), 22, 0x80000000));
+  EXPECT_EQ(tallest_top_down.error_code, JERR_IMAGE_TOO_BIG) << tallest_top_down.message;
+  // Within the library's limits the claimed size is only found short of data.
+  SourceRun large = run_bmp(with_field(with_field(make_bmp(f), 18, 65000), 22, 65000));
+  EXPECT_EQ(large.error_code, JERR_INPUT_EOF) << large.message;
+}
+
+TEST(BmpReader, SignatureAndOffsetAreChecked) {
+  std::string bytes = make_bmp(BmpFile{});
+  bytes[1] = 'A';
+  EXPECT_EQ(run_bmp(bytes).error_code, BmpSignatureMissing);
+  // The offset is a signed field: beyond 2 GB it points back into the headers.
+  SourceRun far = run_bmp(with_field(make_bmp(BmpFile{}), 10, 0x80000036));
+  EXPECT_EQ(far.error_code, BmpHeaderLengthInvalid) << far.message;
+}
+
+// Cutting a valid file anywhere, in any layout, ends with the library's end-of-file
+// error: the headers, the colour map, the filler and every row are all needed.
+TEST(BmpReader, EveryTruncationIsAPrematureEnd) {
+  BmpFile mapped;
+  mapped.bits = 8;
+  mapped.palette_entries = 4;
+  mapped.colors_used = 4;
+  mapped.extra_filler = 3;
+  BmpFile os2 = mapped;
+  os2.header_size = 12;
+  os2.colors_used = 0;
+  os2.palette_entries = 256;
+  BmpFile top_down;
+  top_down.height = -3;
+  for (const BmpFile& f : {mapped, os2, top_down, BmpFile{}}) {
+    std::string bytes = make_bmp(f);
+    for (std::size_t length = 0; length < bytes.size(); ++length) {
+      SourceRun run = run_bmp(bytes.substr(0, length));
+      ASSERT_EQ(run.error_code, JERR_INPUT_EOF) << "cut at " << length << ": " << run.message;
+    }
+  }
+}
+
+// Only a clean refusal or a whole image may come out of a damaged file; the
+// sanitizer build checks that nothing is read outside a buffer on the way.
+TEST(BmpReader, ByteFlipsEndCleanly) {
+  BmpFile mapped;
+  mapped.bits = 8;
+  mapped.palette_entries = 4;
+  mapped.colors_used = 4;
+  mapped.width = 3;
+  mapped.height = 2;
+  BmpFile plain;
+  plain.header_size = 12;
+  plain.width = 2;
+  plain.height = 2;
+  for (const BmpFile& f : {mapped, plain}) {
+    std::string bytes = make_bmp(f);
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+      for (int mask : {0xFF, 0x80, 0x01}) {
+        std::string damaged = bytes;
+        damaged[at] = static_cast<char>(damaged[at] ^ mask);
+        SourceRun run = run_bmp(damaged);
+        if (run.ok) {
+          EXPECT_EQ(run.pixels.size(), std::size_t{run.width} * run.height * 3);
+        } else {
+          EXPECT_NE(run.message, "") << at;
+        }
+      }
+    }
+  }
+}
+
+TEST(BmpReader, LoadingABottomUpFileIsAnExtraProgressPass) {
+  SourceRunOptions options;
+  options.progress = true;
+  testing::internal::CaptureStderr();
+  SourceRun run = run_bmp(make_bmp(BmpFile{}), options);
+  std::string drawn = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(run.ok);
+  EXPECT_EQ(run.extra_passes_total, 1);
+  EXPECT_EQ(run.extra_passes_done, 1);
+  EXPECT_EQ(drawn.rfind("\rPass 1/2:   0% \rPass 1/2:  33% \rPass 1/2:  66% ", 0), 0u) << drawn;
+
+  BmpFile top_down;
+  top_down.height = -3;
+  testing::internal::CaptureStderr();
+  SourceRun direct = run_bmp(make_bmp(top_down), options);
+  testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(direct.ok);
+  EXPECT_EQ(direct.extra_passes_total, 0);
+  EXPECT_EQ(direct.extra_passes_done, 0);
+}
+
+TEST(BmpReader, LargeImagesGoThroughTemporaryFilesUnderAMemoryLimit) {
+  BmpFile f;
+  f.width = 700;
+  f.height = 500;
+  SourceRunOptions options;
+  options.max_memory = 256 * 1024;
+  SourceRun run = run_bmp(make_bmp(f), options);
+  ASSERT_TRUE(run.ok) << run.message;
+  EXPECT_EQ(run.pixels, expected_pixels(f));
+}
+
+}  // namespace
