@@ -90,10 +90,10 @@ void set_restart_interval(const SwitchTable& table, const SwitchSpec& spec, cons
 void show_banner_once(const SwitchTable& table) {
   if (banner_shown) return;
   banner_shown = true;
-  std::fprintf(stderr, "%s: lossless JPEG transformer, build %s\n", table.banner_name,
-               build_date().c_str());
-  std::fprintf(stderr, "Works on the coded coefficients through the libjpeg API (version %d)\n",
-               JPEG_LIB_VERSION);
+  std::fprintf(stderr, "%s lossless JPEG transformer, build %s (libjpeg API %d)\n",
+               table.banner_name, build_date().c_str(), JPEG_LIB_VERSION);
+  std::fputs("Rotates, mirrors and trims JPEG files without recompressing them; no warranty.\n",
+             stderr);
 }
 
 void apply_switch(const SwitchTable& table, const SwitchSpec& spec, const char* value,

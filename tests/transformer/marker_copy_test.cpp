@@ -1,0 +1,118 @@
+// Extra markers through orvex per copy mode: order kept, the library's own JFIF
+// and Adobe headers never doubled.
+#include <gtest/gtest.h>
+
+#include "tests/transformer/transformer_test_support.h"
+
+using namespace transformer_test;
+
+namespace {
+
+const std::string kProgram = PROGRAM_ORVEX;
+constexpr int kCom = 0xFE, kApp0 = 0xE0, kApp1 = 0xE1, kApp2 = 0xE2, kApp14 = 0xEE;
+
+std::string bytes_of(const char* data, std::size_t n) { return std::string(data, n); }
+
+const Segment kFirstComment{kCom, "first comment"};
+const Segment kJfxx{kApp0, bytes_of("JFXX\0\x10thumb", 11)};
+const Segment kExif{kApp1, bytes_of("Exif\0\0MM\0*\0\0\0\x08orientation", 25)};
+const Segment kShortJfif{kApp0, "JFIF"};  // four bytes: too short to be a JFIF header
+const Segment kSecondJfif{kApp0, bytes_of("JFIF\0\x01\x02\0\0\x01\0\x01\0\0", 14)};
+const Segment kAdobe{kApp14, bytes_of("Adobe\0\x64\0\0\0\0\0", 12)};
+const Segment kIcc{kApp2, bytes_of("ICC_PROFILE\0\x01\x01profile", 21)};
+const Segment kLastComment{kCom, "last"};
+
+// A JFIF file (YCbCr): the library's own JFIF APP0 first, then these.
+FixtureImage jfif_image() {
+  FixtureImage image;
+  for (const Segment& s : {kFirstComment, kJfxx, kExif, kShortJfif, kSecondJfif, kAdobe, kIcc,
+                           kLastComment})
+    image.app_markers.emplace_back(s.code, s.data);
+  return image;
+}
+
+// An Adobe file (RGB): the library's own Adobe APP14 first, then these.
+const Segment kNotQuiteAdobe{kApp14, bytes_of("Adobf\0\x64\0\0\0\0\0", 12)};
+const Segment kShortAdobe{kApp14, "Adob"};
+const Segment kLooseJfif{kApp0, bytes_of("JFIF\0abc", 8)};  // not a header to the library
+FixtureImage adobe_image() {
+  FixtureImage image;
+  image.jpeg_space = JCS_RGB;
+  image.h_samp = image.v_samp = 1;
+  for (const Segment& s : {kLooseJfif, kAdobe, kNotQuiteAdobe, kShortAdobe, kFirstComment})
+    image.app_markers.emplace_back(s.code, s.data);
+  return image;
+}
+
+bool is_jfif_header(const Segment& s) { return s.code == kApp0 && s.data.rfind("JFIF\0", 0, 5) == 0 && s.data.size() >= 14; }
+bool is_adobe_header(const Segment& s) { return s.code == kApp14 && s.data.rfind("Adobe", 0) == 0; }
+
+class MarkerCopy : public ::testing::Test {
+ protected:
+  // The extra markers of the output of orvex with switches on source.
+  std::vector<Segment> copied(const std::string& source, std::vector<std::string> switches) {
+    dir_.write("in.jpg", source);
+    switches.insert(switches.end(), {"-outfile", "out.jpg", "in.jpg"});
+    RunOptions options;
+    options.working_dir = dir_.path();
+    std::remove(dir_.file("out.jpg").c_str());
+    RunResult r = run_program(kProgram, switches, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    output_ = dir_.read("out.jpg");
+    return extra_markers(output_);
+  }
+  TempDir dir_;
+  std::string output_;
+};
+
+TEST_F(MarkerCopy, EachModeOnAJfifFile) {
+  std::string source = make_jpeg(jfif_image());
+  struct ModeCase {
+    std::vector<std::string> switches;
+    std::vector<Segment> after_header;
+  };
+  const ModeCase cases[] = {
+      {{"-copy", "none"}, {}},
+      {{}, {kFirstComment, kLastComment}},
+      {{"-copy", "comments"}, {kFirstComment, kLastComment}},
+      // The source's JFIF headers give way to the library's new one; the short APP0,
+      // JFXX, EXIF, ICC and (as no Adobe marker is written here) Adobe stay, in order.
+      {{"-copy", "all"}, {kFirstComment, kJfxx, kExif, kShortJfif, kAdobe, kIcc, kLastComment}},
+      {{"-copy", "all", "-grayscale"},
+       {kFirstComment, kJfxx, kExif, kShortJfif, kAdobe, kIcc, kLastComment}},
+  };
+  for (const ModeCase& c : cases) {
+    std::vector<Segment> extras = copied(source, c.switches);
+    std::string what = ::testing::PrintToString(c.switches);
+    ASSERT_FALSE(extras.empty()) << what;
+    EXPECT_TRUE(is_jfif_header(extras[0])) << what;
+    EXPECT_EQ(std::vector<Segment>(extras.begin() + 1, extras.end()), c.after_header) << what;
+  }
+}
+
+TEST_F(MarkerCopy, AllOnAnAdobeFileDropsOnlyRealAdobeHeaders) {
+  std::vector<Segment> extras = copied(make_jpeg(adobe_image()), {"-copy", "all"});
+  ASSERT_FALSE(extras.empty());
+  EXPECT_TRUE(is_adobe_header(extras[0]));
+  EXPECT_EQ(std::vector<Segment>(extras.begin() + 1, extras.end()),
+            (std::vector<Segment>{kLooseJfif, kNotQuiteAdobe, kShortAdobe, kFirstComment}));
+}
+
+TEST_F(MarkerCopy, MarkersStandBeforeTheTablesAndTheImageIsUntouched) {
+  FixtureImage image = jfif_image();
+  image.width = 48;
+  image.height = 40;
+  std::string source = make_jpeg(image);
+  copied(source, {"-copy", "all"});
+  std::vector<Segment> segments = walk_markers(output_).segments;
+  std::size_t last_extra = 0, first_table = segments.size();
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    int code = segments[i].code;
+    if (code == kCom || (code >= 0xE0 && code <= 0xEF)) last_extra = i;
+    if (code == 0xDB && first_table == segments.size()) first_table = i;
+  }
+  EXPECT_LT(last_extra, first_table);
+  EXPECT_TRUE(same_coefficients(read_coefficients(output_), read_coefficients(source)));
+}
+
+}  // namespace
