@@ -10,7 +10,12 @@ struct RunOptions {
   std::string stdin_bytes;            // fed through a pipe, then closed
   bool stdin_closed = false;          // no standard input at all (fd 0 closed)
   bool use_terminal = false;          // standard input is a pseudo-terminal
-  std::string terminal_input;         // bytes typed on that terminal, in order
+  // Keys typed on that terminal, in order. Each key is typed only when the
+  // program sits in a raw-mode read of standard input, and an escape sequence
+  // (ESC [ ... final, ESC O x) or a UTF-8 character is typed in one burst, as a
+  // terminal sends it; any other ESC is a lone Escape key. When the program
+  // waits for a key after the last one, the terminal hangs up (SIGHUP).
+  std::string terminal_input;
   std::vector<std::string> env;       // extra NAME=value entries
   int timeout_seconds = 60;           // the child is killed after this
 };
@@ -23,6 +28,9 @@ struct RunResult {
   std::string terminal;   // what the program wrote to the pseudo-terminal
 };
 
+// Runs program with args; standard output and standard error are pipes, standard
+// input is a pipe, closed, or a pseudo-terminal that is the child's controlling
+// terminal.
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                       const RunOptions& options = {});
 
