@@ -1,0 +1,126 @@
+// Helpers for the decompressor's tests: the program's texts, reference decodes through
+// the library under given settings, and a reader for the PPM/PGM files spoolex writes.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "frontend/jpeg.h"
+#include "tests/support/jpeg_fixtures.h"
+#include "tests/support/run_program.h"
+
+namespace decompressor_test {
+
+inline const std::string kSpoolex = PROGRAM_SPOOLEX;
+inline const std::string kPause = "                      --- press any key ---\n";
+
+// Runs in dir, with keys for the prompt fed through a pipe.
+inline RunOptions in_dir(const TempDir& dir, const std::string& keys = "") {
+  RunOptions options;
+  options.working_dir = dir.path();
+  options.stdin_bytes = keys;
+  return options;
+}
+
+using Configure = std::function<void(jpeg_decompress_struct& cinfo)>;
+
+// The pixels the library delivers for jpeg after configure has set the decoding
+// parameters over the header's defaults; colour indexes are looked up in the map the
+// library used, so the samples are what a PPM/PGM file of the output holds.
+inline DecodedImage library_decode(const std::string& jpeg, const Configure& configure = {}) {
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
+  jpeg_read_header(&cinfo, TRUE);
+  if (configure) configure(cinfo);
+  jpeg_start_decompress(&cinfo);
+  DecodedImage image;
+  image.width = static_cast<int>(cinfo.output_width);
+  image.height = static_cast<int>(cinfo.output_height);
+  image.components = cinfo.out_color_components;
+  std::vector<JSAMPLE> row(cinfo.output_width * cinfo.output_components);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_read_scanlines(&cinfo, rows, 1);
+    for (JDIMENSION x = 0; x < cinfo.output_width; ++x) {
+      for (int c = 0; c < image.components; ++c) {
+        image.samples.push_back(cinfo.quantize_colors ? cinfo.colormap[c][row[x]]
+                                                      : row[x * image.components + c]);
+      }
+    }
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return image;
+}
+
+// A binary P5/P6 file with maximum 255, as spoolex writes it (one blank or line feed
+// after each header number).
+inline DecodedImage read_pnm(const std::string& bytes) {
+  DecodedImage image;
+  int max_value = 0;
+  int consumed = 0;
+  char kind = 0;
+  if (std::sscanf(bytes.c_str(), "P%c %d %d %d%n", &kind, &image.width, &image.height,
+                  &max_value, &consumed) != 4 ||
+      (kind != '5' && kind != '6') || max_value != 255) {
+    throw std::runtime_error("not a P5/P6 file");
+  }
+  image.components = kind == '5' ? 1 : 3;
+  std::size_t size = static_cast<std::size_t>(image.width) * image.height * image.components;
+  std::size_t start = static_cast<std::size_t>(consumed) + 1;
+  if (bytes.size() != start + size) throw std::runtime_error("wrong pixel data length");
+  image.samples.assign(bytes.begin() + static_cast<long>(start), bytes.end());
+  return image;
+}
+
+// A small CMYK JPEG file, which no writer of the decompressor can store.
+inline std::string make_cmyk_jpeg(int width = 8, int height = 8) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = static_cast<JDIMENSION>(width);
+  cinfo.image_height = static_cast<JDIMENSION>(height);
+  cinfo.input_components = 4;
+  cinfo.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 4, 0x40);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::string bytes(reinterpret_cast<char*>(buffer), size);
+  std::free(buffer);
+  return bytes;
+}
+
+// A GIF file start whose global colour table holds colours (R, G, B triples), padded
+// with repeats of the last colour to 2 << (flags & 7) entries.
+inline std::string gif_map(const std::vector<unsigned char>& colours, int flags,
+                           const char* version = "87a") {
+  std::string bytes = std::string("GIF") + version;
+  bytes += std::string("\x10\x00\x10\x00", 4);
+  bytes += static_cast<char>(flags);
+  bytes += std::string("\x00\x00", 2);
+  std::size_t entries = std::size_t{2} << (flags & 7);
+  for (std::size_t i = 0; i < entries * 3; ++i) {
+    std::size_t from = i < colours.size() ? i : colours.size() - 3 + i % 3;
+    bytes += static_cast<char>(colours[from]);
+  }
+  return bytes + ";";
+}
+
+}  // namespace decompressor_test

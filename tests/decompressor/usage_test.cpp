@@ -1,0 +1,116 @@
+// The usage text by topic, and which command lines end in it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "decompressor_test_support.h"
+
+namespace {
+
+using namespace decompressor_test;
+
+const std::string kSwitchLines =
+    "  -Outfile name  Must preceed Input name. Folder must end in slash.\n"
+    "  -colors N      Reduce image to no more than N colors\n"
+    "  -grayscale     Force grayscale output\n"
+    "  -scale M/N     Scale output image by fraction M/N, eg, 1/8\n"
+    "  -bmp           Select BMP output format (Windows style) (default)\n"
+    "  -os2           Select BMP output format (OS/2 style)\n"
+    "  -pnm           Select PBMPLUS (PPM/PGM) output format\n"
+    "  -targa         Select Targa output format\n"
+    "Switches for advanced users:\n"
+    "  -dct [Int|Fast|Float]  DCT method.\n"
+    "  -dither [Fs|None|Ordered] Ditherhing in quantization\n"
+    "  -map FILE      Map to colors used in named image file\n"
+    "  -nosmooth      Any upsampling will not be high-quality\n"
+    "  -maxmemory N   Maximum memory to use (in kbytes)\n"
+    "  -verbose  or  -debug   Emit debug output\n";
+
+std::string full_usage() {
+  return "usage: " + kSpoolex + " [switches] inputfile(s)\n" +
+         "List of input files may use wildcards (* and ?)\n"
+         "Output filename defaults to input filename but with .jpg extension\n\n"
+         "Switches must PRECEED inputfile names.\n" +
+         kSwitchLines + kPause;
+}
+
+struct UsageCase {
+  std::vector<std::string> args;
+  std::string expected;  // the whole of standard error; kFull for the full usage
+};
+
+const std::string kFull = "<full usage>";
+
+TEST(Usage, TopicsOfTheFailingSwitches) {
+  const std::string dct_lines =
+      "  -dct int       Use integer DCT method (default)\n"
+      "  -dct fast      Use fast integer DCT (less accurate)\n"
+      "  -dct float     Use floating-point DCT method\n";
+  const std::string dither_lines =
+      "  -dither [Fs|None|Ordered] Ditherhing in quantization\n"
+      "  -dither fs       Use F-S dithering (default)\n"
+      "  -dither none     Don't use dithering in quantization\n"
+      "  -dither ordered  Use ordered dither (medium speed, quality)\n";
+  const UsageCase cases[] = {
+      {{}, kFull},
+      {{"-colors"}, kFull},
+      {{"-colors", "many", "a.jpg"}, kFull},
+      {{"-m", "a.jpg"}, kFull},
+      {{"-ma", "a.jpg"}, kFull},
+      {{"-n", "a.jpg"}, kFull},
+      {{"-on", "a.jpg"}, kFull},
+      {{"-os", "a.jpg"}, kFull},
+      {{"-", "a.jpg"}, kFull},
+      {{"-pnmx", "a.jpg"}, kFull},
+      {{"-dct", "f", "a.jpg"}, dct_lines + kPause},
+      {{"-dct"}, dct_lines + kPause},
+      {{"-dither", "f", "a.jpg"}, dither_lines + kPause},
+      {{"-dither", "o", "a.jpg"}, dither_lines + kPause},
+      {{"-map"}, "  -map FILE      Map to colors used in named image file\n" + kPause},
+      {{"-maxmemory", "k", "a.jpg"}, "  -maxmemory N   Maximum memory to use (in kbytes)\n" + kPause},
+      {{"-outfile"}, "  -Outfile name  Must preceed Input name. Folder must end in slash.\n" + kPause},
+      {{"-scale", "2", "a.jpg"},
+       "  -scale M/N     Scale output image by fraction M/N, eg, 1/8\n"
+       "  -nosmooth      Any upsampling will not be high-quality\n" +
+           kPause},
+      {{"-scale", "1/x", "a.jpg"},
+       "  -scale M/N     Scale output image by fraction M/N, eg, 1/8\n"
+       "  -nosmooth      Any upsampling will not be high-quality\n" +
+           kPause},
+      {{"-pnm"}, kSpoolex + ": missing input file name\n" + kPause},
+  };
+  TempDir dir;
+  for (const UsageCase& c : cases) {
+    RunResult run = run_program(kSpoolex, c.args, in_dir(dir));
+    std::string label = c.args.empty() ? "(no arguments)" : c.args[0];
+    EXPECT_EQ(run.status, 1) << label;
+    EXPECT_EQ(run.err, c.expected == kFull ? full_usage() : c.expected) << label;
+    EXPECT_EQ(run.out, "") << label;
+  }
+  EXPECT_TRUE(dir.list().empty()) << "a bad command line writes nothing";
+}
+
+TEST(Usage, AcceptedAbbreviationsReachTheFile) {
+  // Each switch is followed by -pnm so that the file is written whatever format the
+  // switch selected; an abbreviation the table refuses would show the usage instead.
+  const std::vector<std::vector<std::string>> accepted = {
+      {"-d"}, {"-db"}, {"-dc", "int"}, {"-dct", "fa"}, {"-DCT", "FLOAT"}, {"-di", "no"},
+      {"-dither", "fs"}, {"-dither", "or"}, {"-g"}, {"-gr"}, {"-o", "x.ppm"}, {"-max", "4m"},
+      {"-nos"}, {"-one"}, {"-os2"}, {"-b"}, {"-c", "8"}, {"-q", "8"}, {"-colours", "8"},
+      {"-f"}, {"-r"}, {"-s", "1/4"}, {"-t"}, {"-ppm"}, {"-V"},
+  };
+  TempDir dir;
+  dir.write("a.jpg", make_jpeg(FixtureImage{}));
+  for (const std::vector<std::string>& switches : accepted) {
+    std::vector<std::string> args = switches;
+    args.insert(args.end(), {"-pnm", "a.jpg"});
+    std::string output = switches[0] == "-o" ? "x.ppm" : "a.ppm";
+    std::remove(dir.file(output).c_str());
+    RunResult run = run_program(kSpoolex, args, in_dir(dir));
+    EXPECT_EQ(run.status, 0) << switches[0] << "\n" << run.err;
+    EXPECT_TRUE(dir.exists(output)) << switches[0];
+  }
+}
+
+}  // namespace
