@@ -1,0 +1,271 @@
+// The compressor's command line end to end: abbreviations, values, usage topics,
+// the debug banner.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "tests/compressor/compressor_test_support.h"
+
+namespace compressor_test {
+namespace {
+
+const std::string kHeading =
+    "Input filenames may use wildcards (* and ?)\n"
+    "Output filename defaults to input name with .jpg\n";
+
+const std::string kSwitchLines =
+    "  -Quality N     Compression quality 0..100   Default=75 Yuck<50 Silly>95\n"
+    "  -GRayscale     Create monochrome JPEG file\n"
+    "  -Progressive   Create progressive JPEG file\n"
+    "  -SMooth N      Smooth dithered input (N=1..100 is strength)\n"
+    "  -Outfile name  If specfified, must PRECEDE input file name\n"
+    "  -NOoptimize    NO Optimize Huffman table (faster, but bigger file)\n"
+    "  -TARga         Input file is Targa format (usually not needed)\n"
+    "Advanced Switches:\n"
+    "  -dct int       Use integer DCT method (default)\n"
+    "  -dct fast      Use fast integer DCT (less accurate)\n"
+    "  -dct float     Use floating-point DCT method\n"
+    "  -Restart N     Set restart interval in rows, or in blocks with B\n"
+    "  -MAXmemory N   Maximum memory to use (in kbytes)\n"
+    "  -DBG           Show debug info\n"
+    "  -Baseline      Force baseline quantization tables\n"
+    "  -QTables file  Use quantization tables given in file\n"
+    "  -QSlots N[,...]    Set component quantization tables\n"
+    "  -Sample HxV[,...]  Set component sampling factors\n"
+    "  -SCans file    Create multi-scan JPEG per script file\n";
+
+std::string full_usage(const std::string& program) {
+  return "USAGE: " + program + " [switches] inputfile(s)\n" + kHeading + kSwitchLines + kPause;
+}
+
+const std::string kQualityTopic =
+    "  -Quality N     Compression quality 0..100   Default=75 Yuck<50 Silly>95\n"
+    "  -QTables file  Use quantization tables given in file\n"
+    "  -QSlots N[,...]    Set component quantization tables\n" +
+    kPause;
+const std::string kSampleTopic =
+    "  -SMooth N      Smooth dithered input (N=1..100 is strength)\n"
+    "  -Sample HxV[,...]  Set component sampling factors\n"
+    "  -SCans file    Create multi-scan JPEG per script file\n" +
+    kPause;
+const std::string kDctTopic =
+    "  -dct int       Use integer DCT method (default)\n"
+    "  -dct fast      Use fast integer DCT (less accurate)\n"
+    "  -dct float     Use floating-point DCT method\n" +
+    kPause;
+const std::string kRestartTopic =
+    "  -Restart N     Set restart interval in rows, or in blocks with B\n" + kPause;
+const std::string kMemoryTopic = "  -MAXmemory N   Maximum memory to use (in kbytes)\n" + kPause;
+const std::string kOutfileTopic =
+    "  -Outfile name  If specfified, must PRECEDE input file name\n"
+    "  -NOoptimize    NO Optimize Huffman table (faster, but bigger file)\n" +
+    kPause;
+
+struct AbbreviationCase {
+  std::vector<std::string> switches;
+  bool accepted;  // false: reported as an unknown keyword
+};
+
+// Each switch written before one good input: accepted ones compress it, the
+// others stop at the unknown-keyword line.
+const AbbreviationCase kAbbreviations[] = {
+    {{"-b"}, true},          {{"-BASELINE"}, true},      {{"-dc", "int"}, true},
+    {{"-d"}, false},         {{"-deb"}, false},          {{"-debug"}, true},
+    {{"-dbg"}, true},        {{"-db"}, false},           {{"-ver"}, true},
+    {{"-VERBOSE"}, true},    {{"-ve"}, false},           {{"-gr"}, true},
+    {{"-gre"}, true},        {{"-GREYSCALE"}, true},     {{"-g"}, false},
+    {{"-max", "64"}, true},  {{"-ma", "64"}, false},     {{"-opt"}, true},
+    {{"-optimise"}, true},   {{"-op"}, false},           {{"-noo"}, true},
+    {{"-nooptimise"}, true}, {{"-no"}, false},           {{"-o", "x.jpg"}, true},
+    {{"-OUTFILE", "x.jpg"}, true}, {{"-p"}, true},       {{"-Q", "80"}, true},
+    {{"-qs", "0"}, true},    {{"-qt", "t.txt"}, true},   {{"-r", "2"}, true},
+    {{"-sa", "1x1"}, true},  {{"-sc", "s.txt"}, true},   {{"-sm", "10"}, true},
+    {{"-smu", "10"}, true},  {{"-s"}, false},            {{"-ta"}, false},
+    {{"-qualityx", "80"}, false}, {{"-"}, false},        {{"-Progressive"}, true},
+};
+
+TEST(PresselSwitches, AbbreviationsFollowTheKeywordTable) {
+  for (const AbbreviationCase& c : kAbbreviations) {
+    TempDir dir;
+    dir.write("in.ppm", color_ppm());
+    std::string table;
+    for (int k = 0; k < 64; ++k) table += "9 ";
+    dir.write("t.txt", table);
+    dir.write("s.txt", "0 1 2;");
+    std::vector<std::string> args = c.switches;
+    args.push_back("in.ppm");
+    RunResult r = run_pressel(dir, args);
+    std::string shown = c.switches[0];
+    SCOPED_TRACE(shown);
+    if (c.accepted) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err.find("UNKNOWN KEYWORD"), std::string::npos) << r.err;
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, kPressel + ": UNKNOWN KEYWORD " + shown.substr(1) + "\n" + kSwitchLines + kPause);
+    }
+  }
+}
+
+TEST(PresselSwitches, TargaAbbreviationChoosesTheTargaReader) {
+  TempDir dir;
+  dir.write("in.ppm", color_ppm());
+  for (const char* spelling : {"-tar", "-TARGA"}) {
+    RunResult r = run_pressel(dir, {spelling, "in.ppm"});
+    EXPECT_EQ(r.err.find("UNKNOWN KEYWORD"), std::string::npos) << r.err;
+    EXPECT_FALSE(dir.exists("in.jpg") && r.status == 0) << "a PPM file read as Targa";
+  }
+}
+
+TEST(PresselSwitches, FullUsageWithoutArgumentsForHelpAndQuestionMark) {
+  TempDir dir;
+  dir.write("in.ppm", color_ppm());
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"-help"}, {"-H"}, {"-?"}, {"-?", "in.ppm"}}) {
+    RunResult r = run_pressel(dir, args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, full_usage(kPressel));
+  }
+  EXPECT_FALSE(dir.exists("in.jpg"));
+}
+
+struct TopicCase {
+  std::vector<std::string> args;
+  std::string usage;
+};
+
+TEST(PresselSwitches, MissingOrBadValuesShowTheirTopic) {
+  const TopicCase cases[] = {
+      {{"-quality", "high", "in.ppm"}, kQualityTopic},
+      {{"in.ppm", "-q"}, kQualityTopic},
+      {{"-qslots"}, kQualityTopic},
+      {{"-qtables"}, kQualityTopic},
+      {{"-dct", "medium", "in.ppm"}, kDctTopic},
+      {{"-dct", "f", "in.ppm"}, kDctTopic},
+      {{"-dct"}, kDctTopic},
+      {{"-restart", "65536", "in.ppm"}, kRestartTopic},
+      {{"-restart", "-1", "in.ppm"}, kRestartTopic},
+      {{"-restart", "b", "in.ppm"}, kRestartTopic},
+      {{"-maxmemory", "lots", "in.ppm"}, kMemoryTopic},
+      {{"-smooth", "101", "in.ppm"}, kSampleTopic},
+      {{"-smooth", "-1", "in.ppm"}, kSampleTopic},
+      {{"-smu", "x", "in.ppm"}, kSampleTopic},
+      {{"-sample"}, kSampleTopic},
+      {{"-scans"}, kSampleTopic},
+      {{"-outfile"}, kOutfileTopic},
+  };
+  for (const TopicCase& c : cases) {
+    TempDir dir;
+    dir.write("in.ppm", color_ppm());
+    RunResult r = run_pressel(dir, c.args);
+    SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
+    EXPECT_EQ(r.status, 1);
+    ASSERT_GE(r.err.size(), c.usage.size());
+    EXPECT_EQ(r.err.substr(r.err.size() - c.usage.size()), c.usage);
+    // Only a fault found after the input would leave its output behind.
+    bool after_input = c.args[0] == "in.ppm";
+    EXPECT_EQ(dir.exists("in.jpg"), after_input);
+  }
+}
+
+TEST(PresselSwitches, ValueFaultsBeforeTheInputPrintOnlyTheTopic) {
+  TempDir dir;
+  dir.write("in.ppm", color_ppm());
+  RunResult r = run_pressel(dir, {"-dct", "medium", "in.ppm"});
+  EXPECT_EQ(r.err, kDctTopic);
+}
+
+TEST(PresselSwitches, AcceptedValueSpellings) {
+  const std::vector<std::string> accepted[] = {
+      {"-dct", "FA"}, {"-dct", "i"}, {"-dct", "FLOAT"}, {"-smooth", "0"}, {"-smooth", "100"},
+      {"-restart", "0"}, {"-restart", "65535"}, {"-restart", "10b"}, {"-restart", "10x"},
+      {"-maxmemory", "4m"}, {"-maxmemory", "512"}, {"-maxmemory", "99999999999999999999M"},
+      {"-quality", "0"}, {"-quality", "250"}, {"-quality", "-5"}, {"-quality", "80%"},
+  };
+  for (const std::vector<std::string>& switches : accepted) {
+    TempDir dir;
+    dir.write("in.ppm", color_ppm());
+    std::vector<std::string> args = switches;
+    args.push_back("in.ppm");
+    RunResult r = run_pressel(dir, args);
+    EXPECT_EQ(r.status, 0) << switches[0] << " " << switches[1] << "\n" << r.err;
+    EXPECT_TRUE(dir.exists("in.jpg"));
+  }
+}
+
+TEST(PresselSwitches, BadTableAndSamplingValuesAreFoundInTheSecondParse) {
+  const TopicCase cases[] = {
+      {{"-sample", "9x9", "in.ppm"}, kSampleTopic},
+      {{"-sample", "2*2", "in.ppm"}, kSampleTopic},
+      {{"-qslots", "4", "in.ppm"}, kQualityTopic},
+      {{"-qtables", "missing.txt", "in.ppm"}, kQualityTopic},
+      {{"-scans", "missing.txt", "in.ppm"}, kSampleTopic},
+  };
+  for (const TopicCase& c : cases) {
+    TempDir dir;
+    dir.write("in.ppm", color_ppm());
+    RunResult r = run_pressel(dir, c.args);
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    EXPECT_EQ(r.status, 1);
+    // The input was opened and announced before the fault was seen.
+    EXPECT_EQ(r.err.rfind("in.ppm ...", 0), 0u) << r.err;
+    ASSERT_GE(r.err.size(), c.usage.size());
+    EXPECT_EQ(r.err.substr(r.err.size() - c.usage.size()), c.usage);
+    EXPECT_FALSE(dir.exists("in.jpg"));
+  }
+}
+
+TEST(PresselSwitches, AnOutfileValueIsNeverAnInput) {
+  TempDir dir;
+  dir.write("in.ppm", color_ppm());
+  RunResult r = run_pressel(dir, {"-outfile", "in.ppm", "-outfile", "out.jpg", "in.ppm"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(dir.list(), (std::vector<std::string>{"in.ppm", "out.jpg"}));
+}
+
+TEST(PresselSwitches, ArithmeticCodingIsRefusedAfterThePause) {
+  TempDir dir;
+  dir.write("in.ppm", color_ppm());
+  RunResult r = run_pressel(dir, {"-arith", "in.ppm"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, kPressel + ": sorry, arithmetic coding not supported\n" + kPause);
+  EXPECT_FALSE(dir.exists("in.jpg"));
+}
+
+TEST(PresselSwitches, DebugSwitchesShowTheBannerOnceAndRaiseTheTraceLevel) {
+  TempDir dir;
+  dir.write("a.pgm", gray_pgm(5, 3));
+  dir.write("b.ppm", make_pnm('3', 4, 2, 255, pattern_samples(4, 2, 3, 255)));
+  RunResult r = run_pressel(dir, {"-debug", "-VERBOSE", "a.pgm", "-dbg", "b.ppm"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.rfind(kPressel + ": ", 0), 0u) << r.err;
+  EXPECT_TRUE(std::regex_search(r.err, std::regex(" built [0-9]{4}-[A-Z][a-z]{2}-[ 0-3][0-9]\n")))
+      << r.err;
+  std::size_t first = r.err.find(" built ");
+  EXPECT_EQ(r.err.find(" built ", first + 1), std::string::npos) << "banner printed twice";
+  EXPECT_NE(r.err.find("a.pgm ...5x3 PGM image\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("4x2 text PPM image\n"), std::string::npos) << r.err;
+  // Tracing keeps the percent display off.
+  EXPECT_EQ(r.err.find('%'), std::string::npos) << r.err;
+}
+
+TEST(PresselSwitches, WithoutDebugNothingIsTraced) {
+  TempDir dir;
+  dir.write("a.pgm", gray_pgm(5, 3));
+  RunResult r = run_pressel(dir, {"a.pgm"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err.find("PGM image"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(" built "), std::string::npos) << r.err;
+}
+
+TEST(PresselSwitches, SecondBuildPrintsTheSameTexts) {
+  TempDir dir;
+  RunResult r = run_pressel(dir, {"-xyz"}, "", kPresselk);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, kPresselk + ": UNKNOWN KEYWORD xyz\n" + kSwitchLines + kPause);
+  r = run_pressel(dir, {}, "", kPresselk);
+  EXPECT_EQ(r.err, full_usage(kPresselk));
+}
+
+}  // namespace
+}  // namespace compressor_test
