@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -40,11 +41,31 @@ TempDir::TempDir() {
   path_ = pattern;
 }
 
-TempDir::~TempDir() {
-  std::string command = "chmod -R u+rwx '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'";
-  if (std::system(command.c_str()) != 0) {
+namespace {
+
+// Removes path and everything below it, opening up folders a test made
+// read-only first. Symbolic links are removed, never followed.
+void remove_tree(const std::string& path) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0) return;
+  if (!S_ISDIR(info.st_mode)) {
+    ::unlink(path.c_str());
+    return;
   }
+  ::chmod(path.c_str(), info.st_mode | S_IRWXU);
+  if (DIR* dir = ::opendir(path.c_str())) {
+    while (dirent* entry = ::readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") remove_tree(path + "/" + name);
+    }
+    ::closedir(dir);
+  }
+  ::rmdir(path.c_str());
 }
+
+}  // namespace
+
+TempDir::~TempDir() { remove_tree(path_); }
 
 void TempDir::write(const std::string& name, const std::string& bytes) const {
   write_file(file(name), bytes);
