@@ -33,8 +33,8 @@ struct TwoCodes {
   int scan;
 };
 
-constexpr TwoCodes cursor(int scan) { return {224, scan}; }
-constexpr TwoCodes function(int scan) { return {0, scan}; }
+constexpr TwoCodes with_224(int scan) { return {224, scan}; }
+constexpr TwoCodes with_0(int scan) { return {0, scan}; }
 
 // Final letters of CSI (ESC [) and SS3 (ESC O) sequences; modifiers in the
 // parameters do not change the key. Lower-case ones are rxvt's shifted and
@@ -44,10 +44,18 @@ struct LetterKey {
   TwoCodes codes;
 };
 constexpr LetterKey kLetterKeys[] = {
-    {'A', cursor(72)},   {'B', cursor(80)},   {'C', cursor(77)},   {'D', cursor(75)},
-    {'H', cursor(71)},   {'F', cursor(79)},   {'a', cursor(72)},   {'b', cursor(80)},
-    {'c', cursor(77)},   {'d', cursor(75)},   {'P', function(59)}, {'Q', function(60)},
-    {'R', function(61)}, {'S', function(62)}, {'Z', function(15)},  // Z: Shift+Tab
+    {'A', with_224(72)},  // Up
+    {'B', with_224(80)},  // Down
+    {'C', with_224(77)},  // Right
+    {'D', with_224(75)},  // Left
+    {'H', with_224(71)},  // Home
+    {'F', with_224(79)},  // End
+    {'a', with_224(72)},  {'b', with_224(80)}, {'c', with_224(77)}, {'d', with_224(75)},
+    {'P', with_0(59)},    // F1
+    {'Q', with_0(60)},    // F2
+    {'R', with_0(61)},    // F3
+    {'S', with_0(62)},    // F4
+    {'Z', with_0(15)},    // Shift+Tab
 };
 
 // CSI number ~ (vt220 style; '$', '^' and '@' are rxvt's modified forms).
@@ -56,11 +64,20 @@ struct NumberKey {
   TwoCodes codes;
 };
 constexpr NumberKey kNumberKeys[] = {
-    {1, cursor(71)},    {2, cursor(82)},    {3, cursor(83)},    {4, cursor(79)},
-    {5, cursor(73)},    {6, cursor(81)},    {7, cursor(71)},    {8, cursor(79)},
-    {11, function(59)}, {12, function(60)}, {13, function(61)}, {14, function(62)},
-    {15, function(63)}, {17, function(64)}, {18, function(65)}, {19, function(66)},
-    {20, function(67)}, {21, function(68)}, {23, cursor(133)},  {24, cursor(134)},
+    {1, with_224(71)},    // Home
+    {2, with_224(82)},    // Insert
+    {3, with_224(83)},    // Delete
+    {4, with_224(79)},    // End
+    {5, with_224(73)},    // Page Up
+    {6, with_224(81)},    // Page Down
+    {7, with_224(71)},    // Home (rxvt)
+    {8, with_224(79)},    // End (rxvt)
+    {11, with_0(59)},     // F1 to F5
+    {12, with_0(60)},     {13, with_0(61)},  {14, with_0(62)}, {15, with_0(63)},
+    {17, with_0(64)},     // F6 to F10
+    {18, with_0(65)},     {19, with_0(66)},  {20, with_0(67)}, {21, with_0(68)},
+    {23, with_224(133)},  // F11
+    {24, with_224(134)},  // F12
 };
 
 std::optional<TwoCodes> letter_key(int final) {
@@ -239,7 +256,7 @@ std::optional<TwoCodes> read_csi_sequence() {
   int byte = read_byte_soon();
   if (byte == '[') {  // Linux console: ESC [ [ A to E are F1 to F5
     int letter = read_byte_soon();
-    if (letter >= 'A' && letter <= 'E') return function(59 + letter - 'A');
+    if (letter >= 'A' && letter <= 'E') return with_0(59 + letter - 'A');
     if (letter != kEndOfInput && (letter < 0x20 || letter > 0x7E)) pushed_back_byte = letter;
     return std::nullopt;
   }
