@@ -52,16 +52,24 @@ TEST_F(OrvexDriver, SizesAreRoundedUpToWholeKilobytes) {
   big.width = 256;
   big.height = 256;
   big.quality = 100;
-  std::string bytes = make_jpeg(big);
-  dir_.write("big.jpg", bytes);
-  RunResult r = run({"big.jpg"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  long in_k = (static_cast<long>(bytes.size()) + 1023) / 1024;
-  long out_k = (static_cast<long>(dir_.read("big_opt.jpg").size()) + 1023) / 1024;
-  EXPECT_NE(r.err.find("\r             " + std::to_string(in_k) + "k -> " +
-                       std::to_string(out_k) + "k\n"),
-            std::string::npos)
-      << r.err;
+  std::string big_jpeg = make_jpeg(big);
+  ASSERT_LT(jpeg_.size(), 1024u);
+  // Bytes after the end of the image count as far as the library has read them,
+  // which in a small file is all of it.
+  const std::string files[] = {jpeg_ + std::string(1024 - jpeg_.size(), '\0'),
+                               jpeg_ + std::string(1025 - jpeg_.size(), '\0'), big_jpeg};
+  for (const std::string& bytes : files) {
+    dir_.write("s.jpg", bytes);
+    std::remove(dir_.file("s_opt.jpg").c_str());
+    RunResult r = run({"s.jpg"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    long in_k = (static_cast<long>(bytes.size()) + 1023) / 1024;
+    long out_k = (static_cast<long>(dir_.read("s_opt.jpg").size()) + 1023) / 1024;
+    EXPECT_NE(r.err.find("\r             " + std::to_string(in_k) + "k -> " +
+                         std::to_string(out_k) + "k\n"),
+              std::string::npos)
+        << bytes.size() << r.err;
+  }
 }
 
 TEST_F(OrvexDriver, SwitchesApplyToLaterInputsAndAFileTargetToTheNextOnly) {
