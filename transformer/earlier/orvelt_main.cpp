@@ -1,13 +1,11 @@
 // orvelt: the earlier transformer build: one input per run, output name derived as
 // orvex derives it, no questions and no pause.
 #include <cstdio>
-#include <string>
 
 #include "frontend/console.h"
 #include "frontend/platform.h"
 #include "transformer/earlier/orvelt_switches.h"
-#include "transformer/output_naming.h"
-#include "transformer/transcode.h"
+#include "transformer/named_transform.h"
 
 int main(int argc, char** argv) {
   ArgumentList arguments(argc, argv);
@@ -23,19 +21,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: specify at least one input file\n", program_name.c_str());
     show_orvelt_usage();
   }
-  TransformJob job = job_from_switches(transformer_switches);
-  const std::string input = argv[file_index];
-  const std::string output = derive_output_path(input, transformer_switches);
-  refuse_same_input_and_output(input, output);
-  announce_transform(input, output);
-  File in = open_or_exit(input, "rb", true);
-  File out = open_or_exit(output, "wb", true);
-  ProgressMonitor monitor;
-  transcode_file(&codecs, in.get(), out.get(), &job, {parse_orvelt_switches, argc, argv, 0},
-                 &monitor);
-  finish_codecs(&codecs);
-  in.reset();
-  close_output_or_exit(std::move(out), output);
-  end_progress_display(reinterpret_cast<j_common_ptr>(&codecs.destination));
+  transform_to_derived_name(&codecs, argv[file_index],
+                            {{parse_orvelt_switches, argc, argv, 0},
+                             /*ask_before_overwrite=*/false, /*report_sizes=*/false});
   return codec_warnings(codecs) != 0 ? 2 : 0;
 }
