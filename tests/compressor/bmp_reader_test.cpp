@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/compressor/source_harness.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -395,3 +396,138 @@ TEST(BmpReader, LargeImagesGoThroughTemporaryFilesUnderAMemoryLimit) {
 }
 
 }  // namespace
+
+#ifdef PROGRAM_PRESSEL
+
+namespace {
+
+// A raw PPM file of the same pixels.
+std::string p6(unsigned width, unsigned height, const std::vector<unsigned char>& rgb) {
+  return "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n" +
+         std::string(rgb.begin(), rgb.end());
+}
+
+RunResult pressel(const TempDir& dir, const std::vector<std::string>& args) {
+  RunOptions options;
+  options.working_dir = dir.path();
+  return run_program(PROGRAM_PRESSEL, args, options);
+}
+
+TEST(BmpEndToEnd, EveryLayoutGivesTheJpegOfAPpmFileOfTheSamePixels) {
+  std::vector<BmpFile> files;
+  for (int header : {12, 40, 64}) {
+    for (int bits : {8, 24}) {
+      for (int height : {13, -13}) {
+        if (header == 12 && height < 0) continue;  // no sign in a 16-bit field
+        BmpFile f;
+        f.header_size = header;
+        f.bits = bits;
+        f.width = 19;
+        f.height = height;
+        files.push_back(f);
+      }
+    }
+  }
+  TempDir dir;
+  std::vector<std::string> args;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    std::string name = "image" + std::to_string(i);
+    dir.write(name + ".bmp", make_bmp(files[i]));
+    dir.write(name + "_ppm.ppm", p6(19, 13, expected_pixels(files[i])));
+    args.push_back(name + ".bmp");
+    args.push_back(name + "_ppm.ppm");
+  }
+  RunResult run = pressel(dir, args);
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    std::string name = "image" + std::to_string(i);
+    SCOPED_TRACE(name);
+    std::string jpeg = dir.read(name + ".jpg");
+    ASSERT_FALSE(jpeg.empty());
+    EXPECT_EQ(jpeg, dir.read(name + "_ppm.jpg"));
+  }
+}
+
+TEST(BmpEndToEnd, DensityComesFromThePixelsPerMetreFields) {
+  BmpFile f;
+  f.x_ppm = 2835;
+  f.y_ppm = 3937;
+  TempDir dir;
+  dir.write("dense.bmp", make_bmp(f));
+  dir.write("plain.ppm", p6(5, 3, expected_pixels(f)));
+  RunResult run = pressel(dir, {"dense.bmp", "plain.ppm"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string dense = dir.read("dense.jpg");
+  std::string plain = dir.read("plain.jpg");
+  ASSERT_GT(dense.size(), 18u);
+  ASSERT_EQ(dense.substr(6, 5), std::string("JFIF\0", 5));
+  EXPECT_EQ(dense.substr(13, 5), std::string("\x02\x00\x1C\x00\x27", 5));  // 28 by 39 per cm
+  // Nothing else differs from the file made from the same pixels.
+  EXPECT_EQ(plain.substr(13, 5), std::string("\x00\x00\x01\x00\x01", 5));
+  EXPECT_EQ(dense.replace(13, 5, plain.substr(13, 5)), plain);
+}
+
+TEST(BmpEndToEnd, DebugSwitchPrintsTheSizeLine) {
+  BmpFile f;
+  f.header_size = 12;
+  f.bits = 8;
+  TempDir dir;
+  dir.write("os2.bmp", make_bmp(f));
+  RunResult run = pressel(dir, {"-debug", "os2.bmp"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("5x3 8-bit colormapped OS2 BMP image\n"), std::string::npos) << run.err;
+  run = pressel(dir, {"os2.bmp"});
+  EXPECT_EQ(run.err.find("BMP image"), std::string::npos) << run.err;
+}
+
+TEST(BmpEndToEnd, HostileFilesEndWithTheirMessageAndStatus1) {
+  BmpFile valid;
+  valid.bits = 8;
+  valid.palette_entries = 16;
+  valid.colors_used = 16;
+  std::string bytes = make_bmp(valid);
+  BmpFile beyond_map = valid;
+  beyond_map.colors_used = 3;
+  BmpFile too_many = valid;
+  too_many.colors_used = 300;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"cut in the file header", bytes.substr(0, 9), "Premature end of input file\n"},
+      {"cut in the info header", bytes.substr(0, 30), "Premature end of input file\n"},
+      {"cut in the colour map", bytes.substr(0, 70), "Premature end of input file\n"},
+      {"cut in the pixels", bytes.substr(0, bytes.size() - 1), "Premature end of input file\n"},
+      {"row size beyond 32 bits", with_field(bytes, 18, 0x7FFFFFFF),
+       "Image too wide for this implementation\n"},
+      {"300 colours", make_bmp(too_many), "Unsupported BMP colormap format\n"},
+      {"index beyond the map", make_bmp(beyond_map), "Unsupported BMP colormap format\n"},
+      {"negative width", with_field(bytes, 18, 0xFFFFFFFB), "Invalid BMP file: bad header length\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.write("bad.bmp", c.bytes);
+    RunResult run = pressel(dir, {"bad.bmp"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+}
+
+TEST(BmpEndToEnd, LargeBottomUpFileUnderAMemoryLimit) {
+  BmpFile f;
+  f.width = 1500;
+  f.height = 1000;
+  TempDir dir;
+  dir.write("large.bmp", make_bmp(f));
+  dir.write("large_ppm.ppm", p6(1500, 1000, expected_pixels(f)));
+  RunResult run = pressel(dir, {"-maxmemory", "1000", "large.bmp", "large_ppm.ppm"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(dir.read("large.jpg"), dir.read("large_ppm.jpg"));
+}
+
+}  // namespace
+
+#endif

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tests/compressor/source_harness.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -403,3 +404,110 @@ TEST(TargaReader, LoadingABottomUpFileIsAnExtraProgressPass) {
 }
 
 }  // namespace
+
+#ifdef PROGRAM_PRESSEL
+
+namespace {
+
+// A raw PGM or PPM file of the same samples.
+std::string pnm(int components, unsigned width, unsigned height,
+                const std::vector<unsigned char>& samples) {
+  return std::string(components == 1 ? "P5\n" : "P6\n") + std::to_string(width) + " " +
+         std::to_string(height) + "\n255\n" + std::string(samples.begin(), samples.end());
+}
+
+RunResult pressel(const TempDir& dir, const std::vector<std::string>& args) {
+  RunOptions options;
+  options.working_dir = dir.path();
+  return run_program(PROGRAM_PRESSEL, args, options);
+}
+
+// Every kind, plain and packed, bottom-up and top-down, with and without an
+// identification field: the same JPEG file as from a PPM or PGM file of its pixels.
+TEST(TargaEndToEnd, EveryKindGivesTheJpegOfAPnmFileOfTheSamePixels) {
+  TempDir dir;
+  std::vector<std::string> references, detected, forced;
+  int n = 0;
+  for (KindCase c : every_kind()) {
+    for (int packed : {0, 8}) {
+      for (int descriptor : {0x00, 0x20}) {
+        for (const char* id : {"", "id field"}) {
+          TargaFile f = c.file;
+          f.image_type += packed;
+          f.descriptor = descriptor;
+          f.id = id;
+          std::string name = "t" + std::to_string(n++);
+          dir.write(name + ".tga", make_targa(f));
+          dir.write(name + "_pnm.ppm", pnm(c.components, 7, 4, expected(f)));
+          references.push_back(name + "_pnm.ppm");
+          (f.id.empty() ? detected : forced).push_back(name + ".tga");
+        }
+      }
+    }
+  }
+  // -targa applies to every name after it, so the references come first.
+  std::vector<std::string> args = references;
+  args.insert(args.end(), detected.begin(), detected.end());
+  args.push_back("-targa");
+  args.insert(args.end(), forced.begin(), forced.end());
+  RunResult run = pressel(dir, args);
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (int i = 0; i < n; ++i) {
+    std::string name = "t" + std::to_string(i);
+    SCOPED_TRACE(name);
+    std::string jpeg = dir.read(name + ".jpg");
+    ASSERT_FALSE(jpeg.empty());
+    EXPECT_EQ(jpeg, dir.read(name + "_pnm.jpg"));
+  }
+  // Files without an identification field read the same when forced.
+  TempDir again;
+  for (const std::string& name : detected) again.write(name, dir.read(name));
+  args = {"-targa"};
+  args.insert(args.end(), detected.begin(), detected.end());
+  run = pressel(again, args);
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const std::string& name : detected) {
+    std::string jpeg = name.substr(0, name.size() - 4) + ".jpg";
+    EXPECT_EQ(again.read(jpeg), dir.read(jpeg)) << name;
+  }
+}
+
+TEST(TargaEndToEnd, DebugSwitchPrintsTheSizeLine) {
+  TempDir dir;
+  dir.write("m.tga", make_targa(kind(1, 8, image(7, 4, mapped), 16)));
+  RunResult run = pressel(dir, {"-dbg", "m.tga"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("7x4 colormapped Targa image\n"), std::string::npos) << run.err;
+}
+
+TEST(TargaEndToEnd, HostileFilesEndWithTheirMessageAndStatus1) {
+  TargaFile packed = kind(9, 8, image(7, 4, mapped), 16);
+  std::string bytes = make_targa(packed);
+  TargaFile beyond_map = kind(9, 8, image(7, 4, mapped), 10);
+  TargaFile long_map = kind(2, 24, image(7, 4, bgr), 300);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"cut in the header", bytes.substr(0, 10), "Premature end of input file\n"},
+      {"cut in the colour map", bytes.substr(0, 30), "Premature end of input file\n"},
+      {"cut in the pixels", bytes.substr(0, bytes.size() - 1), "Premature end of input file\n"},
+      {"300 map entries", make_targa(long_map), "Unsupported Targa colormap format\n"},
+      {"index beyond the map", make_targa(beyond_map), "Unsupported Targa colormap format\n"},
+      {"width 0", with_size(packed, 0, 4), "Invalid or unsupported Targa file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.write("bad.tga", c.bytes);
+    RunResult run = pressel(dir, {"bad.tga"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+}
+
+}  // namespace
+
+#endif
