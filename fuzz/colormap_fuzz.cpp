@@ -1,0 +1,94 @@
+// The input is read as a colour-map file the way -map reads it, after a JPEG header;
+// an accepted map must hold at most 256 distinct colours, and a small image is then
+// decoded through it, so the library uses what the reader built.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "decompressor/writers/colormap.h"
+#include "frontend/addon_messages.h"
+#include "fuzz/fuzz_support.h"
+
+namespace {
+
+constexpr int kSide = 8;
+
+// A small colour JPEG, made once through the library.
+const std::vector<unsigned char>& small_jpeg() {
+  static std::vector<unsigned char> bytes;
+  if (!bytes.empty()) return bytes;
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = kSide;
+  cinfo.image_height = kSide;
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  JSAMPLE row[kSide * 3];
+  JSAMPROW rows[1] = {row};
+  while (cinfo.next_scanline < cinfo.image_height) {
+    for (int i = 0; i < kSide * 3; ++i) {
+      row[i] = static_cast<JSAMPLE>(i * 37 + cinfo.next_scanline * 11);
+    }
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  bytes.assign(buffer, buffer + size);
+  std::free(buffer);
+  return bytes;
+}
+
+void check_map(j_decompress_ptr cinfo) {
+  int count = cinfo->actual_number_of_colors;
+  if (count < 1 || count > 256) std::abort();
+  for (int i = 0; i < count; ++i) {
+    for (int j = 0; j < i; ++j) {
+      if (cinfo->colormap[0][i] == cinfo->colormap[0][j] &&
+          cinfo->colormap[1][i] == cinfo->colormap[1][j] &&
+          cinfo->colormap[2][i] == cinfo->colormap[2][j]) {
+        std::abort();  // a colour may stand in the map once only
+      }
+    }
+  }
+}
+
+void run(j_decompress_ptr cinfo, std::FILE* map) {
+  const std::vector<unsigned char>& jpeg = small_jpeg();
+  jpeg_mem_src(cinfo, jpeg.data(), jpeg.size());
+  jpeg_read_header(cinfo, TRUE);
+  read_colour_map_file(cinfo, map);
+  check_map(cinfo);
+  cinfo->quantize_colors = TRUE;
+  jpeg_start_decompress(cinfo);
+  JSAMPLE row[kSide];
+  JSAMPROW rows[1] = {row};
+  while (cinfo->output_scanline < cinfo->output_height) jpeg_read_scanlines(cinfo, rows, 1);
+  jpeg_finish_decompress(cinfo);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // An exact-size copy, so that the sanitizer sees any read past the end.
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  std::FILE* map = fmemopen(bytes.data(), bytes.size(), "rb");
+  if (map == nullptr) std::abort();
+  FuzzErrorManager errors;
+  jpeg_decompress_struct cinfo;
+  cinfo.err = fuzz_error_manager(&errors);
+  jpeg_create_decompress(&cinfo);
+  install_addon_messages(&errors.pub);
+  if (setjmp(errors.escape) == 0) run(&cinfo, map);
+  jpeg_destroy_decompress(&cinfo);
+  std::fclose(map);
+  return 0;
+}
