@@ -37,10 +37,8 @@ void escape_on_error(j_common_ptr cinfo) {
 
 MapResult read_map(const std::string& bytes) {
   MapResult result;
-  // fmemopen refuses an empty buffer: an empty file is a one-byte file read past.
-  std::string file_bytes = bytes.empty() ? std::string(1, '\0') : bytes;
+  std::string file_bytes = bytes;
   std::FILE* file = fmemopen(file_bytes.data(), file_bytes.size(), "rb");
-  if (bytes.empty()) std::fgetc(file);
   jpeg_decompress_struct cinfo;
   ErrorEscape jerr;
   cinfo.err = jpeg_std_error(&jerr.pub);
