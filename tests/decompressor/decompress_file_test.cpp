@@ -33,7 +33,7 @@ std::string gray_jpeg() {
   return make_jpeg(image);
 }
 
-TEST(Batch, EachInputGetsItsOwnOutput) {
+TEST(SpoolexBatch, EachInputGetsItsOwnOutput) {
   TempDir dir;
   dir.write("a.jpg", colour_jpeg());
   dir.write("b.jpg", gray_jpeg());
@@ -53,7 +53,7 @@ struct NamingCase {
   const char* what;
 };
 
-TEST(Batch, OutputNamesAndTargets) {
+TEST(SpoolexBatch, OutputNamesAndTargets) {
   const NamingCase cases[] = {
       {{"a.jpg", "b.jpg"}, {"-outfile", "x.ppm", "-pnm", "a.jpg", "b.jpg"}, {"x.ppm", "b.ppm"},
        "a plain -outfile name serves the next input only"},
@@ -81,7 +81,7 @@ TEST(Batch, OutputNamesAndTargets) {
   }
 }
 
-TEST(Batch, SwitchesApplyToTheNamesAfterThem) {
+TEST(SpoolexBatch, SwitchesApplyToTheNamesAfterThem) {
   TempDir dir;
   dir.write("a.jpg", colour_jpeg());
   dir.write("b.jpg", colour_jpeg());
@@ -91,7 +91,7 @@ TEST(Batch, SwitchesApplyToTheNamesAfterThem) {
   EXPECT_EQ(read_pnm(dir.read("b.ppm")).components, 1);
 }
 
-TEST(Batch, SwitchAfterTheLastNameAsksForOneMore) {
+TEST(SpoolexBatch, SwitchAfterTheLastNameAsksForOneMore) {
   TempDir dir;
   dir.write("a.jpg", colour_jpeg());
   RunResult run = run_program(kSpoolex, {"-pnm", "a.jpg", "-grayscale"}, in_dir(dir));
@@ -102,7 +102,7 @@ TEST(Batch, SwitchAfterTheLastNameAsksForOneMore) {
   EXPECT_EQ(run.err.substr(run.err.size() - ending.size()), ending) << run.err;
 }
 
-TEST(Batch, LongNamesPutTheOutputOnANewLine) {
+TEST(SpoolexBatch, LongNamesPutTheOutputOnANewLine) {
   TempDir dir;
   const std::string input = "a-rather-long-photo-name-1.jpg";
   dir.write(input, colour_jpeg());
@@ -113,7 +113,7 @@ TEST(Batch, LongNamesPutTheOutputOnANewLine) {
       << run.err;
 }
 
-TEST(Batch, UnwritableFolderTargetSkipsEachFile) {
+TEST(SpoolexBatch, UnwritableFolderTargetSkipsEachFile) {
   struct FolderCase {
     std::string target;
     std::string message;
@@ -137,7 +137,7 @@ TEST(Batch, UnwritableFolderTargetSkipsEachFile) {
   }
 }
 
-TEST(Batch, ReadOnlyFolderTargetSkipsTheFile) {
+TEST(SpoolexBatch, ReadOnlyFolderTargetSkipsTheFile) {
   if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
   TempDir dir;
   dir.write("a.jpg", colour_jpeg());
@@ -149,7 +149,7 @@ TEST(Batch, ReadOnlyFolderTargetSkipsTheFile) {
   EXPECT_FALSE(dir.exists("locked/a.ppm"));
 }
 
-TEST(Batch, OutputNamingTheInputIsRefused) {
+TEST(SpoolexBatch, OutputNamingTheInputIsRefused) {
   struct SameCase {
     std::string input;
     std::vector<std::string> switches;  // before the input; "DIR" stands for the folder
@@ -188,7 +188,7 @@ TEST(Batch, OutputNamingTheInputIsRefused) {
   }
 }
 
-TEST(Batch, SymbolicLinkToTheInputIsRefused) {
+TEST(SpoolexBatch, SymbolicLinkToTheInputIsRefused) {
   TempDir dir;
   const std::string jpeg = colour_jpeg();
   dir.write("a.jpg", jpeg);
@@ -199,7 +199,7 @@ TEST(Batch, SymbolicLinkToTheInputIsRefused) {
   EXPECT_EQ(dir.read("a.jpg"), jpeg);
 }
 
-TEST(Batch, MissingInputIsSkipped) {
+TEST(SpoolexBatch, MissingInputIsSkipped) {
   TempDir dir;
   dir.write("a.jpg", colour_jpeg());
   RunResult run = run_program(kSpoolex, {"-pnm", "missing.jpg", "a.jpg"}, in_dir(dir));
@@ -209,7 +209,7 @@ TEST(Batch, MissingInputIsSkipped) {
   EXPECT_TRUE(dir.exists("a.ppm"));
 }
 
-TEST(Batch, OutputThatCannotBeCreatedIsSkipped) {
+TEST(SpoolexBatch, OutputThatCannotBeCreatedIsSkipped) {
   TempDir dir;
   dir.write("a.jpg", colour_jpeg());
   dir.write("b.jpg", colour_jpeg());
@@ -221,7 +221,24 @@ TEST(Batch, OutputThatCannotBeCreatedIsSkipped) {
   EXPECT_TRUE(dir.exists("b.ppm"));
 }
 
-TEST(Batch, TruncatedJpegIsDecodedWithAWarning) {
+// The first position of marker code in a JPEG file.
+std::size_t marker_at(const std::string& jpeg, int code) {
+  return jpeg.find(std::string{'\xFF', static_cast<char>(code)});
+}
+
+TEST(SpoolexBatch, CorruptScanDataIsDecodedWithAWarning) {
+  TempDir dir;
+  std::string jpeg = colour_jpeg();
+  std::size_t scan = marker_at(jpeg, 0xDA);
+  for (std::size_t i = scan + 20; i < jpeg.size() - 2; i += 7) jpeg[i] = '\x55';
+  dir.write("a.jpg", jpeg);
+  RunResult run = run_program(kSpoolex, {"-pnm", "a.jpg"}, in_dir(dir));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(contains(run.err, "Corrupt JPEG data")) << run.err;
+  EXPECT_EQ(read_pnm(dir.read("a.ppm")).samples, library_decode(jpeg).samples);
+}
+
+TEST(SpoolexBatch, TruncatedJpegIsDecodedWithAWarning) {
   TempDir dir;
   FixtureImage image;
   image.width = 64;
@@ -243,13 +260,13 @@ struct FatalCase {
   const char* what;
 };
 
-TEST(Batch, FatalProblemsEndTheRun) {
+TEST(SpoolexBatch, FatalProblemsEndTheRun) {
   std::vector<unsigned char> many;
   for (int i = 0; i < 257; ++i) {
     many.insert(many.end(), {static_cast<unsigned char>(i), static_cast<unsigned char>(i >> 8), 2});
   }
-  const std::string jpeg_files[] = {"a.jpg", "b.jpg", "bad.map", "many.ppm", "notjpeg.jpg",
-                                    "cmyk.jpg"};
+  const std::string jpeg_files[] = {"a.jpg",       "b.jpg",    "bad.map",  "many.ppm",
+                                    "notjpeg.jpg", "cmyk.jpg", "empty.jpg"};
   std::vector<std::string> base(std::begin(jpeg_files), std::end(jpeg_files));
   auto with = [&](std::vector<std::string> extra) {
     std::vector<std::string> all = base;
@@ -267,6 +284,8 @@ TEST(Batch, FatalProblemsEndTheRun) {
        with({}), "map of 257 colours"},
       {{"-pnm", "cmyk.jpg", "a.jpg"}, "PPM output must be grayscale or RGB\n", with({"cmyk.ppm"}),
        "CMYK to PPM"},
+      {{"-pnm", "empty.jpg", "a.jpg"}, "Empty JPEG image (DNL not supported)\n", with({}),
+       "a frame of width 0"},
   };
   for (const FatalCase& c : cases) {
     TempDir dir;
@@ -276,6 +295,10 @@ TEST(Batch, FatalProblemsEndTheRun) {
     dir.write("many.ppm", "P6 257 1 255 " + std::string(many.begin(), many.end()));
     dir.write("notjpeg.jpg", "BM not a JPEG file");
     dir.write("cmyk.jpg", make_cmyk_jpeg());
+    std::string empty = colour_jpeg();
+    std::size_t frame = marker_at(empty, 0xC0);
+    empty[frame + 7] = empty[frame + 8] = '\0';  // the frame's width
+    dir.write("empty.jpg", empty);
     RunResult run = run_program(kSpoolex, c.args, in_dir(dir));
     EXPECT_EQ(run.status, 1) << c.what;
     EXPECT_TRUE(contains(run.err, c.message)) << c.what << "\n" << run.err;
@@ -284,7 +307,7 @@ TEST(Batch, FatalProblemsEndTheRun) {
   }
 }
 
-TEST(Batch, PpmOfACmykFileIsLeftEmpty) {
+TEST(SpoolexBatch, PpmOfACmykFileIsLeftEmpty) {
   TempDir dir;
   dir.write("cmyk.jpg", make_cmyk_jpeg());
   RunResult run = run_program(kSpoolex, {"-pnm", "cmyk.jpg"}, in_dir(dir));
@@ -293,7 +316,7 @@ TEST(Batch, PpmOfACmykFileIsLeftEmpty) {
   EXPECT_EQ(dir.read("cmyk.ppm"), "");
 }
 
-TEST(Batch, MapFileThatCannotBeOpenedEndsAtOnce) {
+TEST(SpoolexBatch, MapFileThatCannotBeOpenedEndsAtOnce) {
   TempDir dir;
   dir.write("a.jpg", colour_jpeg());
   RunResult run = run_program(kSpoolex, {"-map", "nomap.gif", "-pnm", "a.jpg"}, in_dir(dir));
@@ -302,7 +325,7 @@ TEST(Batch, MapFileThatCannotBeOpenedEndsAtOnce) {
   EXPECT_EQ(dir.list(), (std::vector<std::string>{"a.jpg"}));
 }
 
-TEST(Batch, WriteErrorEndsTheRun) {
+TEST(SpoolexBatch, WriteErrorEndsTheRun) {
   TempDir dir;
   dir.write("a.jpg", colour_jpeg());
   dir.write("b.jpg", colour_jpeg());
@@ -321,7 +344,7 @@ struct PromptCase {
   const char* what;
 };
 
-TEST(Prompt, AnswersThroughAPipe) {
+TEST(SpoolexPrompt, AnswersThroughAPipe) {
   const PromptCase cases[] = {
       {"nn", 0, false, false, 2, "n skips"},
       {"yN", 0, true, false, 2, "y overwrites"},

@@ -42,7 +42,7 @@ class HeaderDefaults {
   jpeg_error_mgr jerr_;
 };
 
-class SwitchParse : public ::testing::Test {
+class SpoolexSwitches : public ::testing::Test {
  protected:
   void SetUp() override {
     output_is_folder = false;
@@ -56,7 +56,7 @@ struct SwitchCase {
   const char* what;
 };
 
-TEST_F(SwitchParse, KeywordsAbbreviationsAndValues) {
+TEST_F(SpoolexSwitches, KeywordsAbbreviationsAndValues) {
   using C = const jpeg_decompress_struct&;
   const SwitchCase cases[] = {
       {{"-d"}, [](C c) { return c.err->trace_level == 1; }, "-d is the debug switch"},
@@ -109,7 +109,7 @@ TEST_F(SwitchParse, KeywordsAbbreviationsAndValues) {
   }
 }
 
-TEST_F(SwitchParse, FormatKeywordsAndOutfile) {
+TEST_F(SpoolexSwitches, FormatKeywordsAndOutfile) {
   struct FormatCase {
     std::vector<std::string> args;
     OutputFormat format;
@@ -133,7 +133,7 @@ TEST_F(SwitchParse, FormatKeywordsAndOutfile) {
   EXPECT_EQ(output_name, "-x") << "a value may begin with a dash";
 }
 
-TEST_F(SwitchParse, WalkFindsTheNextNameAndScopesPlainOutputNames) {
+TEST_F(SpoolexSwitches, WalkFindsTheNextNameAndScopesPlainOutputNames) {
   // spoolex -outfile x.tga -targa a.jpg b.jpg
   HeaderDefaults object;
   std::vector<std::string> args = {"-outfile", "x.tga", "-targa", "a.jpg", "b.jpg"};
@@ -149,7 +149,7 @@ TEST_F(SwitchParse, WalkFindsTheNextNameAndScopesPlainOutputNames) {
   EXPECT_EQ(output_name, "out/") << "a folder target keeps applying";
 }
 
-TEST_F(SwitchParse, SettingsAreRebuiltOnEveryParse) {
+TEST_F(SpoolexSwitches, SettingsAreRebuiltOnEveryParse) {
   HeaderDefaults object;
   std::vector<std::string> args = {"-v", "a.jpg", "-pnm", "b.jpg"};
   object.parse(args, 0);
@@ -160,7 +160,7 @@ TEST_F(SwitchParse, SettingsAreRebuiltOnEveryParse) {
   EXPECT_EQ(output_format, OutputFormat::Pnm);
 }
 
-TEST_F(SwitchParse, BannerOnceAcrossParses) {
+TEST_F(SpoolexSwitches, BannerOnceAcrossParses) {
   HeaderDefaults object;
   banner_shown = false;
   testing::internal::CaptureStderr();

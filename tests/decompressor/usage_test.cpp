@@ -42,7 +42,7 @@ struct UsageCase {
 
 const std::string kFull = "<full usage>";
 
-TEST(Usage, TopicsOfTheFailingSwitches) {
+TEST(SpoolexUsage, TopicsOfTheFailingSwitches) {
   const std::string dct_lines =
       "  -dct int       Use integer DCT method (default)\n"
       "  -dct fast      Use fast integer DCT (less accurate)\n"
@@ -91,7 +91,7 @@ TEST(Usage, TopicsOfTheFailingSwitches) {
   EXPECT_TRUE(dir.list().empty()) << "a bad command line writes nothing";
 }
 
-TEST(Usage, AcceptedAbbreviationsReachTheFile) {
+TEST(SpoolexUsage, AcceptedAbbreviationsReachTheFile) {
   // Each switch is followed by -pnm so that the file is written whatever format the
   // switch selected; an abbreviation the table refuses would show the usage instead.
   const std::vector<std::vector<std::string>> accepted = {
