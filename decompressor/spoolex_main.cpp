@@ -6,7 +6,7 @@
 #include "frontend/platform.h"
 
 int main(int argc, char** argv) {
-  start_program(ProgramKind::Spoolex, argc > 0 ? argv[0] : nullptr, "spoolex");
+  start_program(ProgramKind::Spoolex, argv[0], "spoolex");
   ArgumentList arguments(argc, argv);
   output_is_folder = false;
   if (arguments.argc() < 2) show_decompressor_usage(0);
