@@ -81,6 +81,19 @@ TEST(SpoolexBatch, OutputNamesAndTargets) {
   }
 }
 
+TEST(SpoolexBatch, PatternsStandForTheirMatches) {
+  TempDir dir;
+  dir.write("b.jpg", colour_jpeg());
+  dir.write("A.jpg", colour_jpeg());
+  RunResult run = run_program(kSpoolex, {"-pnm", "*.JPG"}, in_dir(dir));
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::size_t a = run.err.find(decompressing("A.jpg", "A.ppm"));
+  std::size_t b = run.err.find(decompressing("b.jpg", "b.ppm"));
+  ASSERT_NE(a, std::string::npos) << run.err;
+  ASSERT_NE(b, std::string::npos) << run.err;
+  EXPECT_LT(a, b) << "sorted without regard to case";
+}
+
 TEST(SpoolexBatch, SwitchesApplyToTheNamesAfterThem) {
   TempDir dir;
   dir.write("a.jpg", colour_jpeg());
