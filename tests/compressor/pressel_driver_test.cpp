@@ -253,6 +253,48 @@ TEST(PresselDriver, UnreadableInputsEndTheBatchWithTheLibrarysMessage) {
   }
 }
 
+// A 2x2 uncompressed true-colour Targa file, top row first, with id_length bytes
+// of identification.
+std::string targa(unsigned char id_length) {
+  std::string file = {static_cast<char>(id_length), 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0x20};
+  file += std::string(id_length, 'I');
+  for (int i = 0; i < 12; ++i) file += static_cast<char>(i * 20);
+  return file;
+}
+
+struct FormatCase {
+  std::vector<std::string> switches;
+  std::string bytes;
+  std::string message;  // empty: the file is compressed
+};
+
+TEST(PresselDriver, TheFirstByteChoosesTheReader) {
+  const FormatCase cases[] = {
+      {{}, "BX" + std::string(60, '\0'), "Not a BMP file - does not start with BM"},
+      {{}, std::string(30, '\0'), "Invalid or unsupported Targa file"},
+      {{}, targa(0), ""},
+      {{}, targa(1), "Unrecognized input file format --- perhaps you need -targa"},
+      {{"-targa"}, targa(1), ""},
+      {{"-targa"}, color_ppm(), "Invalid or unsupported Targa file"},
+      {{}, color_ppm(), ""},
+  };
+  for (const FormatCase& c : cases) {
+    TempDir dir;
+    dir.write("in.img", c.bytes);
+    std::vector<std::string> args = c.switches;
+    args.push_back("in.img");
+    RunResult r = run_pressel(dir, args);
+    SCOPED_TRACE(::testing::PrintToString(c.switches) + " " + (c.message.empty() ? "compressed" : c.message));
+    if (c.message.empty()) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_TRUE(dir.exists("in.jpg"));
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "in.img ..." + c.message + "\n");
+    }
+  }
+}
+
 TEST(PresselDriver, ReaderErrorsComeBeforeTheSameNameCheck) {
   TempDir dir;
   dir.write("a.ppm", "P9\n");
