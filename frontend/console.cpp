@@ -2,10 +2,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "frontend/platform.h"
+#include "frontend/run_end.h"
 
 std::string program_name;
 std::string name_separator = " ";
@@ -122,7 +122,7 @@ bool confirm_overwrite(const std::string& path) {
       case 'E':
       case 3:   // Ctrl+C
       case -1:  // no console to answer from: asking again would never end
-        std::exit(1);
+        end_run(1);
       default:
         std::fprintf(stderr, "\nKeycode=%d\n", key);
     }

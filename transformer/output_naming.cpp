@@ -2,10 +2,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 
 #include "frontend/console.h"
 #include "frontend/platform.h"
+#include "frontend/run_end.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ void require_writable_folder(const std::string& folder) {
   std::fprintf(stderr, "\nCannot access output folder. Err=%d\nOut= %s\n", error, folder.c_str());
   errno = error;
   FileErrorMsg();
-  std::exit(1);
+  end_run(1);
 }
 
 std::string path_in_folder(const std::string& folder, const std::string& input,
@@ -76,7 +76,7 @@ void refuse_same_input_and_output(const std::string& input, const std::string& o
                "be different\n In= %s\nOut= %s\n",
                input.c_str(), output.c_str());
   wait_for_key();
-  std::exit(1);
+  end_run(1);
 }
 
 void announce_transform(const std::string& input, const std::string& output) {

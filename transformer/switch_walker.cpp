@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "frontend/console.h"
+#include "frontend/run_end.h"
 #include "frontend/switch_files.h"
 
 TransformerSwitches transformer_switches;
@@ -102,7 +103,7 @@ void apply_switch(const SwitchTable& table, const SwitchSpec& spec, const char* 
   switch (spec.action) {
     case SwitchAction::RefuseArithmetic:
       std::fprintf(stderr, "%s: sorry, arithmetic coding not supported\n", program_name.c_str());
-      std::exit(1);
+      end_run(1);
     case SwitchAction::CopyMode: {
       const ValueWord& word = find_word(table, spec, value);
       s.copy_mode = static_cast<MarkerCopyMode>(word.choice);
@@ -223,5 +224,5 @@ void show_usage(const UsageText& usage, char topic) {
     }
   }
   wait_for_key();
-  std::exit(1);
+  end_run(1);
 }

@@ -1,9 +1,9 @@
 #include "transformer/transcode.h"
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "frontend/console.h"
+#include "frontend/run_end.h"
 
 void create_codecs(CodecPair* codecs) {
   codecs->source.err = jpeg_std_error(&codecs->source_errors);
@@ -71,11 +71,11 @@ File open_or_exit(const std::string& path, const char* mode, bool explain) {
   std::fprintf(stderr, "%s: can't open %s\n", program_name.c_str(), path.c_str());
   errno = error;
   if (explain) FileErrorMsg();
-  std::exit(1);
+  end_run(1);
 }
 
 void close_output_or_exit(File output, const std::string& path) {
   if (std::fclose(output.release()) == 0) return;
   std::fprintf(stderr, "%s: can't write %s\n", program_name.c_str(), path.c_str());
-  std::exit(1);
+  end_run(1);
 }

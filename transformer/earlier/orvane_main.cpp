@@ -1,10 +1,10 @@
 // orvane: the classic transformer: switches, then one input and one output name.
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "frontend/console.h"
 #include "frontend/platform.h"
+#include "frontend/run_end.h"
 #include "transformer/earlier/orvane_switches.h"
 #include "transformer/transcode.h"
 
@@ -25,7 +25,7 @@ std::string output_name_or_exit(int argc, char** argv, int file_index) {
 void refuse_same_file(const std::string& input, const std::string& output) {
   if (!is_same_file(input, output)) return;
   std::fprintf(stderr, "%s: input and output are the same file\n", program_name.c_str());
-  std::exit(1);
+  end_run(1);
 }
 
 }  // namespace
