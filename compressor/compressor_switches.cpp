@@ -105,13 +105,13 @@ void reset_parse(j_compress_ptr cinfo) {
   cinfo->optimize_coding = TRUE;
 }
 
+// Both builds print the same banner.
 void show_banner_once() {
   if (compressor_run.banner_shown) return;
   compressor_run.banner_shown = true;
-  std::fprintf(stderr, "%s: BMP, PPM/PGM and Targa to JPEG, built %s\n", program_name.c_str(),
-               build_date().c_str());
-  std::fprintf(stderr, "Codec library: libjpeg, API version %d\n", JPEG_LIB_VERSION);
-  std::fprintf(stderr, "Provided as is, without warranty of any kind.\n");
+  std::fprintf(stderr, "pressel JPEG compressor, build %s (libjpeg API %d)\n", build_date().c_str(),
+               JPEG_LIB_VERSION);
+  std::fputs("Compresses BMP, PPM/PGM and Targa images to JPEG files; no warranty.\n", stderr);
 }
 
 // Reads value as "%d" does; false when no number starts it.

@@ -89,7 +89,8 @@ JDIMENSION read_text_row(j_compress_ptr cinfo, PpmSource* source) {
 JDIMENSION read_mapped_row(j_compress_ptr cinfo, PpmSource* source) {
   read_file_row(cinfo, source);
   JSAMPROW out = source->pub.row_buffer[0];
-  for (std::size_t i = 0; i < source->row_samples; ++i) out[i] = source->value_map[source->file_row[i]];
+  for (std::size_t i = 0; i < source->row_samples; ++i)
+    out[i] = source->value_map[source->file_row[i]];
   return 1;
 }
 
@@ -207,8 +208,8 @@ void read_ppm_header(j_compress_ptr cinfo, ImageSource* pub) {
     source->direct_row = source->file_row;
     pub->row_buffer = &source->direct_row;
   } else {
-    pub->row_buffer = (*cinfo->mem->alloc_sarray)(
-        common(cinfo), JPOOL_IMAGE, static_cast<JDIMENSION>(source->row_samples), 1);
+    pub->row_buffer = (*cinfo->mem->alloc_sarray)(common(cinfo), JPOOL_IMAGE,
+                                                  static_cast<JDIMENSION>(source->row_samples), 1);
     source->value_map = build_value_map(cinfo, maximum);
   }
   pub->row_buffer_height = 1;

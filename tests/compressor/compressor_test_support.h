@@ -24,7 +24,8 @@ inline std::vector<unsigned> pattern_samples(int width, int height, int componen
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       for (int c = 0; c < components; ++c) {
-        unsigned v = static_cast<unsigned>(x * (7 + c) + y * (11 - 2 * c) + (x * y) % 13 * 5 + c * 60);
+        unsigned v =
+            static_cast<unsigned>(x * (7 + c) + y * (11 - 2 * c) + (x * y) % 13 * 5 + c * 60);
         samples.push_back(v % (maximum + 1));
       }
     }
@@ -70,7 +71,7 @@ struct JpegLayout {
     int ss, se, ah, al;
   };
   struct QuantTable {
-    int precision;                // 0: 8-bit entries, 1: 16-bit
+    int precision;                 // 0: 8-bit entries, 1: 16-bit
     std::vector<unsigned> zigzag;  // 64 entries in the order they are stored
     bool operator==(const QuantTable& other) const {
       return precision == other.precision && zigzag == other.zigzag;
@@ -108,7 +109,8 @@ inline JpegLayout read_layout(const std::string& bytes) {
       for (unsigned c = 0, n = at(p + 5); c < n; ++c) {
         std::size_t q = p + 6 + 3 * c;
         layout.components.push_back({static_cast<int>(at(q)), static_cast<int>(at(q + 1) >> 4),
-                                     static_cast<int>(at(q + 1) & 15), static_cast<int>(at(q + 2))});
+                                     static_cast<int>(at(q + 1) & 15),
+                                     static_cast<int>(at(q + 2))});
       }
     } else if (code == 0xDB) {
       while (p < end) {
@@ -134,7 +136,8 @@ inline JpegLayout read_layout(const std::string& bytes) {
     } else if (code == 0xDA) {
       JpegLayout::Scan scan;
       unsigned n = at(p);
-      for (unsigned c = 0; c < n; ++c) scan.component_ids.push_back(static_cast<int>(at(p + 1 + 2 * c)));
+      for (unsigned c = 0; c < n; ++c)
+        scan.component_ids.push_back(static_cast<int>(at(p + 1 + 2 * c)));
       std::size_t q = p + 1 + 2 * n;
       scan.ss = static_cast<int>(at(q));
       scan.se = static_cast<int>(at(q + 1));
@@ -153,10 +156,10 @@ inline JpegLayout read_layout(const std::string& bytes) {
 }
 
 // The natural (row by row) position of each zigzag position.
-constexpr int kNaturalOrder[64] = {
-    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
-    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
-    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+constexpr int kNaturalOrder[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                   12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                                   35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                   58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
 // Runs pressel in dir with args and no standard input.
 inline RunResult run_pressel(const TempDir& dir, const std::vector<std::string>& args,

@@ -115,7 +115,8 @@ TEST(PpmReader, FormsSetComponentsColourSpaceAndTrace) {
   };
   for (const FormCase& c : cases) {
     for (unsigned maximum : {200u, 255u, 4095u}) {
-      ReadResult r = read_pnm(make_pnm(c.form, 5, 3, maximum, pattern_samples(5, 3, c.components, maximum)));
+      ReadResult r =
+          read_pnm(make_pnm(c.form, 5, 3, maximum, pattern_samples(5, 3, c.components, maximum)));
       SCOPED_TRACE(std::string("P") + c.form + " maximum " + std::to_string(maximum));
       ASSERT_EQ(r.error, 0);
       EXPECT_EQ(r.width, 5u);
@@ -185,7 +186,8 @@ bool cut_keeps_every_sample(const std::string& file, std::size_t length) {
   std::size_t digits_end = file.find_first_not_of("0123456789", length);
   bool rest_is_space = digits_end == std::string::npos ||
                        file.find_first_not_of(" \n", digits_end) == std::string::npos;
-  bool inside_number = digits_end == length || (length > 0 && std::isdigit(static_cast<unsigned char>(file[length - 1])));
+  bool inside_number = digits_end == length ||
+                       (length > 0 && std::isdigit(static_cast<unsigned char>(file[length - 1])));
   return rest_is_space && inside_number;
 }
 
@@ -247,7 +249,8 @@ TEST(PpmReader, TextAndRawFormsOfTheSamePixelsGiveTheSameJpeg) {
       {make_pnm('6', width, height, 255, color), make_pnm('3', width, height, 255, color),
        make_pnm('6', width, height, 65535, wide), make_pnm('3', width, height, 65535, wide)});
   EXPECT_FALSE(colour_files[0].empty());
-  for (std::size_t i = 1; i < colour_files.size(); ++i) EXPECT_EQ(colour_files[i], colour_files[0]) << i;
+  for (std::size_t i = 1; i < colour_files.size(); ++i)
+    EXPECT_EQ(colour_files[i], colour_files[0]) << i;
 
   std::vector<unsigned> small;
   for (unsigned v : gray) small.push_back(v % 16);

@@ -9,10 +9,12 @@
 namespace compressor_test {
 namespace {
 
-const std::string kFullUsageTail = "  -SCans file    Create multi-scan JPEG per script file\n" + kPause;
+const std::string kFullUsageTail =
+    "  -SCans file    Create multi-scan JPEG per script file\n" + kPause;
 
 bool ends_with(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 struct NamingCase {
@@ -25,18 +27,36 @@ struct NamingCase {
 
 const NamingCase kNamingCases[] = {
     {{"a.ppm", "b.pgm"}, {}, {"a.ppm", "b.pgm"}, {"a.jpg", "b.jpg"}, {}},
-    {{"a.ppm", "b.ppm"}, {}, {"-outfile", "x.jpg", "a.ppm", "b.ppm"}, {"x.jpg", "b.jpg"}, {"a.jpg"}},
-    {{"a.ppm", "b.ppm"}, {}, {"a.ppm", "-outfile", "x.jpg", "b.ppm"}, {"a.jpg", "x.jpg"}, {"b.jpg"}},
-    {{"a.ppm", "b.ppm"}, {"out"}, {"-o", "out/", "a.ppm", "b.ppm"}, {"out/a.jpg", "out/b.jpg"},
+    {{"a.ppm", "b.ppm"},
+     {},
+     {"-outfile", "x.jpg", "a.ppm", "b.ppm"},
+     {"x.jpg", "b.jpg"},
+     {"a.jpg"}},
+    {{"a.ppm", "b.ppm"},
+     {},
+     {"a.ppm", "-outfile", "x.jpg", "b.ppm"},
+     {"a.jpg", "x.jpg"},
+     {"b.jpg"}},
+    {{"a.ppm", "b.ppm"},
+     {"out"},
+     {"-o", "out/", "a.ppm", "b.ppm"},
+     {"out/a.jpg", "out/b.jpg"},
      {"a.jpg", "b.jpg"}},
-    {{"sub/a.ppm"}, {"sub", "out"}, {"-outfile", "out/", "sub/a.ppm"}, {"out/a.jpg"}, {"sub/a.jpg"}},
+    {{"sub/a.ppm"},
+     {"sub", "out"},
+     {"-outfile", "out/", "sub/a.ppm"},
+     {"out/a.jpg"},
+     {"sub/a.jpg"}},
     {{"photo"}, {}, {"photo"}, {"photo.jpg"}, {}},
     {{"pic.dir/photo"}, {"pic.dir"}, {"pic.dir/photo"}, {"pic.jpg"}, {"pic.dir/photo.jpg"}},
     {{"a.b.ppm"}, {}, {"a.b.ppm"}, {"a.b.jpg"}, {}},
     {{"a.ppm"}, {}, {"-outfile", "x.bmp", "a.ppm"}, {"x.bmp"}, {"a.jpg"}},
     // A later file target ends the folder's reign for the inputs after it.
-    {{"a.ppm", "b.ppm", "c.ppm"}, {"out"}, {"-o", "out/", "a.ppm", "-o", "x.jpg", "b.ppm", "c.ppm"},
-     {"out/a.jpg", "x.jpg", "c.jpg"}, {"out/c.jpg", "b.jpg"}},
+    {{"a.ppm", "b.ppm", "c.ppm"},
+     {"out"},
+     {"-o", "out/", "a.ppm", "-o", "x.jpg", "b.ppm", "c.ppm"},
+     {"out/a.jpg", "x.jpg", "c.jpg"},
+     {"out/c.jpg", "b.jpg"}},
 };
 
 TEST(PresselDriver, OutputNamesAndTargets) {
@@ -75,7 +95,8 @@ TEST(PresselDriver, NoInputNameAfterTheSwitches) {
   TempDir dir;
   RunResult r = run_pressel(dir, {"-quality", "80"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err.rfind(kPressel + ": missing input file name\nUSAGE: " + kPressel, 0), 0u) << r.err;
+  EXPECT_EQ(r.err.rfind(kPressel + ": missing input file name\nUSAGE: " + kPressel, 0), 0u)
+      << r.err;
   EXPECT_TRUE(ends_with(r.err, kFullUsageTail));
 }
 
@@ -87,7 +108,8 @@ TEST(PresselDriver, SwitchesAfterTheLastInputEndTheRunAfterItsFiles) {
   EXPECT_NE(r.err.find(kPressel + ": missing input file name\n"), std::string::npos);
   EXPECT_TRUE(ends_with(r.err, kFullUsageTail));
   ASSERT_TRUE(dir.exists("a.jpg"));
-  EXPECT_EQ(read_layout(dir.read("a.jpg")).quant_tables.at(0).zigzag[0], 8u) << "quality 75 expected";
+  EXPECT_EQ(read_layout(dir.read("a.jpg")).quant_tables.at(0).zigzag[0], 8u)
+      << "quality 75 expected";
 }
 
 TEST(PresselDriver, AnInputThatCannotBeOpenedEndsTheBatch) {
@@ -105,7 +127,9 @@ TEST(PresselDriver, AnOutputFolderThatCannotBeWrittenEndsTheBatch) {
   dir.write("file", "x");
   RunResult r = run_pressel(dir, {"-outfile", "none/", "a.ppm", "a.ppm"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "a.ppm ...\nCannot access output folder. Err=2\nOut= none/\n   Path or File Not Found\n");
+  EXPECT_EQ(
+      r.err,
+      "a.ppm ...\nCannot access output folder. Err=2\nOut= none/\n   Path or File Not Found\n");
   // A path through a file has an errno outside the text table.
   r = run_pressel(dir, {"-outfile", "file/", "a.ppm"});
   EXPECT_EQ(r.status, 1);
@@ -120,15 +144,20 @@ TEST(PresselDriver, ReadOnlyOutputFolder) {
   ::mkdir(dir.file("ro").c_str(), 0555);
   RunResult r = run_pressel(dir, {"-outfile", "ro/", "a.ppm"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "a.ppm ...\nCannot access output folder. Err=13\nOut= ro/\n   File currently LOCKED by another task\n");
+  EXPECT_EQ(r.err,
+            "a.ppm ...\nCannot access output folder. Err=13\nOut= ro/\n   File currently LOCKED by "
+            "another task\n");
 }
 
-const std::string kSameNames = "\rSAME INPUT AND OUTPUT FILE NAMES.\nFile or folder names or extension need to be different\n";
+const std::string kSameNames =
+    "\rSAME INPUT AND OUTPUT FILE NAMES.\nFile or folder names or extension need to be different\n";
 
 TEST(PresselDriver, SameInputAndOutputSkipsTheFileAndGoesOn) {
   const std::string image = color_ppm();
-  const std::vector<std::string> targets[] = {
-      {"-outfile", "a.ppm"}, {"-outfile", "A.PPM"}, {"-outfile", "./a.ppm"}, {"-outfile", "sub/../a.ppm"}};
+  const std::vector<std::string> targets[] = {{"-outfile", "a.ppm"},
+                                              {"-outfile", "A.PPM"},
+                                              {"-outfile", "./a.ppm"},
+                                              {"-outfile", "sub/../a.ppm"}};
   for (const std::vector<std::string>& target : targets) {
     TempDir dir;
     ::mkdir(dir.file("sub").c_str(), 0755);
@@ -137,7 +166,8 @@ TEST(PresselDriver, SameInputAndOutputSkipsTheFileAndGoesOn) {
     RunResult r = run_pressel(dir, {target[0], target[1], "a.ppm", "b.ppm"});
     SCOPED_TRACE(target[1]);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err.rfind("a.ppm ..." + kSameNames + " In= a.ppm\nOut= " + target[1] + "\n", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind("a.ppm ..." + kSameNames + " In= a.ppm\nOut= " + target[1] + "\n", 0), 0u)
+        << r.err;
     EXPECT_EQ(dir.read("a.ppm"), image);
     EXPECT_TRUE(dir.exists("b.jpg"));
   }
@@ -156,7 +186,8 @@ TEST(PresselDriver, OutputThatIsTheInputUnderAnotherNameIsRefused) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find(kSameNames + " In= a.ppm\nOut= a.jpg\n"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find(kSameNames + " In= hard.ppm\nOut= hard.jpg\n"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find(kSameNames + " In= sub/x.jpg\nOut= ./sub/x.jpg\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(kSameNames + " In= sub/x.jpg\nOut= ./sub/x.jpg\n"), std::string::npos)
+      << r.err;
   EXPECT_EQ(r.err.find("Output File:"), std::string::npos) << "no prompt for the input itself";
   EXPECT_EQ(dir.read("a.ppm"), image);
   EXPECT_EQ(dir.read("sub/x.jpg"), image);
@@ -168,7 +199,8 @@ TEST(PresselDriver, OutputThatCannotBeCreatedSkipsTheFile) {
   dir.write("b.ppm", color_ppm());
   RunResult r = run_pressel(dir, {"-outfile", "none/x.jpg", "a.ppm", "b.ppm"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.err.find("\rJPEGing a.ppm  => none/x.jpg\n" + kPressel + ": can't create none/x.jpg\n   Path or File Not Found\n"),
+  EXPECT_NE(r.err.find("\rJPEGing a.ppm  => none/x.jpg\n" + kPressel +
+                       ": can't create none/x.jpg\n   Path or File Not Found\n"),
             std::string::npos)
       << r.err;
   EXPECT_TRUE(dir.exists("b.jpg"));
@@ -183,8 +215,8 @@ struct PromptCase {
 
 TEST(PresselDriver, OverwritePromptThroughAPipe) {
   const PromptCase cases[] = {
-      {"yn", 0, true, false, 2},  {"ny", 0, false, true, 2}, {"a", 0, true, true, 1},
-      {"A", 0, true, true, 1},    {"e", 1, false, false, 1}, {"\nYn", 0, true, false, 3},
+      {"yn", 0, true, false, 2}, {"ny", 0, false, true, 2}, {"a", 0, true, true, 1},
+      {"A", 0, true, true, 1},   {"e", 1, false, false, 1}, {"\nYn", 0, true, false, 3},
       {"", 1, false, false, 1},
   };
   for (const PromptCase& c : cases) {
@@ -214,7 +246,8 @@ TEST(PresselDriver, PromptReportsOtherKeys) {
   dir.write("a.jpg", "old");
   RunResult r = run_pressel(dir, {"a.ppm"}, "\ny");
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.err.find("[y/n/a/e] \n\nKeycode=10\n\rOutput File: a.jpg "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("[y/n/a/e] \n\nKeycode=10\n\rOutput File: a.jpg "), std::string::npos)
+      << r.err;
 }
 
 TEST(PresselDriver, GifInputEndsTheBatchWithoutPause) {
@@ -256,7 +289,8 @@ TEST(PresselDriver, UnreadableInputsEndTheBatchWithTheLibrarysMessage) {
 // A 2x2 uncompressed true-colour Targa file, top row first, with id_length bytes
 // of identification.
 std::string targa(unsigned char id_length) {
-  std::string file = {static_cast<char>(id_length), 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0x20};
+  std::string file = {
+      static_cast<char>(id_length), 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0x20};
   file += std::string(id_length, 'I');
   for (int i = 0; i < 12; ++i) file += static_cast<char>(i * 20);
   return file;
@@ -284,7 +318,8 @@ TEST(PresselDriver, TheFirstByteChoosesTheReader) {
     std::vector<std::string> args = c.switches;
     args.push_back("in.img");
     RunResult r = run_pressel(dir, args);
-    SCOPED_TRACE(::testing::PrintToString(c.switches) + " " + (c.message.empty() ? "compressed" : c.message));
+    SCOPED_TRACE(::testing::PrintToString(c.switches) + " " +
+                 (c.message.empty() ? "compressed" : c.message));
     if (c.message.empty()) {
       EXPECT_EQ(r.status, 0) << r.err;
       EXPECT_TRUE(dir.exists("in.jpg"));

@@ -12,7 +12,8 @@ const unsigned kLuminance50Zigzag0 = 16, kChrominance50Zigzag0 = 17;
 const std::string kStandardDcLuminanceCounts = {0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0};
 
 // Compresses a 32x16 colour image with switches; returns the output file.
-std::string compress(const std::vector<std::string>& switches, const std::string& image = color_ppm(),
+std::string compress(const std::vector<std::string>& switches,
+                     const std::string& image = color_ppm(),
                      const std::vector<std::pair<std::string, std::string>>& files = {}) {
   TempDir dir;
   dir.write("in.ppm", image);
@@ -75,16 +76,17 @@ std::string table_file() {
 }
 
 TEST(PresselSettings, TableFileReplacesTheTablesScaledByTheQuality) {
-  JpegLayout at50 = read_layout(compress({"-quality", "50", "-qtables", "t.txt"}, color_ppm(),
-                                         {{"t.txt", table_file()}}));
+  JpegLayout at50 = read_layout(
+      compress({"-quality", "50", "-qtables", "t.txt"}, color_ppm(), {{"t.txt", table_file()}}));
   for (int k = 0; k < 64; ++k)
     EXPECT_EQ(at50.quant_tables.at(0).zigzag[k], 2u * (kNaturalOrder[k] + 1)) << k;
   EXPECT_EQ(at50.quant_tables.at(1).zigzag, std::vector<unsigned>(64, 6u));
   // Without -quality the file's values stand as written; an explicit 75 halves them.
-  EXPECT_EQ(read_layout(compress({"-qt", "t.txt"}, color_ppm(), {{"t.txt", table_file()}})).quant_tables,
-            at50.quant_tables);
-  JpegLayout at75 = read_layout(
-      compress({"-q", "75", "-qt", "t.txt"}, color_ppm(), {{"t.txt", table_file()}}));
+  EXPECT_EQ(
+      read_layout(compress({"-qt", "t.txt"}, color_ppm(), {{"t.txt", table_file()}})).quant_tables,
+      at50.quant_tables);
+  JpegLayout at75 =
+      read_layout(compress({"-q", "75", "-qt", "t.txt"}, color_ppm(), {{"t.txt", table_file()}}));
   EXPECT_EQ(at75.quant_tables.at(0).zigzag[0], 1u);
   EXPECT_EQ(at75.quant_tables.at(0).zigzag[63], 64u);
   EXPECT_EQ(at75.quant_tables.at(1).zigzag, std::vector<unsigned>(64, 3u));

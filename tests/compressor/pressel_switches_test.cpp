@@ -4,6 +4,7 @@
 
 #include <regex>
 
+#include "frontend/console.h"
 #include "tests/compressor/compressor_test_support.h"
 
 namespace compressor_test {
@@ -69,19 +70,45 @@ struct AbbreviationCase {
 // Each switch written before one good input: accepted ones compress it, the
 // others stop at the unknown-keyword line.
 const AbbreviationCase kAbbreviations[] = {
-    {{"-b"}, true},          {{"-BASELINE"}, true},      {{"-dc", "int"}, true},
-    {{"-d"}, false},         {{"-deb"}, false},          {{"-debug"}, true},
-    {{"-dbg"}, true},        {{"-db"}, false},           {{"-ver"}, true},
-    {{"-VERBOSE"}, true},    {{"-ve"}, false},           {{"-gr"}, true},
-    {{"-gre"}, true},        {{"-GREYSCALE"}, true},     {{"-g"}, false},
-    {{"-max", "64"}, true},  {{"-ma", "64"}, false},     {{"-opt"}, true},
-    {{"-optimise"}, true},   {{"-op"}, false},           {{"-noo"}, true},
-    {{"-nooptimise"}, true}, {{"-no"}, false},           {{"-o", "x.jpg"}, true},
-    {{"-OUTFILE", "x.jpg"}, true}, {{"-p"}, true},       {{"-Q", "80"}, true},
-    {{"-qs", "0"}, true},    {{"-qt", "t.txt"}, true},   {{"-r", "2"}, true},
-    {{"-sa", "1x1"}, true},  {{"-sc", "s.txt"}, true},   {{"-sm", "10"}, true},
-    {{"-smu", "10"}, true},  {{"-s"}, false},            {{"-ta"}, false},
-    {{"-qualityx", "80"}, false}, {{"-"}, false},        {{"-Progressive"}, true},
+    {{"-b"}, true},
+    {{"-BASELINE"}, true},
+    {{"-dc", "int"}, true},
+    {{"-d"}, false},
+    {{"-deb"}, false},
+    {{"-debug"}, true},
+    {{"-dbg"}, true},
+    {{"-db"}, false},
+    {{"-ver"}, true},
+    {{"-VERBOSE"}, true},
+    {{"-ve"}, false},
+    {{"-gr"}, true},
+    {{"-gre"}, true},
+    {{"-GREYSCALE"}, true},
+    {{"-g"}, false},
+    {{"-max", "64"}, true},
+    {{"-ma", "64"}, false},
+    {{"-opt"}, true},
+    {{"-optimise"}, true},
+    {{"-op"}, false},
+    {{"-noo"}, true},
+    {{"-nooptimise"}, true},
+    {{"-no"}, false},
+    {{"-o", "x.jpg"}, true},
+    {{"-OUTFILE", "x.jpg"}, true},
+    {{"-p"}, true},
+    {{"-Q", "80"}, true},
+    {{"-qs", "0"}, true},
+    {{"-qt", "t.txt"}, true},
+    {{"-r", "2"}, true},
+    {{"-sa", "1x1"}, true},
+    {{"-sc", "s.txt"}, true},
+    {{"-sm", "10"}, true},
+    {{"-smu", "10"}, true},
+    {{"-s"}, false},
+    {{"-ta"}, false},
+    {{"-qualityx", "80"}, false},
+    {{"-"}, false},
+    {{"-Progressive"}, true},
 };
 
 TEST(PresselSwitches, AbbreviationsFollowTheKeywordTable) {
@@ -102,7 +129,8 @@ TEST(PresselSwitches, AbbreviationsFollowTheKeywordTable) {
       EXPECT_EQ(r.err.find("UNKNOWN KEYWORD"), std::string::npos) << r.err;
     } else {
       EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.err, kPressel + ": UNKNOWN KEYWORD " + shown.substr(1) + "\n" + kSwitchLines + kPause);
+      EXPECT_EQ(r.err,
+                kPressel + ": UNKNOWN KEYWORD " + shown.substr(1) + "\n" + kSwitchLines + kPause);
     }
   }
 }
@@ -177,10 +205,12 @@ TEST(PresselSwitches, ValueFaultsBeforeTheInputPrintOnlyTheTopic) {
 
 TEST(PresselSwitches, AcceptedValueSpellings) {
   const std::vector<std::string> accepted[] = {
-      {"-dct", "FA"}, {"-dct", "i"}, {"-dct", "FLOAT"}, {"-smooth", "0"}, {"-smooth", "100"},
-      {"-restart", "0"}, {"-restart", "65535"}, {"-restart", "10b"}, {"-restart", "10x"},
-      {"-maxmemory", "4m"}, {"-maxmemory", "512"}, {"-maxmemory", "99999999999999999999M"},
-      {"-quality", "0"}, {"-quality", "250"}, {"-quality", "-5"}, {"-quality", "80%"},
+      {"-dct", "FA"},        {"-dct", "i"},         {"-dct", "FLOAT"},
+      {"-smooth", "0"},      {"-smooth", "100"},    {"-restart", "0"},
+      {"-restart", "65535"}, {"-restart", "10b"},   {"-restart", "10x"},
+      {"-maxmemory", "4m"},  {"-maxmemory", "512"}, {"-maxmemory", "99999999999999999999M"},
+      {"-quality", "0"},     {"-quality", "250"},   {"-quality", "-5"},
+      {"-quality", "80%"},
   };
   for (const std::vector<std::string>& switches : accepted) {
     TempDir dir;
@@ -238,11 +268,16 @@ TEST(PresselSwitches, DebugSwitchesShowTheBannerOnceAndRaiseTheTraceLevel) {
   dir.write("b.ppm", make_pnm('3', 4, 2, 255, pattern_samples(4, 2, 3, 255)));
   RunResult r = run_pressel(dir, {"-debug", "-VERBOSE", "a.pgm", "-dbg", "b.ppm"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err.rfind(kPressel + ": ", 0), 0u) << r.err;
-  EXPECT_TRUE(std::regex_search(r.err, std::regex(" built [0-9]{4}-[A-Z][a-z]{2}-[ 0-3][0-9]\n")))
-      << r.err;
-  std::size_t first = r.err.find(" built ");
-  EXPECT_EQ(r.err.find(" built ", first + 1), std::string::npos) << "banner printed twice";
+  const std::string banner =
+      "pressel JPEG compressor, build " + build_date() + " (libjpeg API 62)\n" +
+      "Compresses BMP, PPM/PGM and Targa images to JPEG files; no warranty.\n";
+  EXPECT_EQ(r.err.rfind(banner, 0), 0u) << r.err;
+  EXPECT_TRUE(std::regex_match(
+      build_date(),
+      std::regex("[0-9]{4}-(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)-[ 0-3][0-9]")))
+      << build_date();
+  EXPECT_EQ(r.err.find(" build ", r.err.find(" build ") + 1), std::string::npos)
+      << "banner printed twice";
   EXPECT_NE(r.err.find("a.pgm ...5x3 PGM image\n"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("4x2 text PPM image\n"), std::string::npos) << r.err;
   // Tracing keeps the percent display off.
@@ -255,7 +290,7 @@ TEST(PresselSwitches, WithoutDebugNothingIsTraced) {
   RunResult r = run_pressel(dir, {"a.pgm"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err.find("PGM image"), std::string::npos) << r.err;
-  EXPECT_EQ(r.err.find(" built "), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("JPEG compressor"), std::string::npos) << r.err;
 }
 
 TEST(PresselSwitches, SecondBuildPrintsTheSameTexts) {
