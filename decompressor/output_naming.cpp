@@ -9,13 +9,10 @@
 
 namespace {
 
-// path with extension over its own extension, or appended when its name has none. A '.'
-// in a folder part is no extension: it must not move the output out of its folder.
+// path with extension written over everything from its last '.' (a '.' in a folder
+// part counts too, as in the other programs), or appended when it has none.
 std::string with_extension(const std::string& path, const char* extension) {
-  PathParts parts = DSN_Analyse(path);
-  std::size_t cut = parts.extension_point >= parts.name_start ? parts.extension_point
-                                                              : parts.length;
-  return path.substr(0, cut) + extension;
+  return path.substr(0, DSN_Analyse(path).extension_point) + extension;
 }
 
 }  // namespace

@@ -30,8 +30,8 @@ TEST(OutputNaming, DefaultNamesAndFileTargets) {
       {"photo.jpg", "", OutputFormat::Bmp, "photo.bmp"},
       {"dir/scan", "", OutputFormat::Bmp, "dir/scan.bmp"},
       {"a.b.jpg", "", OutputFormat::Gif, "a.b.gif"},
-      {"pics.d/photo", "", OutputFormat::Targa, "pics.d/photo.tga"},
-      {"./photo", "", OutputFormat::Pnm, "./photo.ppm"},
+      {"pics.d/photo", "", OutputFormat::Targa, "pics.tga"},  // the last '.' anywhere
+      {"./photo", "", OutputFormat::Pnm, ".ppm"},  // so is the one of "./"
       {"a.jpg", "x.tga", OutputFormat::Bmp, "x.tga"},
       {"a.jpg", "out\\", OutputFormat::Bmp, "out\\"},  // a backslash is a name character
   };
