@@ -2,6 +2,8 @@
 // over, the coefficient operations inside one block, and the block routines.
 #pragma once
 
+#include <cstring>
+
 #include "frontend/jpeg.h"
 
 // One destination component, in blocks, after jpeg_write_coefficients fixed it.
@@ -35,24 +37,44 @@ constexpr bool is_negated(Negated negated, int r, int c) {
   return false;
 }
 
-inline JCOEF signed_as(bool negate, JCOEF value) {
-  return negate ? static_cast<JCOEF>(-value) : value;
-}
+// +1 or -1 for each coefficient, so that re-signing a block is one multiplication
+// per coefficient, which the compiler does eight or sixteen at a time.
+template <Negated N>
+struct BlockSigns {
+  JCOEF sign[DCTSIZE2];
+  constexpr BlockSigns() : sign() {
+    for (int i = 0; i < DCTSIZE2; ++i) sign[i] = is_negated(N, i / DCTSIZE, i % DCTSIZE) ? -1 : 1;
+  }
+};
+
+template <Negated N>
+constexpr BlockSigns<N> kBlockSigns{};
 
 // out(r, c) = in(r, c), re-signed. in and out may be the same block.
 template <Negated N>
 void move_block(const JCOEF* in, JCOEF* out) {
-  for (int r = 0; r < DCTSIZE; ++r)
-    for (int c = 0; c < DCTSIZE; ++c)
-      out[DCTSIZE * r + c] = signed_as(is_negated(N, r, c), in[DCTSIZE * r + c]);
+  if constexpr (N == Negated::None) {
+    std::memmove(out, in, sizeof(JBLOCK));
+  } else {
+    JBLOCK block;  // a private copy, so the compiler need not fear in == out
+    std::memcpy(block, in, sizeof(JBLOCK));
+    for (int i = 0; i < DCTSIZE2; ++i)
+      block[i] = static_cast<JCOEF>(block[i] * kBlockSigns<N>.sign[i]);
+    std::memcpy(out, block, sizeof(JBLOCK));
+  }
 }
 
 // out(r, c) = in(c, r), re-signed. in and out are different blocks.
 template <Negated N>
 void transpose_block(const JCOEF* in, JCOEF* out) {
+  JBLOCK block;
   for (int r = 0; r < DCTSIZE; ++r)
-    for (int c = 0; c < DCTSIZE; ++c)
-      out[DCTSIZE * r + c] = signed_as(is_negated(N, r, c), in[DCTSIZE * c + r]);
+    for (int c = 0; c < DCTSIZE; ++c) block[DCTSIZE * r + c] = in[DCTSIZE * c + r];
+  if constexpr (N != Negated::None) {
+    for (int i = 0; i < DCTSIZE2; ++i)
+      block[i] = static_cast<JCOEF>(block[i] * kBlockSigns<N>.sign[i]);
+  }
+  std::memcpy(out, block, sizeof(JBLOCK));
 }
 
 using BlockOperation = void (*)(const JCOEF* in, JCOEF* out);

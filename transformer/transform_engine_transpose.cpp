@@ -27,30 +27,40 @@ constexpr TransposeMoves kRotate270 = {
     false, true, transpose_block<Negated::OddRows>, transpose_block<Negated::OddRows>,
     transpose_block<Negated::None>, transpose_block<Negated::None>};
 
-// Destination rows in groups of v; for every h destination columns the h source rows
-// they come from are fetched, again for each destination row, so that no more than
-// one iMCU strip of either array is needed at a time.
+// The source column that destination row `by` reads.
+JDIMENSION source_column_of(JDIMENSION by, const ComponentGeometry& g,
+                            const TransposeMoves& moves) {
+  return by < g.whole_height && moves.mirrors_rows ? g.whole_height - 1 - by : by;
+}
+
+// Destination rows in groups of v, each group against the h source rows of every h
+// destination columns: one iMCU strip of either array at a time. A source strip
+// serves the whole group, so beyond the memory limit the source is read back from
+// its temporary file once per group rather than once per row. While a block is
+// moved, the one the next group reads from the same source row is brought into the
+// cache: the rows lie far apart, which the processor cannot foresee.
 void transpose_component(j_decompress_ptr source, jvirt_barray_ptr in, jvirt_barray_ptr out,
                          const ComponentGeometry& g, const TransposeMoves& moves) {
   for (JDIMENSION by0 = 0; by0 < g.padded_height; by0 += g.v) {
     JBLOCKARRAY out_rows = access_block_rows(source, out, by0, g.v, true);
-    for (JDIMENSION k = 0; k < g.v; ++k) {
-      JDIMENSION by = by0 + k;
-      bool whole_row = by < g.whole_height;
-      JDIMENSION source_column = whole_row && moves.mirrors_rows ? g.whole_height - 1 - by : by;
-      JBLOCKROW out_row = out_rows[k];
-      for (JDIMENSION bx0 = 0; bx0 < g.padded_width; bx0 += g.h) {
-        bool whole_columns = bx0 < g.whole_width;
+    for (JDIMENSION bx0 = 0; bx0 < g.padded_width; bx0 += g.h) {
+      bool whole_columns = bx0 < g.whole_width;
+      bool reversed = whole_columns && moves.mirrors_columns;
+      JDIMENSION first_row = reversed ? g.whole_width - bx0 - g.h : bx0;
+      JBLOCKARRAY in_rows = access_block_rows(source, in, first_row, g.h, false);
+      for (JDIMENSION k = 0; k < g.v; ++k) {
+        JDIMENSION by = by0 + k;
+        bool whole_row = by < g.whole_height;
         BlockOperation move = whole_row ? (whole_columns ? moves.whole : moves.right_strip)
                                         : (whole_columns ? moves.bottom_strip : moves.corner);
-        if (whole_columns && moves.mirrors_columns) {
-          JBLOCKARRAY in_rows =
-              access_block_rows(source, in, g.whole_width - bx0 - g.h, g.h, false);
-          for (JDIMENSION j = 0; j < g.h; ++j)
-            move(in_rows[g.h - 1 - j][source_column], out_row[bx0 + j]);
-        } else {
-          JBLOCKARRAY in_rows = access_block_rows(source, in, bx0, g.h, false);
-          for (JDIMENSION j = 0; j < g.h; ++j) move(in_rows[j][source_column], out_row[bx0 + j]);
+        JDIMENSION column = source_column_of(by, g, moves);
+        JDIMENSION next_column =
+            by + g.v < g.padded_height ? source_column_of(by + g.v, g, moves) : column;
+        for (JDIMENSION j = 0; j < g.h; ++j) {
+          JBLOCKROW row = in_rows[reversed ? g.h - 1 - j : j];
+          __builtin_prefetch(row[next_column]);
+          __builtin_prefetch(row[next_column] + DCTSIZE2 / 2);
+          move(row[column], out_rows[k][bx0 + j]);
         }
       }
     }
