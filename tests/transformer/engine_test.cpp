@@ -48,6 +48,42 @@ INSTANTIATE_TEST_SUITE_P(Samplings, EngineExactness, testing::ValuesIn(kSampling
                            return std::string(info.param.name);
                          });
 
+// Factors that files may carry although encoders seldom write them: chroma finer than
+// luminance, and factors of 3. Run under the sanitizers, this also shows that every
+// array is reached inside its bounds.
+TEST(EngineExactnessUnusual, SamplingFactorsOfEveryShape) {
+  const std::vector<std::vector<std::pair<int, int>>> kFactors = {
+      {{1, 1}, {2, 2}, {1, 1}},
+      {{3, 2}, {1, 1}, {1, 1}},
+      {{1, 3}, {1, 1}, {1, 2}},
+      {{2, 2}, {1, 1}, {2, 1}},
+  };
+  for (const auto& factors : kFactors) {
+    for (const Size& size : {Size{45, 27}, Size{100, 75}}) {
+      std::string jpeg = encode(random_image(size.width, size.height, JCS_YCbCr, factors));
+      CoefficientImage source = decode(jpeg);
+      bool reducible = true;  // component 0 sampled at least as finely as the others
+      for (const auto& other : factors)
+        reducible = reducible && factors[0].first >= other.first && factors[0].second >= other.second;
+      for (TransformKind kind : kKinds) {
+        for (bool trim : {false, true}) {
+          for (bool gray : {false, true}) {
+            if (gray && !reducible) continue;  // refused; see the grayscale tests
+            SCOPED_TRACE(testing::Message()
+                         << factors[0].first << "x" << factors[0].second << "," << factors[1].first
+                         << "x" << factors[1].second << "," << factors[2].first << "x"
+                         << factors[2].second << " " << size.width << "x" << size.height << " "
+                         << name_of(kind) << (trim ? " trim" : "") << (gray ? " grayscale" : ""));
+            EXPECT_EQ(first_difference(reference_transform(source, kind, trim, gray),
+                                       decode(transform(jpeg, request_for(kind, trim, gray)))),
+                      "");
+          }
+        }
+      }
+    }
+  }
+}
+
 // The trimming rules spelled out for one 4:2:0 image (iMCU 16x16) and one smaller
 // than an iMCU.
 TEST(EngineOutputSize, TrimCutsOnlyTheMirroredAxesOfTheOutput) {
