@@ -1,0 +1,192 @@
+// A JPEG file through orvex's transcode path: the switches chosen by the first two
+// bytes of the input go through both parses, and the rest of the input is the
+// source file, read, transformed and written with marker copying as the driver
+// does it. The output must then read back through the library with the geometry
+// the transform promises.
+//
+// Byte 0: bits 0-2 the transform kind, bit 3 -trim, bit 4 -grayscale, bits 5-6 the
+// copy mode (none, comments, all, all), bit 7 -progressive. Byte 1: bit 0 a restart
+// interval, bit 1 -nooptimize, bit 2 a small memory limit, so the arrays go to
+// temporary files.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "frontend/console.h"
+#include "fuzz/fuzz_support.h"
+#include "fuzz/program_run.h"
+#include "transformer/orvex_switches.h"
+#include "transformer/transcode.h"
+
+namespace {
+
+// Bigger claims cost time without reaching new code.
+constexpr long kMaxBlocks = 1L << 15;
+constexpr int kMaxScans = 256;
+
+constexpr const char* kKindSwitches[][2] = {
+    {nullptr, nullptr}, {"-flip", "h"}, {"-flip", "v"}, {"-transpose", nullptr},
+    {"-transverse", nullptr}, {"-rotate", "90"}, {"-rotate", "180"}, {"-rotate", "270"},
+};
+constexpr const char* kCopyModes[] = {"none", "comments", "all", "all"};
+
+std::vector<const char*> command_line(std::uint8_t first, std::uint8_t second) {
+  std::vector<const char*> args = {"orvex"};
+  for (const char* word : kKindSwitches[first & 7]) {
+    if (word != nullptr) args.push_back(word);
+  }
+  if (first & 0x08) args.push_back("-trim");
+  if (first & 0x10) args.push_back("-grayscale");
+  args.push_back("-copy");
+  args.push_back(kCopyModes[(first >> 5) & 3]);
+  if (first & 0x80) args.push_back("-progressive");
+  if (second & 0x01) args.insert(args.end(), {"-restart", "1"});
+  if (second & 0x02) args.push_back("-nooptimize");
+  if (second & 0x04) args.insert(args.end(), {"-maxmemory", "64"});
+  args.push_back("in.jpg");
+  args.push_back(nullptr);
+  return args;
+}
+
+// With a margin for the rounding up to whole sampling groups.
+long blocks_of(const jpeg_decompress_struct& cinfo) {
+  long total = 0;
+  for (int ci = 0; ci < cinfo.num_components; ++ci) {
+    const jpeg_component_info& comp = cinfo.comp_info[ci];
+    total += static_cast<long>(comp.width_in_blocks + 4) * (comp.height_in_blocks + 4);
+  }
+  return total;
+}
+
+// The source's blocks, from a header read of its own, or -1 when it has none.
+long source_blocks(const std::uint8_t* data, std::size_t size) {
+  struct Probe {
+    jpeg_decompress_struct cinfo;
+    FuzzErrorManager errors;
+  };
+  static Probe probe;
+  probe.cinfo.err = fuzz_error_manager(&probe.errors);
+  jpeg_create_decompress(&probe.cinfo);
+  volatile long blocks = -1;  // read after a longjmp
+  if (setjmp(probe.errors.escape) == 0) {
+    jpeg_mem_src(&probe.cinfo, data, static_cast<unsigned long>(size));
+    if (jpeg_read_header(&probe.cinfo, TRUE) == JPEG_HEADER_OK) blocks = blocks_of(probe.cinfo);
+  }
+  jpeg_destroy_decompress(&probe.cinfo);
+  return blocks;
+}
+
+// Ends a source with more scans than a fuzz run should wait for.
+void limit_scans(j_common_ptr cinfo) {
+  auto* source = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (source->input_scan_number > kMaxScans) ERREXIT(cinfo, JERR_NOT_COMPILED);
+}
+
+struct Geometry {
+  JDIMENSION width, height;
+  int components;
+};
+
+bool transposes(std::uint8_t first) {
+  int kind = first & 7;
+  return kind == 3 || kind == 4 || kind == 5 || kind == 7;
+}
+
+// Everything the error path touches lives outside the frame that setjmp saves.
+struct TranscodeRun {
+  CodecPair codecs;
+  FuzzErrorManager errors;  // both objects: one escape
+  jpeg_progress_mgr scan_limit;
+  std::FILE* input;
+  std::FILE* output;
+  char* output_bytes;
+  std::size_t output_size;
+  Geometry source;
+};
+
+void transcode(TranscodeRun* run, std::vector<const char*>& args) {
+  int argc = static_cast<int>(args.size()) - 1;
+  char** argv = const_cast<char**>(args.data());
+  CodecPair* codecs = &run->codecs;
+  parse_transformer_switches(&codecs->destination, argc, argv, 0, false);
+  share_settings_with_source(codecs);
+  TransformJob job = job_from_switches(transformer_switches);
+  run->scan_limit.progress_monitor = limit_scans;
+  codecs->source.progress = &run->scan_limit;
+  transcode_file(codecs, run->input, run->output, &job, {parse_transformer_switches, argc, argv, 0},
+                 nullptr);
+  run->source = {codecs->source.image_width, codecs->source.image_height,
+                 codecs->source.num_components};
+  finish_codecs(codecs);
+}
+
+// The output must be a JPEG file the library reads to its end, no larger than the
+// source on either axis (after the swap of a transposing kind), the same size where
+// nothing is trimmed, and with one component after a reduction to grayscale.
+void check_output(const TranscodeRun& run, std::uint8_t first) {
+  struct Reader {
+    jpeg_decompress_struct cinfo;
+    FuzzErrorManager errors;
+  };
+  static Reader reader;
+  reader.cinfo.err = fuzz_error_manager(&reader.errors);
+  jpeg_create_decompress(&reader.cinfo);
+  if (setjmp(reader.errors.escape) != 0) std::abort();
+  jpeg_mem_src(&reader.cinfo, reinterpret_cast<const unsigned char*>(run.output_bytes),
+               static_cast<unsigned long>(run.output_size));
+  jpeg_read_header(&reader.cinfo, TRUE);
+  jpeg_read_coefficients(&reader.cinfo);
+  if (reader.errors.pub.num_warnings != 0) std::abort();
+  Geometry expected = run.source;
+  if (transposes(first)) std::swap(expected.width, expected.height);
+  bool trimmed = (first & 0x08) != 0;
+  JDIMENSION width = reader.cinfo.image_width, height = reader.cinfo.image_height;
+  if (width > expected.width || height > expected.height) std::abort();
+  if (!trimmed && (width != expected.width || height != expected.height)) std::abort();
+  if ((first & 0x10) && reader.cinfo.num_components != 1) std::abort();
+  if (!(first & 0x10) && reader.cinfo.num_components != expected.components) std::abort();
+  jpeg_finish_decompress(&reader.cinfo);
+  jpeg_destroy_decompress(&reader.cinfo);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 3) return 0;
+  prepare_program_run();
+  start_program(ProgramKind::Orvex, "orvex", "orvex");
+  const std::uint8_t first = data[0], second = data[1];
+  const std::uint8_t* jpeg = data + 2;
+  std::size_t jpeg_size = size - 2;
+  long blocks = source_blocks(jpeg, jpeg_size);
+  if (blocks < 0 || blocks > kMaxBlocks) return 0;
+  std::vector<const char*> args = command_line(first, second);
+
+  TranscodeRun* run = new TranscodeRun();
+  run->input = ::fmemopen(const_cast<std::uint8_t*>(jpeg), jpeg_size, "rb");
+  run->output = ::open_memstream(&run->output_bytes, &run->output_size);
+  if (run->input == nullptr || run->output == nullptr) std::abort();
+  fuzz_error_manager(&run->errors);
+  run->codecs.source.err = &run->errors.pub;
+  jpeg_create_decompress(&run->codecs.source);
+  run->codecs.destination.err = &run->errors.pub;
+  jpeg_create_compress(&run->codecs.destination);
+  volatile bool written = false;  // read after a longjmp
+  if (setjmp(run->errors.escape) == 0) {
+    try {
+      transcode(run, args);
+      written = true;
+    } catch (const RunEnded&) {
+      std::abort();  // the switches above are all valid
+    }
+  }
+  if (!written) abandon_codecs(&run->codecs);
+  std::fclose(run->input);
+  std::fclose(run->output);  // output_bytes and output_size are final now
+  if (written) check_output(*run, first);
+  std::free(run->output_bytes);
+  delete run;
+  return 0;
+}
