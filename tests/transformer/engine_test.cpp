@@ -63,8 +63,8 @@ TEST(EngineExactnessUnusual, SamplingFactorsOfEveryShape) {
       std::string jpeg = encode(random_image(size.width, size.height, JCS_YCbCr, factors));
       CoefficientImage source = decode(jpeg);
       bool reducible = true;  // component 0 sampled at least as finely as the others
-      for (const auto& other : factors)
-        reducible = reducible && factors[0].first >= other.first && factors[0].second >= other.second;
+      for (const auto& [h, v] : factors)
+        reducible = reducible && factors[0].first >= h && factors[0].second >= v;
       for (TransformKind kind : kKinds) {
         for (bool trim : {false, true}) {
           for (bool gray : {false, true}) {
