@@ -50,30 +50,31 @@ struct BlockSigns {
 template <Negated N>
 constexpr BlockSigns<N> kBlockSigns{};
 
-// out(r, c) = in(r, c), re-signed. in and out may be the same block.
+// Works on a block of its own, so that the compiler need not fear aliasing.
 template <Negated N>
-void move_block(const JCOEF* in, JCOEF* out) {
-  if constexpr (N == Negated::None) {
-    std::memmove(out, in, sizeof(JBLOCK));
-  } else {
-    JBLOCK block;  // a private copy, so the compiler need not fear in == out
-    std::memcpy(block, in, sizeof(JBLOCK));
+void resign_block(JBLOCK block) {
+  if constexpr (N != Negated::None) {
     for (int i = 0; i < DCTSIZE2; ++i)
       block[i] = static_cast<JCOEF>(block[i] * kBlockSigns<N>.sign[i]);
-    std::memcpy(out, block, sizeof(JBLOCK));
   }
 }
 
-// out(r, c) = in(c, r), re-signed. in and out are different blocks.
+// out(r, c) = in(r, c), re-signed. in and out may be the same block.
+template <Negated N>
+void move_block(const JCOEF* in, JCOEF* out) {
+  JBLOCK block;
+  std::memcpy(block, in, sizeof(JBLOCK));
+  resign_block<N>(block);
+  std::memcpy(out, block, sizeof(JBLOCK));
+}
+
+// out(r, c) = in(c, r), re-signed.
 template <Negated N>
 void transpose_block(const JCOEF* in, JCOEF* out) {
   JBLOCK block;
   for (int r = 0; r < DCTSIZE; ++r)
     for (int c = 0; c < DCTSIZE; ++c) block[DCTSIZE * r + c] = in[DCTSIZE * c + r];
-  if constexpr (N != Negated::None) {
-    for (int i = 0; i < DCTSIZE2; ++i)
-      block[i] = static_cast<JCOEF>(block[i] * kBlockSigns<N>.sign[i]);
-  }
+  resign_block<N>(block);
   std::memcpy(out, block, sizeof(JBLOCK));
 }
 
