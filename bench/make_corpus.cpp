@@ -1,0 +1,268 @@
+// Writes the benchmark corpus into a folder: each named picture as a JPEG file
+// (4:2:0, quality 90) and as P6, 24-bit BMP and Targa files holding the same pixels
+// (P5 and a gray JPEG for grayscale pictures), and "batch": 500 small JPEG files in
+// the subfolder batch/. Files already there are kept, so a second run costs nothing;
+// each file is written under a temporary name and renamed when complete.
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/corpus_picture.h"
+#include "frontend/jpeg.h"
+
+namespace {
+
+struct PictureSpec {
+  const char* name;
+  int width, height, components;
+};
+
+// Sizes about 2, 12 and 48 megapixels; 4032 x 3024 and 8064 x 6048 are whole 16-pixel
+// blocks, 1920 x 1080 and 4001 x 2999 are not.
+constexpr PictureSpec kPictures[] = {
+    {"c2m", 1920, 1080, 3},      {"c12m", 4032, 3024, 3}, {"c12m_odd", 4001, 2999, 3},
+    {"c48m", 8064, 6048, 3},     {"g12m", 4032, 3024, 1},
+};
+
+constexpr int kBatchFiles = 500;
+constexpr int kJpegQuality = 90;
+
+struct Picture {
+  int width = 0, height = 0, components = 0;
+  std::vector<std::uint8_t> samples;  // top row first, no padding
+  const std::uint8_t* row(int y) const {
+    return samples.data() + static_cast<std::size_t>(y) * width * components;
+  }
+};
+
+std::uint32_t seed_of(const std::string& name) {
+  std::uint32_t h = 2166136261U;
+  for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619U;
+  return h;
+}
+
+Picture draw_picture(int width, int height, int components, std::uint32_t seed) {
+  Picture picture{width, height, components, {}};
+  picture.samples.resize(static_cast<std::size_t>(width) * height * components);
+  unsigned workers = std::max(1U, std::min(16U, std::thread::hardware_concurrency()));
+  std::vector<std::thread> threads;
+  for (unsigned w = 0; w < workers; ++w) {
+    threads.emplace_back([&picture, w, workers, seed] {
+      for (int y = static_cast<int>(w); y < picture.height; y += static_cast<int>(workers)) {
+        std::uint8_t* out = const_cast<std::uint8_t*>(picture.row(y));
+        for (int x = 0; x < picture.width; ++x)
+          corpus::picture_pixel(x, y, picture.width, picture.height, seed, picture.components,
+                                out + static_cast<std::size_t>(x) * picture.components);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  return picture;
+}
+
+void put_le16(std::vector<std::uint8_t>* out, unsigned v) {
+  out->push_back(static_cast<std::uint8_t>(v & 0xFF));
+  out->push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+}
+
+void put_le32(std::vector<std::uint8_t>* out, std::uint32_t v) {
+  put_le16(out, v & 0xFFFF);
+  put_le16(out, v >> 16);
+}
+
+// Pixels as B, G, R, padded to `padded` bytes per row.
+std::vector<std::uint8_t> bgr_row(const Picture& picture, int y, std::size_t padded) {
+  std::vector<std::uint8_t> out(padded, 0);
+  const std::uint8_t* in = picture.row(y);
+  for (int x = 0; x < picture.width; ++x) {
+    out[3 * x] = in[3 * x + 2];
+    out[3 * x + 1] = in[3 * x + 1];
+    out[3 * x + 2] = in[3 * x];
+  }
+  return out;
+}
+
+bool write_jpeg(std::FILE* file, const Picture& picture) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_compress(&cinfo);
+  jpeg_stdio_dest(&cinfo, file);
+  cinfo.image_width = static_cast<JDIMENSION>(picture.width);
+  cinfo.image_height = static_cast<JDIMENSION>(picture.height);
+  cinfo.input_components = picture.components;
+  cinfo.in_color_space = picture.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&cinfo);  // colour: 2x2 luma sampling, that is 4:2:0
+  jpeg_set_quality(&cinfo, kJpegQuality, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW rows[1] = {const_cast<JSAMPROW>(picture.row(static_cast<int>(cinfo.next_scanline)))};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  return true;
+}
+
+bool write_pnm(std::FILE* file, const Picture& picture) {
+  std::fprintf(file, "%s\n%d %d\n255\n", picture.components == 1 ? "P5" : "P6", picture.width,
+               picture.height);
+  return std::fwrite(picture.samples.data(), 1, picture.samples.size(), file) ==
+         picture.samples.size();
+}
+
+// Windows BMP, 24 bits, bottom row first, rows padded to four bytes.
+bool write_bmp(std::FILE* file, const Picture& picture) {
+  std::size_t padded = (static_cast<std::size_t>(picture.width) * 3 + 3) & ~std::size_t{3};
+  std::uint32_t image_bytes = static_cast<std::uint32_t>(padded * picture.height);
+  std::vector<std::uint8_t> header;
+  header.push_back('B');
+  header.push_back('M');
+  put_le32(&header, 14 + 40 + image_bytes);
+  put_le32(&header, 0);
+  put_le32(&header, 14 + 40);
+  put_le32(&header, 40);
+  put_le32(&header, static_cast<std::uint32_t>(picture.width));
+  put_le32(&header, static_cast<std::uint32_t>(picture.height));
+  put_le16(&header, 1);
+  put_le16(&header, 24);
+  put_le32(&header, 0);  // no compression
+  put_le32(&header, image_bytes);
+  put_le32(&header, 2835);  // 72 dots per inch
+  put_le32(&header, 2835);
+  put_le32(&header, 0);
+  put_le32(&header, 0);
+  bool ok = std::fwrite(header.data(), 1, header.size(), file) == header.size();
+  for (int y = picture.height - 1; ok && y >= 0; --y) {
+    std::vector<std::uint8_t> row = bgr_row(picture, y, padded);
+    ok = std::fwrite(row.data(), 1, row.size(), file) == row.size();
+  }
+  return ok;
+}
+
+// Uncompressed true-colour Targa, 24 bits, origin at the lower left (bottom row first).
+bool write_targa(std::FILE* file, const Picture& picture) {
+  std::vector<std::uint8_t> header(12, 0);
+  header[2] = 2;
+  put_le16(&header, static_cast<unsigned>(picture.width));
+  put_le16(&header, static_cast<unsigned>(picture.height));
+  header.push_back(24);
+  header.push_back(0);
+  bool ok = std::fwrite(header.data(), 1, header.size(), file) == header.size();
+  std::size_t row_bytes = static_cast<std::size_t>(picture.width) * 3;
+  for (int y = picture.height - 1; ok && y >= 0; --y) {
+    std::vector<std::uint8_t> row = bgr_row(picture, y, row_bytes);
+    ok = std::fwrite(row.data(), 1, row.size(), file) == row.size();
+  }
+  return ok;
+}
+
+bool exists(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
+}
+
+using Writer = bool (*)(std::FILE*, const Picture&);
+
+bool write_file(const std::string& path, Writer writer, const Picture& picture) {
+  std::string temporary = path + ".part";
+  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (file == nullptr) {
+    std::perror(temporary.c_str());
+    return false;
+  }
+  bool ok = writer(file, picture);
+  ok = std::fclose(file) == 0 && ok;
+  if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
+  std::fprintf(stderr, "make_corpus: can't write %s\n", path.c_str());
+  std::remove(temporary.c_str());
+  return false;
+}
+
+struct Output {
+  const char* extension;
+  Writer writer;
+  bool colour_only;
+};
+
+constexpr Output kOutputs[] = {
+    {".jpg", write_jpeg, false},
+    {".ppm", write_pnm, true},
+    {".pgm", write_pnm, false},
+    {".bmp", write_bmp, true},
+    {".tga", write_targa, true},
+};
+
+bool make_picture_files(const std::string& folder, const PictureSpec& spec) {
+  std::vector<std::pair<std::string, Writer>> missing;
+  for (const Output& output : kOutputs) {
+    bool wanted = spec.components == 3 ? std::strcmp(output.extension, ".pgm") != 0
+                                       : !output.colour_only;
+    std::string path = folder + "/" + spec.name + output.extension;
+    if (wanted && !exists(path)) missing.emplace_back(path, output.writer);
+  }
+  if (missing.empty()) return true;
+  Picture picture = draw_picture(spec.width, spec.height, spec.components, seed_of(spec.name));
+  for (const auto& [path, writer] : missing) {
+    if (!write_file(path, writer, picture)) return false;
+  }
+  return true;
+}
+
+// Small photos of varying size, landscape and portrait, each with its own scene.
+bool make_batch_files(const std::string& folder) {
+  std::string batch = folder + "/batch";
+  mkdir(batch.c_str(), 0777);
+  for (int i = 0; i < kBatchFiles; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/img%03d.jpg", i);
+    std::string path = batch + name;
+    if (exists(path)) continue;
+    std::uint32_t h = corpus::mix(static_cast<std::uint32_t>(i) + 0xBA7C4U);
+    int long_side = 480 + static_cast<int>(h % 321);
+    int short_side = 360 + static_cast<int>((h >> 12) % 241);
+    bool portrait = (h >> 24) % 4 == 0;
+    Picture picture = draw_picture(portrait ? short_side : long_side,
+                                   portrait ? long_side : short_side, 3, h);
+    if (!write_file(path, write_jpeg, picture)) return false;
+  }
+  return true;
+}
+
+const PictureSpec* find_picture(const char* name) {
+  for (const PictureSpec& spec : kPictures) {
+    if (std::strcmp(spec.name, name) == 0) return &spec;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: make_corpus folder name...   (names:");
+    for (const PictureSpec& spec : kPictures) std::fprintf(stderr, " %s", spec.name);
+    std::fprintf(stderr, " batch)\n");
+    return 1;
+  }
+  std::string folder = argv[1];
+  mkdir(folder.c_str(), 0777);
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "batch") == 0) {
+      if (!make_batch_files(folder)) return 1;
+      continue;
+    }
+    const PictureSpec* spec = find_picture(argv[i]);
+    if (spec == nullptr) {
+      std::fprintf(stderr, "make_corpus: no picture named %s\n", argv[i]);
+      return 1;
+    }
+    if (!make_picture_files(folder, *spec)) return 1;
+  }
+  return 0;
+}
