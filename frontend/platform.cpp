@@ -435,4 +435,16 @@ bool is_same_file(const std::string& input_path, const std::string& output_path)
   return same;
 }
 
+std::FILE* open_file(const std::string& path, const char* mode) {
+  std::FILE* file = std::fopen(path.c_str(), mode);
+  if (file == nullptr) return nullptr;
+  struct stat info {};
+  if (::fstat(::fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+    std::fclose(file);
+    errno = EISDIR;
+    return nullptr;
+  }
+  return file;
+}
+
 bool folder_is_writable(const std::string& folder) { return ::access(folder.c_str(), W_OK) == 0; }

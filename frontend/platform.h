@@ -2,6 +2,7 @@
 // file identity and the folder access test. A port swaps this module only.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ class ArgumentList {
 // True when output_path names the existing file input_path (same device and
 // inode, so links and relative paths count); errno is left as it was.
 bool is_same_file(const std::string& input_path, const std::string& output_path);
+
+// fopen, except that a folder is refused with errno EISDIR, as the desktop
+// console refuses it, instead of opening for reading as an empty file.
+std::FILE* open_file(const std::string& path, const char* mode);
 
 // Write-access test on a folder; false with errno set when it fails.
 bool folder_is_writable(const std::string& folder);

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "frontend/console.h"
+#include "frontend/platform.h"
 #include "frontend/run_end.h"
 
 void create_codecs(CodecPair* codecs) {
@@ -65,7 +66,7 @@ long codec_warnings(const CodecPair& codecs) {
 }
 
 File open_or_exit(const std::string& path, const char* mode, bool explain) {
-  File file(std::fopen(path.c_str(), mode));
+  File file(open_file(path, mode));
   if (file) return file;
   int error = errno;
   std::fprintf(stderr, "%s: can't open %s\n", program_name.c_str(), path.c_str());

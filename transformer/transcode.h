@@ -63,8 +63,8 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// Opens path in mode; on failure prints "can't open" (and, with explain, the error
-// text) and ends the run with status 1.
+// Opens path in mode; on failure (a folder fails too) prints "can't open" (and, with
+// explain, the error text) and ends the run with status 1.
 File open_or_exit(const std::string& path, const char* mode, bool explain);
 
 // Closes a written file; a failure to get the last bytes out ends the run.
