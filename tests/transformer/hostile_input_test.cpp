@@ -1,0 +1,272 @@
+// Hostile inputs through all three transformer builds: a file cut short in every
+// section, impossible frame sizes, damaged markers, missing tables, a folder and a
+// name that is gone. Each ends with its message and status; the only file created
+// is the output the program opens before it reads (left empty when the library
+// stops, complete when it only warns), and the input keeps its bytes.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "tests/transformer/transformer_test_support.h"
+
+using namespace transformer_test;
+
+namespace {
+
+struct Build {
+  const char* name;
+  std::string program;
+  std::vector<std::string> args;  // the input is in.jpg
+  std::string output;
+};
+
+const Build kBuilds[] = {
+    {"orvex", PROGRAM_ORVEX, {"in.jpg"}, "in_opt.jpg"},
+    {"orvelt", PROGRAM_ORVELT, {"in.jpg"}, "in_opt.jpg"},
+    {"orvane", PROGRAM_ORVANE, {"in.jpg", "out.jpg"}, "out.jpg"},
+};
+
+// The fixture's layout: where each marker segment starts (at its 0xFF) and where
+// the entropy-coded data of the scan starts and ends.
+struct Layout {
+  std::string bytes;
+  std::size_t offset_of(int code) const {
+    std::size_t i = 2;
+    while (i + 4 <= bytes.size()) {
+      int found = static_cast<unsigned char>(bytes[i + 1]);
+      if (found == code) return i;
+      i += 2 + length_at(i);
+    }
+    throw std::runtime_error("marker not in the fixture");
+  }
+  std::size_t length_at(std::size_t marker) const {
+    return (static_cast<unsigned char>(bytes[marker + 2]) << 8) |
+           static_cast<unsigned char>(bytes[marker + 3]);
+  }
+  std::size_t scan_start() const {
+    std::size_t sos = offset_of(0xDA);
+    return sos + 2 + length_at(sos);
+  }
+  std::size_t scan_end() const { return bytes.size() - 2; }  // the EOI marker
+  std::string cut_at(std::size_t size) const { return bytes.substr(0, size); }
+  std::string without(int code) const {  // every segment of that code dropped
+    std::string kept = bytes.substr(0, 2);
+    std::size_t i = 2;
+    while (i < scan_start()) {
+      std::size_t next = i + 2 + length_at(i);
+      if (static_cast<unsigned char>(bytes[i + 1]) != code) kept += bytes.substr(i, next - i);
+      i = next;
+    }
+    return kept + bytes.substr(i);
+  }
+  std::string patched(std::size_t at, const std::string& with) const {
+    std::string copy = bytes;
+    copy.replace(at, with.size(), with);
+    return copy;
+  }
+};
+
+const Layout& fixture() {
+  static const Layout layout = [] {
+    FixtureImage image;
+    image.width = 33;
+    image.height = 17;
+    image.comments = {"a comment the default copy mode keeps"};
+    image.app_markers = {{JPEG_APP0 + 1, std::string("Exif\0\0MM\0*", 10)}};
+    return Layout{make_jpeg(image)};
+  }();
+  return layout;
+}
+
+enum class Outcome {
+  Stops,     // status 1, the output left empty
+  Warns,     // status 2, a whole output
+  Succeeds,  // status 0, a whole output
+};
+
+struct HostileCase {
+  const char* name;
+  std::function<std::string(const Layout&)> make;
+  std::vector<std::string> messages;  // each on the error stream, in this order
+  Outcome outcome;
+};
+
+const std::string kEarlyEnd = "Premature end of JPEG file\n";
+const std::string kNoImage = "JPEG datastream contains no image\n";
+
+std::string frame_size(const Layout& f, const std::string& height_width) {
+  return f.patched(f.offset_of(0xC0) + 5, height_width);
+}
+
+const std::vector<HostileCase>& hostile_cases() {
+  static const std::vector<HostileCase> cases = {
+      {"EmptyFile", [](const Layout&) { return std::string(); }, {"Empty input file\n"},
+       Outcome::Stops},
+      {"HalfAStartMarker", [](const Layout& f) { return f.cut_at(1); },
+       {kEarlyEnd, "Not a JPEG file: starts with 0xff 0xff\n"}, Outcome::Stops},
+      {"StartMarkerOnly", [](const Layout& f) { return f.cut_at(2); }, {kEarlyEnd, kNoImage},
+       Outcome::Stops},
+      {"CutInTheJfifMarker", [](const Layout& f) { return f.cut_at(f.offset_of(0xE0) + 9); },
+       {kEarlyEnd, kNoImage}, Outcome::Stops},
+      {"CutInAComment", [](const Layout& f) { return f.cut_at(f.offset_of(0xFE) + 12); },
+       {kEarlyEnd, kNoImage}, Outcome::Stops},
+      {"CutInAnApplicationMarker",
+       [](const Layout& f) { return f.cut_at(f.offset_of(0xE1) + 7); }, {kEarlyEnd, kNoImage},
+       Outcome::Stops},
+      {"CutInAQuantizationTable",
+       [](const Layout& f) { return f.cut_at(f.offset_of(0xDB) + 30); }, {kEarlyEnd, kNoImage},
+       Outcome::Stops},
+      {"CutInTheFrameHeader", [](const Layout& f) { return f.cut_at(f.offset_of(0xC0) + 8); },
+       {kEarlyEnd, "Bogus marker length\n"}, Outcome::Stops},
+      {"CutInAHuffmanTable", [](const Layout& f) { return f.cut_at(f.offset_of(0xC4) + 12); },
+       {kEarlyEnd, "Bogus Huffman table definition\n"}, Outcome::Stops},
+      {"CutBeforeTheScan", [](const Layout& f) { return f.cut_at(f.offset_of(0xDA)); },
+       {kEarlyEnd, "Invalid JPEG file structure: missing SOS marker\n"}, Outcome::Stops},
+      {"CutInTheScanHeader", [](const Layout& f) { return f.cut_at(f.offset_of(0xDA) + 6); },
+       {kEarlyEnd, "Invalid component ID 217 in SOS\n"}, Outcome::Stops},
+      {"CutInTheMiddleOfTheScan",
+       [](const Layout& f) { return f.cut_at((f.scan_start() + f.scan_end()) / 2); },
+       {kEarlyEnd}, Outcome::Warns},
+      {"NoEndMarker", [](const Layout& f) { return f.cut_at(f.scan_end()); }, {kEarlyEnd},
+       Outcome::Warns},
+      {"ZeroHeight", [](const Layout& f) { return frame_size(f, std::string("\0\0", 2)); },
+       {"Empty JPEG image (DNL not supported)\n"}, Outcome::Stops},
+      {"ZeroWidth",
+       [](const Layout& f) { return frame_size(f, std::string("\0\x11\0\0", 4)); },
+       {"Empty JPEG image (DNL not supported)\n"}, Outcome::Stops},
+      {"SidesBeyondTheLibrarysLimit",
+       [](const Layout& f) { return frame_size(f, "\xFF\xFF\xFF\xFF"); },
+       {"Maximum supported image dimension is 65500 pixels\n"}, Outcome::Stops},
+      {"ZeroComponents",
+       [](const Layout& f) { return f.patched(f.offset_of(0xC0) + 9, std::string(1, '\0')); },
+       {"Empty JPEG image (DNL not supported)\n"}, Outcome::Stops},
+      {"NotAJpegFile", [](const Layout& f) { return "GIF89a" + f.bytes; },
+       {"Not a JPEG file: starts with 0x47 0x49\n"}, Outcome::Stops},
+      {"UnsupportedFrameType",
+       [](const Layout& f) { return f.patched(f.offset_of(0xC0) + 1, "\xC8"); },
+       {"Unsupported JPEG process: SOF type 0xc8\n"}, Outcome::Stops},
+      {"CommentMarkerCodeDamaged",
+       [](const Layout& f) { return f.patched(f.offset_of(0xFE) + 1, "\x01"); },
+       {"Corrupt JPEG data: ", " extraneous bytes before marker 0xe1\n"}, Outcome::Warns},
+      {"QuantizationTableLengthTooShort",
+       [](const Layout& f) { return f.patched(f.offset_of(0xDB) + 2, std::string("\0\x01", 2)); },
+       {"Bogus marker length\n"}, Outcome::Stops},
+      {"QuantizationTableSlotBeyondFour",
+       [](const Layout& f) { return f.patched(f.offset_of(0xDB) + 4, "\x05"); },
+       {"Bogus DQT index 5\n"}, Outcome::Stops},
+      {"HuffmanCountsBeyondTheTable",
+       [](const Layout& f) { return f.patched(f.offset_of(0xC4) + 5, "\xFF\xFF"); },
+       {"Bogus Huffman table definition\n"}, Outcome::Stops},
+      {"ScanNamesAComponentTheFrameLacks",
+       [](const Layout& f) { return f.patched(f.offset_of(0xDA) + 5, "\x09"); },
+       {"Invalid component ID 9 in SOS\n"}, Outcome::Stops},
+      {"NoQuantizationTables", [](const Layout& f) { return f.without(0xDB); },
+       {"Quantization table 0x00 was not defined\n"}, Outcome::Stops},
+      // The library falls back on the standard Huffman tables.
+      {"NoHuffmanTables", [](const Layout& f) { return f.without(0xC4); }, {}, Outcome::Succeeds},
+  };
+  return cases;
+}
+
+void expect_messages_in_order(const std::string& err, const std::vector<std::string>& messages) {
+  std::size_t at = 0;
+  for (const std::string& message : messages) {
+    std::size_t found = err.find(message, at);
+    ASSERT_NE(found, std::string::npos) << "missing \"" << message << "\" in:\n" << err;
+    at = found + message.size();
+  }
+}
+
+void expect_outcome(const HostileCase& c, const Build& build, const TempDir& dir,
+                    const RunResult& r) {
+  int status = c.outcome == Outcome::Stops ? 1 : c.outcome == Outcome::Warns ? 2 : 0;
+  EXPECT_EQ(r.status, status) << r.err;
+  EXPECT_EQ(r.out, "");
+  expect_messages_in_order(r.err, c.messages);
+  std::vector<std::string> files = {"in.jpg", build.output};
+  std::sort(files.begin(), files.end());
+  ASSERT_EQ(dir.list(), files);
+  std::string output = dir.read(build.output);
+  if (c.outcome == Outcome::Stops) {
+    EXPECT_EQ(output, "");
+  } else {
+    Coefficients written = read_coefficients(output);
+    EXPECT_EQ(written.width, 33);
+    EXPECT_EQ(written.height, 17);
+  }
+}
+
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+
+class HostileInput : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileInput, EndsWithItsMessageAndStatusAndLeavesTheInput) {
+  const HostileCase& c = GetParam();
+  const std::string input = c.make(fixture());
+  for (const Build& build : kBuilds) {
+    SCOPED_TRACE(build.name);
+    TempDir dir;
+    dir.write("in.jpg", input);
+    RunOptions options;
+    options.working_dir = dir.path();
+    RunResult r = run_program(build.program, build.args, options);
+    r.err = strip_progress(r.err);
+    expect_outcome(c, build, dir, r);
+    EXPECT_EQ(dir.read("in.jpg"), input);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileInput, ::testing::ValuesIn(hostile_cases()),
+                         [](const ::testing::TestParamInfo<HostileCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A folder reads as an empty file on POSIX; the builds refuse it as they refuse
+// any input they cannot open, before an output exists.
+TEST(HostileSurroundings, AFolderAsInputIsRefusedBeforeAnyOutput) {
+  for (const Build& build : kBuilds) {
+    SCOPED_TRACE(build.name);
+    TempDir dir;
+    ASSERT_EQ(::mkdir(dir.file("in.jpg").c_str(), 0755), 0);
+    RunOptions options;
+    options.working_dir = dir.path();
+    RunResult r = run_program(build.program, build.args, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(build.program + ": can't open in.jpg\n"), std::string::npos) << r.err;
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"in.jpg"});
+  }
+}
+
+// A name that matched when the command line was made but is gone when its turn
+// comes: orvex has written the inputs before it and stops there.
+TEST(HostileSurroundings, AnInputThatIsGoneEndsTheRunWhereItStands) {
+  TempDir dir;
+  std::string jpeg = fixture().bytes;
+  dir.write("a.jpg", jpeg);
+  dir.write("c.jpg", jpeg);
+  RunOptions options;
+  options.working_dir = dir.path();
+  RunResult r = run_program(PROGRAM_ORVEX, {"a.jpg", "b.jpg", "c.jpg"}, options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(std::string(PROGRAM_ORVEX) + ": can't open b.jpg\n   Path or File Not Found\n" +
+                       kPause),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(dir.list(), (std::vector<std::string>{"a.jpg", "a_opt.jpg", "c.jpg"}));
+  EXPECT_EQ(dir.read("a.jpg"), jpeg);
+  EXPECT_EQ(dir.read("c.jpg"), jpeg);
+  for (const Build& build : {kBuilds[1], kBuilds[2]}) {
+    SCOPED_TRACE(build.name);
+    TempDir empty;
+    options.working_dir = empty.path();
+    RunResult gone = run_program(build.program, build.args, options);
+    EXPECT_EQ(gone.status, 1);
+    EXPECT_NE(gone.err.find(build.program + ": can't open in.jpg\n"), std::string::npos);
+    EXPECT_TRUE(empty.list().empty());
+  }
+}
+
+}  // namespace
