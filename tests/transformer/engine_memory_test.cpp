@@ -66,5 +66,19 @@ TEST(EngineMemory, LimitFarBelowTheCoefficientsWritesTheSameFile) {
 #endif
 }
 
+// A block reached through a strip that is no longer in memory would show only here.
+TEST(EngineMemory, EveryKindWritesTheSameFileBeyondTheLimit) {
+  // 0.2 MB of blocks, and as much again in the workspace.
+  std::string jpeg = encode(random_image(300, 200, kSamplings[2], 5));
+  constexpr long kLimit = 60'000;
+  for (TransformKind kind : kKinds) {
+    for (bool trim : {false, true}) {
+      SCOPED_TRACE(testing::Message() << name_of(kind) << (trim ? " trim" : ""));
+      EXPECT_TRUE(transform(jpeg, request_for(kind, trim), kLimit) ==
+                  transform(jpeg, request_for(kind, trim)));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace engine_test
