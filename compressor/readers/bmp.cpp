@@ -3,6 +3,7 @@
 // out; files with a negative height are stored top row first and are read row by row.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "compressor/image_source.h"
 #include "frontend/addon_messages.h"
@@ -177,6 +178,12 @@ JDIMENSION stored_row_bytes_of(BmpSource* source, JDIMENSION width) {
   return static_cast<JDIMENSION>(bytes & ~std::size_t{3});
 }
 
+// The bytes b, g, r, x of a word in memory order become r, g, b, 0.
+inline std::uint32_t bgrx_to_rgb(std::uint32_t word) {
+  if constexpr (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__) return __builtin_bswap32(word) << 8;
+  return __builtin_bswap32(word) >> 8;
+}
+
 // Every stored row ends with padding up to a multiple of 4 bytes, never delivered.
 void convert_8bit_row(BmpSource* source, const JSAMPLE* stored, JSAMPROW out) {
   JSAMPROW red = source->palette[0], green = source->palette[1], blue = source->palette[2];
@@ -191,14 +198,21 @@ void convert_8bit_row(BmpSource* source, const JSAMPLE* stored, JSAMPROW out) {
   }
 }
 
+// Blue, green, red become red, green, blue. All pixels but the last are moved as
+// 4-byte words whose fourth byte the next pixel overwrites; the last one alone, so
+// that nothing beyond either row is touched.
 void convert_24bit_row(BmpSource* source, const JSAMPLE* stored, JSAMPROW out) {
-  for (JDIMENSION col = source->owner->image_width; col > 0; --col) {
-    out[0] = stored[2];
-    out[1] = stored[1];
-    out[2] = stored[0];
+  for (JDIMENSION col = source->owner->image_width; col > 1; --col) {
+    std::uint32_t word;
+    std::memcpy(&word, stored, 4);
+    word = bgrx_to_rgb(word);
+    std::memcpy(out, &word, 4);
     stored += 3;
     out += 3;
   }
+  out[0] = stored[2];
+  out[1] = stored[1];
+  out[2] = stored[0];
 }
 
 // Points at the row that goes out next: the last stored row first.

@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kHeaderBytes = 18;
 constexpr unsigned kMaxColors = 256;
+constexpr std::size_t kInputBufferBytes = 65536;
 
 struct TargaSource {
   ImageSource pub;                // first: the driver's pointer is also ours
@@ -26,6 +27,9 @@ struct TargaSource {
   int block_left;                 // literal pixels still to read in this packet
   int repeat_left;                // repetitions of pixel still to give
   JDIMENSION (*row_step)(j_compress_ptr cinfo, ImageSource* source);
+  JOCTET* input;                  // bytes read ahead from the file
+  const JOCTET* next_input;
+  std::size_t input_left;
 };
 
 TargaSource* targa_of(ImageSource* source) { return reinterpret_cast<TargaSource*>(source); }
@@ -36,16 +40,32 @@ j_common_ptr common_of(TargaSource* source) {
 
 unsigned le16(const JOCTET* bytes) { return bytes[0] | (bytes[1] << 8); }
 
-// The next byte of the file; a short file ends the program with the library's
-// "Premature end of input file".
-JSAMPLE read_targa_byte(TargaSource* source) {
-  int byte = std::getc(source->pub.file);
-  if (byte == EOF) ERREXIT(source->owner, JERR_INPUT_EOF);
-  return static_cast<JSAMPLE>(byte);
+// Reads ahead into the input buffer, so that bytes and pixels cost no stream call
+// each; a file with nothing left ends the program with the library's "Premature end
+// of input file", at the same byte where a byte-by-byte read would.
+void fill_targa_input(TargaSource* source) {
+  source->input_left = std::fread(source->input, 1, kInputBufferBytes, source->pub.file);
+  source->next_input = source->input;
+  if (source->input_left == 0) ERREXIT(source->owner, JERR_INPUT_EOF);
 }
 
+// The next byte of the file.
+inline JSAMPLE read_targa_byte(TargaSource* source) {
+  if (source->input_left == 0) fill_targa_input(source);
+  source->input_left--;
+  return *source->next_input++;
+}
+
+// The pixel's bytes straight from the buffer when they are all there.
 void read_plain_targa_pixel(TargaSource* source) {
-  for (int i = 0; i < source->pixel_bytes; ++i) source->pixel[i] = read_targa_byte(source);
+  const int bytes = source->pixel_bytes;
+  if (source->input_left < static_cast<std::size_t>(bytes)) {
+    for (int i = 0; i < bytes; ++i) source->pixel[i] = read_targa_byte(source);
+    return;
+  }
+  for (int i = 0; i < bytes; ++i) source->pixel[i] = source->next_input[i];
+  source->next_input += bytes;
+  source->input_left -= bytes;
 }
 
 // Packets run on across row ends: a repeat packet gives one stored pixel several
@@ -214,9 +234,10 @@ void plan_rows(TargaSource* source, JDIMENSION row_samples, JDIMENSION height, b
 
 void read_targa_header(j_compress_ptr cinfo, ImageSource* pub) {
   TargaSource* source = targa_of(pub);
+  source->input = static_cast<JOCTET*>((*cinfo->mem->alloc_small)(
+      common_of(source), JPOOL_IMAGE, kInputBufferBytes));
   JOCTET header[kHeaderBytes];
-  if (std::fread(header, 1, sizeof header, pub->file) != sizeof header)
-    ERREXIT(cinfo, JERR_INPUT_EOF);
+  for (JOCTET& byte : header) byte = read_targa_byte(source);
   unsigned id_length = header[0];
   unsigned map_type = header[1];
   unsigned image_type = header[2];
