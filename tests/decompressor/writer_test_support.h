@@ -1,0 +1,288 @@
+// Helpers for the BMP, Targa and GIF writer tests: JPEG files of chosen pixels and
+// header fields, the library's rows as it delivers them (colour indexes kept, with
+// its colour map), little-endian fields, and an independent GIF decoder (Pillow).
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "decompressor_test_support.h"
+
+namespace writer_test {
+
+using decompressor_test::Configure;
+
+// Pixels as the library delivers them: colour samples R, G, B, gray values, or
+// colour indexes into colormap when colours are quantized.
+struct RawDecode {
+  int width = 0, height = 0, components = 0;  // components: per delivered pixel
+  bool quantized = false;
+  int map_components = 0;                      // 3 for a colour map, 1 for a gray one
+  std::vector<std::vector<unsigned char>> colormap;  // [component][entry]
+  std::vector<unsigned char> samples;
+
+  const unsigned char* row(int y) const {
+    return samples.data() + static_cast<std::size_t>(y) * width * components;
+  }
+  int colours() const { return colormap.empty() ? 0 : static_cast<int>(colormap[0].size()); }
+};
+
+inline RawDecode raw_decode(const std::string& jpeg, const Configure& configure = {}) {
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
+  jpeg_read_header(&cinfo, TRUE);
+  if (configure) configure(cinfo);
+  jpeg_start_decompress(&cinfo);
+  RawDecode image;
+  image.width = static_cast<int>(cinfo.output_width);
+  image.height = static_cast<int>(cinfo.output_height);
+  image.components = cinfo.output_components;
+  image.quantized = cinfo.quantize_colors;
+  if (cinfo.quantize_colors) {
+    image.map_components = cinfo.out_color_components;
+    for (int c = 0; c < cinfo.out_color_components; ++c) {
+      image.colormap.emplace_back(cinfo.colormap[c],
+                                  cinfo.colormap[c] + cinfo.actual_number_of_colors);
+    }
+  }
+  std::size_t stride = static_cast<std::size_t>(image.width) * image.components;
+  image.samples.resize(stride * image.height);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = image.samples.data() + cinfo.output_scanline * stride;
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return image;
+}
+
+// A JPEG file of exactly these pixels (components 1 or 3), without chroma
+// subsampling, so that small images with hard edges survive the coding closely.
+inline std::string jpeg_of_pixels(int width, int height, int components,
+                                  const std::vector<unsigned char>& pixels, int quality = 100) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = static_cast<JDIMENSION>(width);
+  cinfo.image_height = static_cast<JDIMENSION>(height);
+  cinfo.input_components = components;
+  cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1;
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::size_t stride = static_cast<std::size_t>(width) * components;
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<unsigned char*>(pixels.data()) + cinfo.next_scanline * stride;
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::string bytes(reinterpret_cast<char*>(buffer), size);
+  std::free(buffer);
+  return bytes;
+}
+
+inline std::size_t find_marker(const std::string& jpeg, unsigned char code) {
+  for (std::size_t i = 2; i + 1 < jpeg.size(); ++i) {
+    if (static_cast<unsigned char>(jpeg[i]) == 0xFF && static_cast<unsigned char>(jpeg[i + 1]) == code)
+      return i;
+  }
+  throw std::runtime_error("marker not found");
+}
+
+inline void put_be16(std::string& bytes, std::size_t at, unsigned value) {
+  bytes[at] = static_cast<char>(value >> 8);
+  bytes[at + 1] = static_cast<char>(value & 0xFF);
+}
+
+// The JFIF marker's density fields set to unit, x and y.
+inline std::string with_density(std::string jpeg, int unit, unsigned x, unsigned y) {
+  std::size_t app0 = find_marker(jpeg, 0xE0);
+  if (jpeg.compare(app0 + 4, 5, std::string("JFIF\0", 5)) != 0)
+    throw std::runtime_error("no JFIF marker");
+  jpeg[app0 + 11] = static_cast<char>(unit);
+  put_be16(jpeg, app0 + 12, x);
+  put_be16(jpeg, app0 + 14, y);
+  return jpeg;
+}
+
+// The baseline frame header claims width by height; the coded data stays as it
+// was, so only what happens before decoding can be tried on such a file.
+inline std::string with_frame_size(std::string jpeg, unsigned width, unsigned height) {
+  std::size_t sof = find_marker(jpeg, 0xC0);
+  put_be16(jpeg, sof + 5, height);
+  put_be16(jpeg, sof + 7, width);
+  return jpeg;
+}
+
+inline unsigned le16(const std::string& bytes, std::size_t at) {
+  return static_cast<unsigned char>(bytes.at(at)) |
+         static_cast<unsigned char>(bytes.at(at + 1)) << 8;
+}
+
+inline std::uint32_t le32(const std::string& bytes, std::size_t at) {
+  return le16(bytes, at) | static_cast<std::uint32_t>(le16(bytes, at + 2)) << 16;
+}
+
+inline unsigned byte_at(const std::string& bytes, std::size_t at) {
+  return static_cast<unsigned char>(bytes.at(at));
+}
+
+// Ten colours for -map files; a reference decode installs them itself.
+inline const std::vector<unsigned char> kMapColours = {
+    0,   0,   0,   255, 255, 255, 200, 30,  30,  30, 200, 30,  30,  30,  200,
+    220, 220, 40,  40,  200, 200, 128, 128, 128, 90, 60,  20,  250, 140, 180};
+
+// What -map does with a file of these colours (R, G, B triples, all distinct).
+inline void install_map(jpeg_decompress_struct& cinfo, const std::vector<unsigned char>& colours) {
+  cinfo.colormap = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
+                                              JPOOL_IMAGE, 256, 3);
+  int count = static_cast<int>(colours.size() / 3);
+  for (int i = 0; i < count; ++i) {
+    for (int c = 0; c < 3; ++c) cinfo.colormap[c][i] = colours[i * 3 + c];
+  }
+  cinfo.actual_number_of_colors = count;
+  cinfo.quantize_colors = TRUE;
+}
+
+inline void use_map_colours(jpeg_decompress_struct& cinfo) { install_map(cinfo, kMapColours); }
+
+// The map file the -map cases name, for writing into the test's folder.
+inline std::string map_file() { return decompressor_test::gif_map(kMapColours, 0x83); }
+
+// Decoding switches and the same settings made on a decompression object.
+struct SettingsCase {
+  std::vector<std::string> switches;
+  Configure configure;
+};
+
+inline std::vector<SettingsCase> settings_cases() {
+  using C = jpeg_decompress_struct&;
+  auto colours = [](int n) {
+    return [n](C c) {
+      c.quantize_colors = TRUE;
+      c.desired_number_of_colors = n;
+    };
+  };
+  return {
+      {{}, {}},
+      {{"-scale", "1/2"}, [](C c) { c.scale_num = 1, c.scale_denom = 2; }},
+      {{"-scale", "1/8"}, [](C c) { c.scale_num = 1, c.scale_denom = 8; }},
+      {{"-grayscale"}, [](C c) { c.out_color_space = JCS_GRAYSCALE; }},
+      {{"-colors", "10"}, colours(10)},
+      {{"-grayscale", "-colors", "2"},
+       [=](C c) { c.out_color_space = JCS_GRAYSCALE, colours(2)(c); }},
+      {{"-grayscale", "-colors", "3"},
+       [=](C c) { c.out_color_space = JCS_GRAYSCALE, colours(3)(c); }},
+      {{"-colors", "16", "-dither", "none"},
+       [=](C c) { colours(16)(c), c.dither_mode = JDITHER_NONE; }},
+      {{"-colors", "16", "-onepass", "-dither", "ordered"},
+       [=](C c) { colours(16)(c), c.two_pass_quantize = FALSE, c.dither_mode = JDITHER_ORDERED; }},
+      {{"-grayscale", "-colors", "4"},
+       [=](C c) { c.out_color_space = JCS_GRAYSCALE, colours(4)(c); }},
+      {{"-fast"},
+       [](C c) {
+         c.two_pass_quantize = FALSE, c.dither_mode = JDITHER_ORDERED;
+         c.desired_number_of_colors = 216, c.dct_method = JDCT_IFAST;
+         c.do_fancy_upsampling = FALSE;
+       }},
+      {{"-nosmooth"}, [](C c) { c.do_fancy_upsampling = FALSE; }},
+      {{"-dct", "float"}, [](C c) { c.dct_method = JDCT_FLOAT; }},
+      {{"-map", "map.gif"}, use_map_colours},
+      {{"-map", "map.gif", "-dither", "none"},
+       [](C c) { use_map_colours(c), c.dither_mode = JDITHER_NONE; }},
+  };
+}
+
+inline std::string label(const std::vector<std::string>& switches) {
+  std::string text;
+  for (const std::string& s : switches) text += s + " ";
+  return text;
+}
+
+// A colour image whose rows need padding in BMP files, and its grayscale twin.
+inline std::vector<FixtureImage> colour_and_gray() {
+  FixtureImage colour;
+  colour.width = 45;
+  colour.height = 38;
+  FixtureImage gray = colour;
+  gray.components = 1;
+  gray.jpeg_space = JCS_GRAYSCALE;
+  gray.h_samp = gray.v_samp = 1;
+  return {colour, gray};
+}
+
+// Pillow, through the system's own interpreter (a pyenv interpreter earlier on the
+// path would not see Debian's python3-pil).
+inline const char* const kSystemPython = "/usr/bin/python3";
+
+inline bool gif_decoder_available() {
+  static const bool available =
+      access(kSystemPython, X_OK) == 0 &&
+      run_program(kSystemPython, {"-c", "import PIL.GifImagePlugin"}).status == 0;
+  return available;
+}
+
+#define SKIP_WITHOUT_GIF_DECODER()                                                      \
+  if (!writer_test::gif_decoder_available())                                            \
+  GTEST_SKIP() << "no independent GIF decoder: /usr/bin/python3 with Pillow "           \
+                  "(python3-pil, installed by scripts/setup.sh) is missing"
+
+// What an independent decoder sees in a GIF file: its size, its global colour table
+// (R, G, B per entry) and the colour index of every pixel, rows top first.
+struct GifPicture {
+  int width = 0, height = 0;
+  std::vector<unsigned char> palette;
+  std::vector<unsigned char> indexes;
+};
+
+inline std::vector<unsigned char> from_hex(const std::string& hex) {
+  std::vector<unsigned char> bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return bytes;
+}
+
+// Pillow reports a table that is exactly the 256-step gray ramp as a plain gray
+// image without a palette; the ramp is put back here.
+inline GifPicture decode_gif(const std::string& path) {
+  static const char* const kScript = R"(
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1])
+im.load()
+if im.mode == 'L':
+    palette = bytes(v for i in range(256) for v in (i, i, i))
+elif im.mode == 'P':
+    palette = bytes(im.getpalette())
+else:
+    sys.exit('unexpected mode ' + im.mode)
+print(im.size[0], im.size[1])
+print(palette.hex())
+print(im.tobytes().hex())
+)";
+  RunResult run = run_program(kSystemPython, {"-c", kScript, path});
+  if (run.status != 0) throw std::runtime_error("the GIF decoder refused the file: " + run.err);
+  std::istringstream lines(run.out);
+  GifPicture picture;
+  std::string palette, indexes;
+  lines >> picture.width >> picture.height >> palette >> indexes;
+  picture.palette = from_hex(palette);
+  picture.indexes = from_hex(indexes);
+  return picture;
+}
+
+}  // namespace writer_test
