@@ -4,7 +4,7 @@
 # Usage: scripts/setup.sh [extra package...]
 set -eu
 
-packages=(g++ cmake make pkg-config libjpeg62-turbo-dev libgtest-dev "$@")
+packages=(g++ cmake make pkg-config libjpeg62-turbo-dev libgtest-dev python3-pil "$@")
 
 missing=()
 for package in "${packages[@]}"; do
