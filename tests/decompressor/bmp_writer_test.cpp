@@ -181,6 +181,21 @@ TEST(BmpOutput, QuantizedPaletteIsTheMapThenZeroEntries) {
   }
 }
 
+TEST(BmpOutput, AnImageKeptInTemporaryFilesIsWrittenTheSame) {
+  TempDir dir;
+  for (const FixtureImage& image : colour_and_gray()) {
+    dir.write("a.jpg", make_jpeg(image));
+    for (const std::vector<std::string>& switches :
+         std::vector<std::vector<std::string>>{{}, {"-colors", "10"}, {"-grayscale"}}) {
+      std::string in_memory = write_bmp(dir, kWindows, switches);
+      // A limit of 1000 bytes leaves room for one row: every row swaps the array.
+      std::vector<std::string> limited = switches;
+      limited.insert(limited.begin(), {"-maxmemory", "1"});
+      EXPECT_TRUE(write_bmp(dir, kWindows, limited) == in_memory) << label(switches);
+    }
+  }
+}
+
 TEST(BmpOutput, DensityIsGivenOnlyInDotsPerCentimetre) {
   struct DensityCase {
     int unit;
