@@ -1,0 +1,48 @@
+# rows.tsv to the results table (markdown) and, with -v checks=FILE, the checks:
+# our program's ratio to the floor against the job's target (its first row: the
+# default settings), and the fastest of its rows against the fastest single-threaded
+# other tool: one asked for one thread, or using no more CPU than 1.2 times its wall.
+BEGIN { FS = "\t" }
+{
+  key = $1 SUBSEP $2
+  if (!(key in seen)) { seen[key] = 1; order[++groups] = key; name[key] = $1; in_[key] = $2 }
+  rows[key, ++count[key]] = $0
+  if ($4 == "floor" && $5 > 0) floor[key] = $6
+}
+function fmt(x) { return x == "" ? "" : sprintf(x < 10 ? "%.3f" : "%.1f", x) }
+END {
+  print "| job | input | program | runs | wall s | × floor | CPU s | CPU/wall | peak MB | note |"
+  print "|---|---|---|---:|---:|---:|---:|---:|---:|---|"
+  for (g = 1; g <= groups; g++) {
+    key = order[g]; best = ""; best_label = ""; ours = ""; fastest = ""; fastest_label = ""
+    for (r = 1; r <= count[key]; r++) {
+      split(rows[key, r], f, "\t")
+      label = f[3]; kind = f[4]; n = f[5]; wall = f[6]; cpu = f[7]; peak = f[8]; note = f[9]
+      if (n == 0) {
+        printf "| %s | %s | %s | 0 | | | | | | %s |\n", f[1], f[2], label, note
+        continue
+      }
+      ratio = (key in floor) && floor[key] > 0 ? sprintf("%.2f", wall / floor[key]) : ""
+      share = wall > 0 ? sprintf("%.2f", cpu / wall) : ""
+      single = kind == "tool1" || (kind == "tool" && wall > 0 && cpu / wall <= 1.2)
+      mark = kind == "ours" ? "**ours**" : kind == "floor" ? "floor" : single ? "one thread" : ""
+      if (kind == "tool1" && cpu / wall > 1.2) mark = "one thread asked, more used"
+      if (note != "") mark = mark (mark != "" ? "; " : "") note
+      printf "| %s | %s | %s | %d | %s | %s | %s | %s | %.1f | %s |\n", f[1], f[2], label, n,
+             fmt(wall), ratio, fmt(cpu), share, peak / 1024, mark
+      if (kind == "ours" && ours == "") { ours = wall; ours_target = f[10] }
+      if (kind == "ours" && (fastest == "" || wall < fastest)) { fastest = wall; fastest_label = label }
+      if (single && (best == "" || wall < best)) { best = wall; best_label = label }
+    }
+    if (checks == "") continue
+    line = name[key] " on " in_[key] ":"
+    if (ours == "") { print line " our program did not run" > checks; continue }
+    if (ours_target != "" && ours_target != "-" && (key in floor))
+      line = line sprintf(" %.2f× floor (target %s×: %s);", ours / floor[key], ours_target,
+                          ours / floor[key] <= ours_target ? "met" : "MISSED")
+    if (best != "")
+      line = line sprintf(" fastest single-threaded tool %s %.3f s, %s %.3f s: %s", best_label,
+                          best, fastest_label, fastest, fastest <= best ? "ours faster" : "OURS SLOWER")
+    print line > checks
+  }
+}

@@ -1,0 +1,335 @@
+#!/usr/bin/env bash
+# Benchmarks our programs against the bare library (the floor of each job) and the
+# general image tools a user would pick instead, and prints a table.
+#
+#   bench/run.sh BUILD_FOLDER
+#
+# BENCH_QUICK=1 runs two pictures with three runs each; BENCH_RUNS, BENCH_BUDGET
+# (seconds one program may spend on one job before it stops repeating) and
+# BENCH_PICTURES (c2m c12m c12m_odd c48m g12m) override the defaults.
+set -u
+
+die() {
+  echo "bench: $*" >&2
+  exit 1
+}
+
+[ $# -eq 1 ] || die "usage: bench/run.sh BUILD_FOLDER"
+build=$(cd "$1" 2>/dev/null && pwd) || die "no build folder $1"
+here=$(cd "$(dirname "$0")" && pwd)
+
+if [ "${BENCH_QUICK:-0}" = 1 ]; then
+  runs=${BENCH_RUNS:-3} budget=${BENCH_BUDGET:-5} pictures=${BENCH_PICTURES:-"c2m c12m"}
+else
+  runs=${BENCH_RUNS:-5} budget=${BENCH_BUDGET:-10} pictures=${BENCH_PICTURES:-"c2m c12m c12m_odd c48m g12m"}
+fi
+big_picture_runs=3  # c48m: each run is four times a 12-megapixel one
+
+# --- the other tools -------------------------------------------------------------
+
+IM=/usr/bin/convert MOGRIFY=/usr/bin/mogrify GM=/usr/bin/gm VIPS=/usr/bin/vips PY=/usr/bin/python3
+
+missing_tool_packages() {
+  "$IM" -version 2>/dev/null | grep -q ImageMagick || echo imagemagick
+  [ -x "$GM" ] || echo graphicsmagick
+  [ -x "$VIPS" ] || echo libvips-tools
+  [ -x /usr/bin/jpegtopnm ] || echo netpbm
+  "$PY" -c 'import PIL' 2>/dev/null || echo python3-pil
+}
+
+# The codec library's own command-line programs must never come in with the tools.
+forbidden_packages='^(libjpeg-turbo-progs|libjpeg-progs)(:.*)?$'
+
+install_tools() {
+  local missing plan
+  missing=$(missing_tool_packages | tr '\n' ' ')
+  [ -n "${missing// /}" ] || return 0
+  local command="apt-get install -y --no-install-recommends $missing"
+  if [ "$(id -u)" != 0 ]; then
+    echo "bench: some tools are missing; as root, run: $command"
+    echo "bench: going on without them"
+    return 0
+  fi
+  plan=$(apt-get install -s --no-install-recommends $missing 2>/dev/null) ||
+    { apt-get update -qq >/dev/null 2>&1; plan=$(apt-get install -s --no-install-recommends $missing 2>/dev/null); } ||
+    { echo "bench: apt-get can't install $missing; going on without them"; return 0; }
+  if awk '$1 == "Inst" { print $2 }' <<<"$plan" | grep -Eq "$forbidden_packages"; then
+    echo "bench: refusing to install $missing: it would bring in the codec library's own programs"
+    return 0
+  fi
+  echo "bench: installing $missing"
+  DEBIAN_FRONTEND=noninteractive $command >"$build/bench-install.log" 2>&1 ||
+    echo "bench: the install failed (see $build/bench-install.log); going on without the tools"
+}
+
+install_tools
+if dpkg-query -W -f '${Status}' libjpeg-turbo-progs 2>/dev/null | grep -q 'ok installed'; then
+  echo "bench: note: libjpeg-turbo-progs is installed on this machine (not by this script); none of its programs is run"
+fi
+have_im=0 have_gm=0 have_vips=0 have_netpbm=0 have_pil=0
+"$IM" -version 2>/dev/null | grep -q ImageMagick && [ -x "$MOGRIFY" ] && have_im=1
+[ -x "$GM" ] && have_gm=1
+[ -x "$VIPS" ] && have_vips=1
+[ -x /usr/bin/jpegtopnm ] && [ -x /usr/bin/pnmtojpeg ] && have_netpbm=1
+"$PY" -c 'import PIL' 2>/dev/null && have_pil=1
+
+# --- our programs, the floors, the corpus -------------------------------------------
+
+orvex=$build/transformer/orvex pressel=$build/compressor/pressel spoolex=$build/decompressor/spoolex
+floor_decode=$build/bench/floor_decode floor_compress=$build/bench/floor_compress
+floor_transcode=$build/bench/floor_transcode time_child=$build/bench/time_child
+for program in "$floor_decode" "$floor_compress" "$floor_transcode" "$time_child" "$build/bench/make_corpus"; do
+  [ -x "$program" ] || die "$program is not built (cmake --build $build first)"
+done
+
+corpus=$build/bench-corpus
+stamp=$(cat "$here/make_corpus.cpp" "$here/corpus_picture.h" | cksum)
+if [ "$(cat "$corpus/stamp" 2>/dev/null)" != "$stamp" ]; then rm -rf "$corpus"; fi
+echo "bench: corpus in $corpus (made once, then reused)"
+"$build/bench/make_corpus" "$corpus" $pictures batch || die "can't make the corpus"
+echo "$stamp" >"$corpus/stamp"
+
+# Outputs go to memory when it can hold them, so that the disk's moods stay out of the
+# figures; every program writes to the same place.
+scratch_parent=${BENCH_SCRATCH:-/dev/shm}
+if ! [ -d "$scratch_parent" ] || ! [ -w "$scratch_parent" ] ||
+  [ "$(df -Pk "$scratch_parent" | awk 'NR == 2 { print $4 }')" -lt 1048576 ]; then
+  scratch_parent=$build
+fi
+scratch=$(mktemp -d "$scratch_parent/bench-scratch.XXXXXX") || die "can't make a scratch folder"
+trap 'rm -rf "$scratch"' EXIT
+results=$build/bench-results
+rm -rf "$results"
+mkdir -p "$results"
+rows=$results/rows.tsv
+: >"$rows"
+
+# --- jobs ------------------------------------------------------------------------
+# A job is a list of entries: label, kind (ours, floor, tool, tool1 for a tool held to
+# one thread) and a command in which @OUT@ stands for a fresh, empty output folder.
+# Commands with a pipe, a redirection or a loop go through sh; the rest run directly.
+
+begin_job() {  # name, input label, ratio target or -, number of output files
+  job=$1 job_input=$2 job_target=$3 job_outputs=$4
+  labels=() kinds=() commands=()
+}
+
+add() {  # label, kind, command
+  labels+=("$1") kinds+=("$2") commands+=("$3")
+}
+
+add_ours() {  # label, program path, command
+  if [ -x "$2" ]; then add "$1" ours "$3"; else add "$1" ours "missing:$2 is not built"; fi
+}
+
+run_entry() {  # index, output folder, result file, log
+  local command=${commands[$1]//@OUT@/$2}
+  case $command in
+    missing:*) echo "${command#missing:}" >"$4"; return 1 ;;
+  esac
+  case $command in
+    *'|'* | *'>'* | *';'*) "$time_child" "$3" -- sh -c "$command" >"$4" 2>&1 ;;
+    *) read -ra argv <<<"$command"; "$time_child" "$3" -- "${argv[@]}" >"$4" 2>&1 ;;
+  esac
+}
+
+spent() { awk '{ s += $1 } END { print s + 0 }' "$1" 2>/dev/null || echo 0; }
+
+# Rounds of every entry in turn, the starting entry moving by one each round, so that
+# a slow phase of the machine falls on all of them alike.
+run_job() {
+  local n=${#labels[@]} job_runs=$runs round k i folder log
+  case $job_input in
+    c2m) job_runs=$((2 * runs - 1)) ;;  # short runs: more of them against the noise
+    c48m) [ "$job_runs" -gt "$big_picture_runs" ] && job_runs=$big_picture_runs ;;
+  esac
+  local -a failed=()
+  for ((i = 0; i < n; i++)); do failed[i]=""; rm -f "$results/$job.$i"; done
+  echo "bench: $job on $job_input ($n programs)" >&2
+  for ((round = 0; round < job_runs; round++)); do
+    for ((k = 0; k < n; k++)); do
+      i=$(((k + round) % n))
+      [ -z "${failed[i]}" ] || continue
+      if ((round > 0)) && awk -v s="$(spent "$results/$job.$i")" -v b="$budget" 'BEGIN { exit !(s > b) }'; then
+        continue
+      fi
+      folder=$scratch/$i log=$scratch/log.$i
+      rm -rf "$folder" && mkdir -p "$folder"
+      if run_entry "$i" "$folder" "$results/$job.$i.try" "$log" &&
+        [ "$(find "$folder" -type f -size +0 | wc -l)" -eq "$job_outputs" ]; then
+        cat "$results/$job.$i.try" >>"$results/$job.$i"
+      else
+        failed[i]=$(grep -v '^$' "$log" | head -n 1 | tr '|' '/' | cut -c1-90)
+        [ -n "${failed[i]}" ] || failed[i]="no output"
+      fi
+      rm -f "$results/$job.$i.try"
+      rm -rf "$folder"
+    done
+  done
+  summarize_job failed
+}
+
+summarize_job() {
+  local -n why=$1
+  local i
+  for ((i = 0; i < ${#labels[@]}; i++)); do
+    awk -v job="$job" -v input="$job_input" -v label="${labels[i]}" -v kind="${kinds[i]}" \
+      -v note="${why[i]:+fails: ${why[i]}}" -v target="$job_target" -f "$here/summarize.awk" \
+      "$(ls "$results/$job.$i" 2>/dev/null || echo /dev/null)" >>"$rows"
+  done
+}
+
+# --- the jobs for one picture --------------------------------------------------------
+
+decode_jobs() {  # picture name
+  local p=$1 in=$corpus/$1.jpg format switch extension target
+  for format in ppm bmp tga gif; do
+    case $format in
+      ppm) switch=-pnm target=1.05 ;;
+      bmp) switch=-bmp target=1.15 ;;
+      tga) switch=-targa target=1.10 ;;
+      gif) switch=-gif target=- ;;
+    esac
+    extension=.$format
+    [ "$p" = g12m ] && { [ "$format" = ppm ] || continue; extension=.pgm; }
+    # Quantizing takes the tools seconds per megapixel: one 12-megapixel size is enough.
+    [ "$format" = gif ] && { [ "$p" = c48m ] || [ "$p" = c12m_odd ]; } && continue
+    begin_job "decode-$format" "$p" "$target" 1
+    add_ours "spoolex $switch" "$spoolex" "$spoolex $switch -outfile @OUT@/ $in"
+    if [ "$format" = gif ]; then
+      add "floor: decode + quantize" floor "$floor_decode -colors 256 $in @OUT@/x.pgm"
+    else
+      add "floor: decode" floor "$floor_decode $in @OUT@/x.pnm"
+    fi
+    ((have_im)) && add "ImageMagick" tool "$IM $in @OUT@/x$extension"
+    ((have_gm)) && add "GraphicsMagick" tool "$GM convert $in @OUT@/x$extension"
+    if ((have_vips)) && { [ "$format" = ppm ] || [ "$format" = gif ]; }; then
+      add "vips" tool "$VIPS copy $in @OUT@/x$extension"
+      add "vips, 1 thread" tool1 "env VIPS_CONCURRENCY=1 $VIPS copy $in @OUT@/x$extension"
+    fi
+    if ((have_netpbm)); then
+      case $format in
+        ppm) add "netpbm" tool "jpegtopnm $in > @OUT@/x$extension" ;;
+        bmp) add "netpbm" tool "jpegtopnm $in | ppmtobmp > @OUT@/x.bmp" ;;
+        tga) add "netpbm" tool "jpegtopnm $in | pamtotga > @OUT@/x.tga" ;;
+        gif) add "netpbm" tool "jpegtopnm $in | pnmquant 256 | pamtogif > @OUT@/x.gif" ;;
+      esac
+    fi
+    ((have_pil)) && add "Pillow" tool "$PY $here/pil_job.py $extension @OUT@ $in"
+    run_job
+  done
+}
+
+compress_jobs() {  # picture name
+  local p=$1 format in target pixels=$corpus/$1.ppm
+  [ "$p" = g12m ] && pixels=$corpus/$1.pgm
+  for format in ppm bmp tga; do
+    in=$corpus/$p.$format target=1.15
+    [ "$format" = ppm ] && target=1.05
+    if [ "$p" = g12m ]; then
+      [ "$format" = ppm ] || continue
+      in=$pixels
+    fi
+    begin_job "compress-${in##*.}" "$p" "$target" 1
+    add_ours "pressel -quality 75" "$pressel" "$pressel -quality 75 -outfile @OUT@/ $in"
+    add_ours "pressel -quality 75 -nooptimize" "$pressel" "$pressel -quality 75 -nooptimize -outfile @OUT@/ $in"
+    add "floor: compress from PPM" floor "$floor_compress $pixels @OUT@/x.jpg 75"
+    ((have_im)) && add "ImageMagick" tool "$IM $in -quality 75 @OUT@/x.jpg"
+    ((have_gm)) && add "GraphicsMagick" tool "$GM convert $in -quality 75 @OUT@/x.jpg"
+    if ((have_vips)); then
+      add "vips" tool "$VIPS copy $in @OUT@/x.jpg[Q=75]"
+      add "vips, 1 thread" tool1 "env VIPS_CONCURRENCY=1 $VIPS copy $in @OUT@/x.jpg[Q=75]"
+    fi
+    if ((have_netpbm)); then
+      case $format in
+        ppm) add "netpbm" tool "pnmtojpeg -quality=75 $in > @OUT@/x.jpg" ;;
+        bmp) add "netpbm" tool "bmptoppm $in | pnmtojpeg -quality=75 > @OUT@/x.jpg" ;;
+        tga) add "netpbm" tool "tgatoppm $in | pnmtojpeg -quality=75 > @OUT@/x.jpg" ;;
+      esac
+    fi
+    ((have_pil)) && add "Pillow" tool "$PY $here/pil_job.py --quality 75 .jpg @OUT@ $in"
+    run_job
+  done
+}
+
+# Tools without a lossless mode decode, turn and encode again (at the source's quality).
+rotate_jobs() {  # picture name
+  local in=$corpus/$1.jpg
+  begin_job rotate-90 "$1" 1.20 1
+  add_ours "orvex -rotate 90" "$orvex" "$orvex -rotate 90 -outfile @OUT@/ $in"
+  add_ours "orvex -rotate 90 -nooptimize" "$orvex" "$orvex -rotate 90 -nooptimize -outfile @OUT@/ $in"
+  add "floor: transcode" floor "$floor_transcode $in @OUT@/x.jpg"
+  ((have_im)) && add "ImageMagick" tool "$IM $in -rotate 90 -quality 90 @OUT@/x.jpg"
+  ((have_gm)) && add "GraphicsMagick" tool "$GM convert $in -rotate 90 -quality 90 @OUT@/x.jpg"
+  if ((have_vips)); then
+    add "vips" tool "$VIPS rot $in @OUT@/x.jpg[Q=90] d90"
+    add "vips, 1 thread" tool1 "env VIPS_CONCURRENCY=1 $VIPS rot $in @OUT@/x.jpg[Q=90] d90"
+  fi
+  ((have_netpbm)) && add "netpbm" tool "jpegtopnm $in | pamflip -cw | pnmtojpeg -quality=90 > @OUT@/x.jpg"
+  ((have_pil)) && add "Pillow" tool "$PY $here/pil_job.py --rotate --quality 90 .jpg @OUT@ $in"
+  run_job
+  begin_job "transcode" "$1" 1.05 1
+  add_ours "orvex (no transform)" "$orvex" "$orvex -outfile @OUT@/ $in"
+  add "floor: transcode" floor "$floor_transcode $in @OUT@/x.jpg"
+  run_job
+}
+
+# One run of our program over 500 files against one run of the floor per file.
+batch_jobs() {
+  local batch=$corpus/batch files
+  files=$(cd "$batch" && ls | grep -c '\.jpg$')
+  begin_job batch-decode "500 files" - "$files"
+  add_ours "spoolex -pnm" "$spoolex" "$spoolex -pnm -outfile @OUT@/ $(echo "$batch"/*.jpg)"
+  add "floor: decode, a run per file" floor \
+    "for f in $batch/*.jpg; do n=\${f##*/}; $floor_decode \$f @OUT@/\${n%.jpg}.ppm || exit 1; done"
+  ((have_im)) && add "ImageMagick mogrify" tool "$MOGRIFY -path @OUT@ -format ppm $(echo "$batch"/*.jpg)"
+  # GraphicsMagick puts an input's whole path under the output folder: give it bare names.
+  ((have_gm)) && add "GraphicsMagick mogrify" tool "cd $batch; exec $GM mogrify -output-directory @OUT@ -format ppm *.jpg"
+  ((have_pil)) && add "Pillow" tool "$PY $here/pil_job.py .ppm @OUT@ $(echo "$batch"/*.jpg)"
+  run_job
+  begin_job batch-rotate-90 "500 files" - "$files"
+  add_ours "orvex -rotate 90" "$orvex" "$orvex -rotate 90 -outfile @OUT@/ $(echo "$batch"/*.jpg)"
+  add_ours "orvex -rotate 90 -nooptimize" "$orvex" "$orvex -rotate 90 -nooptimize -outfile @OUT@/ $(echo "$batch"/*.jpg)"
+  add "floor: transcode, a run per file" floor \
+    "for f in $batch/*.jpg; do $floor_transcode \$f @OUT@/\${f##*/} || exit 1; done"
+  ((have_im)) && add "ImageMagick mogrify" tool "$MOGRIFY -path @OUT@ -rotate 90 -quality 90 $(echo "$batch"/*.jpg)"
+  ((have_gm)) && add "GraphicsMagick mogrify" tool "cd $batch; exec $GM mogrify -output-directory @OUT@ -rotate 90 -quality 90 *.jpg"
+  ((have_pil)) && add "Pillow" tool "$PY $here/pil_job.py --rotate --quality 90 .jpg @OUT@ $(echo "$batch"/*.jpg)"
+  run_job
+}
+
+# --- the run ---------------------------------------------------------------------------
+
+machine() {
+  echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'),"\
+    "$(awk '/MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo) memory, $(uname -sr)"
+  echo "Library: libjpeg62-turbo $(dpkg-query -W -f '${Version}' libjpeg62-turbo 2>/dev/null)"
+  echo "Tools:$( ((have_im)) && echo " ImageMagick $("$IM" -version | awk 'NR == 1 { print $3 }'),")"\
+    "$( ((have_gm)) && echo "GraphicsMagick $("$GM" version | awk 'NR == 1 { print $2 }'),")"\
+    "$( ((have_vips)) && echo "$("$VIPS" --version),")"\
+    "$( ((have_netpbm)) && echo "netpbm $(dpkg-query -W -f '${Version}' netpbm 2>/dev/null),")"\
+    "$( ((have_pil)) && echo "Pillow $("$PY" -c 'import PIL; print(PIL.__version__)')")"
+  echo "Runs: $runs per job ($((2 * runs - 1)) for c2m, at most $big_picture_runs for c48m; fewer for a program past ${budget} s on a job);"\
+    "outputs to $scratch_parent; load average at the start: $load_at_start; $(date -u '+%Y-%m-%d %H:%M UTC')"
+}
+
+start=$(date +%s)
+load_at_start=$(cut -d' ' -f1-3 /proc/loadavg)
+for picture in $pictures; do
+  decode_jobs "$picture"
+  compress_jobs "$picture"
+  rotate_jobs "$picture"
+done
+batch_jobs
+
+{
+  echo
+  machine
+  echo "Whole run: $(($(date +%s) - start)) s"
+  echo
+  awk -v checks="$results/checks.txt" -f "$here/report.awk" "$rows"
+  echo
+  echo "Checks (ratio to the floor against the target; ours against the fastest single-threaded other tool):"
+  sed 's/^/- /' "$results/checks.txt"
+} | tee "$results/report.md"
+echo "bench: report in $results/report.md" >&2
