@@ -106,6 +106,7 @@ TEST(GifOutput, OneGrayPixel) {
 
   SKIP_WITHOUT_GIF_DECODER();
   GifPicture picture = decode_gif(dir.file("a.gif"));
+  EXPECT_EQ(std::string(picture.palette.begin(), picture.palette.end()), gray_ramp());
   EXPECT_EQ(picture.indexes, std::vector<unsigned char>{128});
 }
 
@@ -132,7 +133,9 @@ TEST(GifOutput, ClearCodesKeepTheCodeWidth) {
   EXPECT_EQ(stream.leftover_bits, 1);
 
   SKIP_WITHOUT_GIF_DECODER();
-  EXPECT_EQ(decode_gif(dir.file("a.gif")).indexes, decoded.samples);
+  GifPicture picture = decode_gif(dir.file("a.gif"));
+  EXPECT_EQ(std::string(picture.palette.begin(), picture.palette.end()), gray_ramp());
+  EXPECT_EQ(picture.indexes, decoded.samples);
 }
 
 TEST(GifOutput, HundredColoursGetATableOf128) {
