@@ -3,8 +3,9 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
 
-.PHONY: all setup configure check check-asan demo install uninstall bench fuzz clean
+.PHONY: all setup configure check check-asan check-install demo install uninstall bench fuzz fuzz-replay clean
 
 all: setup configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -27,16 +28,24 @@ demo: all
 	@scripts/demo.sh $(BUILD)
 
 install: all
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 uninstall:
-	@if [ -f $(BUILD)/install_manifest.txt ]; then xargs rm -f < $(BUILD)/install_manifest.txt; fi
+	@if [ -f $(BUILD)/install_manifest.txt ]; then tr '\n' '\0' < $(BUILD)/install_manifest.txt | xargs -0 rm -f --; fi
+
+# Installs into a temporary prefix, checks the programs and manual pages, uninstalls.
+check-install: all
+	@scripts/check_install.sh $(BUILD)
 
 bench: all
 	@if [ -x bench/run.sh ]; then bench/run.sh $(BUILD); else echo "bench: no benchmarks yet"; fi
 
 fuzz: setup
-	@if [ -x fuzz/run.sh ]; then fuzz/run.sh; else echo "fuzz: no fuzz targets yet"; fi
+	@if [ -x fuzz/run.sh ]; then FUZZ_BUILD=$(FUZZ_BUILD) fuzz/run.sh; else echo "fuzz: no fuzz targets yet"; fi
+
+# The fuzz targets built with clang, each run once over its regression inputs.
+fuzz-replay: setup
+	@FUZZ_BUILD=$(FUZZ_BUILD) fuzz/run.sh --replay
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
