@@ -120,7 +120,7 @@ void write_seeds(const std::string& folder, const SeedImage& image) {
     unsigned char first = static_cast<unsigned char>(kind | ((kind & 1) << 3) |
                                                      ((kind == 2 || kind == 5) << 4) |
                                                      ((kind % 4) << 5) | ((kind == 6) << 7));
-    unsigned char second = static_cast<unsigned char>(kind == 4 ? 7 : kind & 3);
+    unsigned char second = static_cast<unsigned char>(kind == 4 ? 7 : kind == 6 ? 8 : kind & 3);
     std::string path = folder + "/" + image.name + "_" + std::to_string(kind);
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {

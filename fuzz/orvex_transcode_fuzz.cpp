@@ -7,7 +7,7 @@
 // Byte 0: bits 0-2 the transform kind, bit 3 -trim, bit 4 -grayscale, bits 5-6 the
 // copy mode (none, comments, all, all), bit 7 -progressive. Byte 1: bit 0 a restart
 // interval, bit 1 -nooptimize, bit 2 a small memory limit, so the arrays go to
-// temporary files.
+// temporary files, bit 3 a scan script for three components.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +17,7 @@
 #include "frontend/console.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/program_run.h"
+#include "fuzz/transformer_cycle.h"
 #include "transformer/orvex_switches.h"
 #include "transformer/transcode.h"
 
@@ -45,6 +46,7 @@ std::vector<const char*> command_line(std::uint8_t first, std::uint8_t second) {
   if (second & 0x01) args.insert(args.end(), {"-restart", "1"});
   if (second & 0x02) args.push_back("-nooptimize");
   if (second & 0x04) args.insert(args.end(), {"-maxmemory", "64"});
+  if (second & 0x08) args.insert(args.end(), {"-scans", "scans.txt"});
   args.push_back("in.jpg");
   args.push_back(nullptr);
   return args;
@@ -163,6 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   long blocks = source_blocks(jpeg, jpeg_size);
   if (blocks < 0 || blocks > kMaxBlocks) return 0;
   std::vector<const char*> args = command_line(first, second);
+  InFolder in_work_folder(transformer_work_folder());  // for scans.txt
 
   TranscodeRun* run = new TranscodeRun();
   run->input = ::fmemopen(const_cast<std::uint8_t*>(jpeg), jpeg_size, "rb");
