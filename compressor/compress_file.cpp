@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "compressor/compressor_switches.h"
@@ -11,7 +10,9 @@
 #include "compressor/output_naming.h"
 #include "frontend/addon_messages.h"
 #include "frontend/console.h"
+#include "frontend/platform.h"
 #include "frontend/progress.h"
+#include "frontend/run_end.h"
 
 namespace {
 
@@ -21,11 +22,13 @@ namespace {
   std::fprintf(stderr, "%s: can't open %s\n", program_name.c_str(), input.c_str());
   errno = error;
   FileErrorMsg();
-  std::exit(1);
+  end_run(1);
 }
 
+// A folder is refused here like any input that cannot be opened, before it could
+// read as an empty file.
 std::FILE* open_input(const std::string& input) {
-  std::FILE* file = std::fopen(input.c_str(), "rb");
+  std::FILE* file = open_file(input, "rb");
   if (file == nullptr) refuse_input(input);
   return file;
 }

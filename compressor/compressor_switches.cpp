@@ -2,10 +2,10 @@
 
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "frontend/console.h"
+#include "frontend/run_end.h"
 #include "frontend/switch_files.h"
 
 CompressorRunState compressor_run;
@@ -178,7 +178,7 @@ void set_quality(ParseSettings* settings, const CompressorSwitch& spec, const ch
 [[noreturn]] void refuse_arithmetic() {
   std::fprintf(stderr, "%s: sorry, arithmetic coding not supported\n", program_name.c_str());
   wait_for_key();
-  std::exit(1);
+  end_run(1);
 }
 
 [[noreturn]] void refuse_unknown_keyword(const char* text) {

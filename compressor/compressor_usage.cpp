@@ -1,8 +1,8 @@
 #include <cstdio>
-#include <cstdlib>
 
 #include "compressor/compressor_switches.h"
 #include "frontend/console.h"
+#include "frontend/run_end.h"
 
 namespace {
 
@@ -66,5 +66,5 @@ void print_compressor_usage(char topic) {
       std::fprintf(stderr, line.text, line.fill != nullptr ? line.fill : program_name.c_str());
   }
   wait_for_key();
-  std::exit(1);
+  end_run(1);
 }

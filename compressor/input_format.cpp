@@ -1,9 +1,8 @@
 #include "compressor/input_format.h"
 
-#include <cstdlib>
-
 #include "compressor/compressor_switches.h"
 #include "frontend/addon_messages.h"
+#include "frontend/run_end.h"
 
 namespace {
 
@@ -37,5 +36,5 @@ ImageSource* select_image_source(j_compress_ptr cinfo, std::FILE* input) {
 
 ImageSource* refuse_gif_source(j_compress_ptr) {
   std::fprintf(stderr, "GIF unsupported - CompuServe restriction. Sorry.\n");
-  std::exit(1);
+  end_run(1);
 }

@@ -2,11 +2,11 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 
 #include "compressor/compressor_switches.h"
 #include "frontend/console.h"
 #include "frontend/platform.h"
+#include "frontend/run_end.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ std::string with_jpeg_extension(std::string path) {
   std::fprintf(stderr, "\nCannot access output folder. Err=%d\nOut= %s\n", error, folder.c_str());
   errno = error;
   FileErrorMsg();
-  std::exit(1);
+  end_run(1);
 }
 
 // The folder text is tested exactly as typed.

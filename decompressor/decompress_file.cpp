@@ -96,7 +96,7 @@ int decompress_one_file(int argc, char** argv, int last_done) {
     show_decompressor_usage(kMissingNameTopic);
   }
   const std::string input = argv[index];
-  files.input = std::fopen(input.c_str(), "rb");
+  files.input = open_file(input, "rb");  // a folder is refused like a missing file
   if (files.input == nullptr) {
     std::fprintf(stderr, "%s: can't open %s\n", program_name.c_str(), input.c_str());
     FileErrorMsg();

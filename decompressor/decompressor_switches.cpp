@@ -7,6 +7,8 @@
 #include "decompressor/decompressor_usage.h"
 #include "decompressor/writers/colormap.h"
 #include "frontend/console.h"
+#include "frontend/platform.h"
+#include "frontend/run_end.h"
 
 OutputFormat output_format = OutputFormat::Bmp;
 std::string output_name;
@@ -121,10 +123,10 @@ bool force_grayscale(j_decompress_ptr cinfo, const char*, bool) {
 
 bool read_colour_map(j_decompress_ptr cinfo, const char* value, bool apply) {
   if (!apply) return true;
-  std::FILE* file = std::fopen(value, "rb");
+  std::FILE* file = open_file(value, "rb");
   if (file == nullptr) {
     std::fprintf(stderr, "%s: can't open %s\n", program_name.c_str(), value);
-    std::exit(1);
+    end_run(1);
   }
   read_colour_map_file(cinfo, file);
   std::fclose(file);

@@ -1,11 +1,11 @@
 #include "decompressor/decompressor_usage.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "frontend/console.h"
 #include "frontend/jpeg.h"
+#include "frontend/run_end.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ void show_decompressor_usage(int topic) {
     if (line_is_shown(line, topic)) print_line(line);
   }
   wait_for_key();
-  std::exit(1);
+  end_run(1);
 }
 
 void show_decompressor_banner() {
