@@ -14,7 +14,7 @@ setup:
 	@scripts/setup.sh
 
 configure:
-	@cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX="$(PREFIX)" >/dev/null
 
 check: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
