@@ -54,8 +54,6 @@ void start_program(ProgramKind kind, const char* argv0, const char* fallback) {
   program_name = (argv0 != nullptr && argv0[0] != '\0') ? argv0 : fallback;
 }
 
-ProgramKind running_program() { return variant->kind; }
-
 bool keyword_match(const char* arg, const char* keyword, int min_length) {
   int matched = 0;
   for (;;) {
@@ -98,7 +96,7 @@ void wait_for_key() {
 }
 
 bool confirm_overwrite(const std::string& path) {
-  std::FILE* existing = std::fopen(path.c_str(), "rb");
+  std::FILE* existing = open_file(path, "rb");  // a folder is no file to overwrite
   if (existing == nullptr) return true;
   std::fclose(existing);
   for (;;) {

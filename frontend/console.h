@@ -25,7 +25,6 @@ extern PathParts path_parts;  // result of the last DSN_Analyse call
 // Records the running program: its console variant and program_name (argv0, or
 // fallback when argv0 is missing or empty).
 void start_program(ProgramKind kind, const char* argv0, const char* fallback);
-ProgramKind running_program();
 
 // True when arg is a prefix of keyword at least min_length long; letters A-Z of
 // arg are folded to lower case, keyword is compared as written.

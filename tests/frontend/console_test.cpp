@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "tests/support/run_program.h"
+
 namespace {
 
 struct KeywordCase {
@@ -98,6 +100,14 @@ TEST(SameTextIgnoringCase, FoldsOnlyAsciiLetters) {
   EXPECT_TRUE(same_text_ignoring_case("OFF", "off"));
   EXPECT_FALSE(same_text_ignoring_case("a.bmp", "a.bm"));
   EXPECT_FALSE(same_text_ignoring_case("\xC4", "\xE4"));
+}
+
+TEST(ConfirmOverwrite, NoQuestionForAMissingPathOrAFolder) {
+  TempDir dir;
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(confirm_overwrite(dir.file("missing.jpg")));
+  EXPECT_TRUE(confirm_overwrite(dir.path()));  // opening it for writing reports the failure
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(BuildDate, YearMonthDay) {
