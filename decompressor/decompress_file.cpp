@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "decompressor/decode_rows.h"
 #include "decompressor/decompressor_switches.h"
 #include "decompressor/decompressor_usage.h"
 #include "decompressor/marker_listing.h"
@@ -39,17 +40,12 @@ void report_same_name(const std::string& input, const std::string& output) {
                input.c_str(), output.c_str());
 }
 
-void decode_rows(j_decompress_ptr cinfo, ImageSink* sink, ProgressMonitor* monitor) {
-  jpeg_start_decompress(cinfo);
-  (*sink->start)(cinfo, sink);
-  while (cinfo->output_scanline < cinfo->output_height) {
-    JDIMENSION rows = jpeg_read_scanlines(cinfo, sink->row_buffer, sink->row_buffer_height);
-    (*sink->put_rows)(cinfo, sink, rows);
-  }
-  // A pass the writer makes in finish is counted after all of the library's passes.
-  monitor->hook.completed_passes = monitor->hook.total_passes;
-  (*sink->finish)(cinfo, sink);
-  jpeg_finish_decompress(cinfo);
+// The writer has flushed and checked the stream; a failing close can still lose the
+// file's tail, so it is a write error like any other.
+void close_output(j_decompress_ptr cinfo, OpenFiles& files) {
+  std::FILE* output = files.output;
+  files.output = nullptr;
+  if (std::fclose(output) != 0) ERREXIT(cinfo, JERR_FILE_WRITE);
 }
 
 // Everything after the input is open and the header read; returns when the file is
@@ -74,6 +70,7 @@ void write_output(j_decompress_ptr cinfo, const std::string& input, OpenFiles& f
   }
   sink->file = files.output;
   decode_rows(cinfo, sink, monitor);
+  close_output(cinfo, files);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "decompressor/decompressor_usage.h"
 #include "decompressor/writers/colormap.h"
@@ -12,8 +13,6 @@
 
 OutputFormat output_format = OutputFormat::Bmp;
 std::string output_name;
-bool output_is_folder = false;
-bool banner_shown = false;
 
 namespace {
 
@@ -121,15 +120,19 @@ bool force_grayscale(j_decompress_ptr cinfo, const char*, bool) {
   return true;
 }
 
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using MapFile = std::unique_ptr<std::FILE, FileCloser>;
+
 bool read_colour_map(j_decompress_ptr cinfo, const char* value, bool apply) {
   if (!apply) return true;
-  std::FILE* file = open_file(value, "rb");
+  MapFile file(open_file(value, "rb"));
   if (file == nullptr) {
     std::fprintf(stderr, "%s: can't open %s\n", program_name.c_str(), value);
     end_run(1);
   }
-  read_colour_map_file(cinfo, file);
-  std::fclose(file);
+  read_colour_map_file(cinfo, file.get());
   cinfo->quantize_colors = TRUE;
   return true;
 }

@@ -34,16 +34,18 @@ void append_listed_byte(std::string& text, unsigned byte, unsigned previous) {
 
 }  // namespace
 
-boolean list_marker_text(j_decompress_ptr cinfo) {
+boolean list_marker_text(j_decompress_ptr cinfo) { return list_marker_text_on(cinfo, stderr); }
+
+boolean list_marker_text_on(j_decompress_ptr cinfo, std::FILE* stream) {
   bool listing = cinfo->err->trace_level >= 1;
   long length = static_cast<long>(next_marker_byte(cinfo)) << 8;
   length += next_marker_byte(cinfo);
   length -= 2;
   if (listing) {
     if (cinfo->unread_marker == JPEG_COM) {
-      std::fprintf(stderr, "Comment, length %ld:\n", length);
+      std::fprintf(stream, "Comment, length %ld:\n", length);
     } else {
-      std::fprintf(stderr, "APP%d, length %ld:\n", cinfo->unread_marker - JPEG_APP0, length);
+      std::fprintf(stream, "APP%d, length %ld:\n", cinfo->unread_marker - JPEG_APP0, length);
     }
   }
   std::string text;
@@ -55,7 +57,7 @@ boolean list_marker_text(j_decompress_ptr cinfo) {
   }
   if (listing) {
     text += '\n';
-    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fwrite(text.data(), 1, text.size(), stream);
   }
   return TRUE;
 }
