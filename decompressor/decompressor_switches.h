@@ -6,12 +6,11 @@
 
 #include "decompressor/output_format.h"
 #include "frontend/jpeg.h"
+#include "frontend/switch_values.h"  // output_is_folder, banner_shown
 
 // Run-wide state; the parse resets output_format and output_name every time.
 extern OutputFormat output_format;
 extern std::string output_name;  // the -outfile value that applies; empty: none
-extern bool output_is_folder;    // the last -outfile target was a folder
-extern bool banner_shown;
 
 // Walks argv from its start and returns the index of the first input name after
 // last_done, or argc when there is none; every switch before it is applied to cinfo.

@@ -8,6 +8,7 @@
 #include "frontend/jpeg.h"
 #include "transformer/marker_copy.h"
 #include "transformer/transform.h"
+#include "frontend/switch_values.h"  // output_is_folder, banner_shown
 
 // Usage topic codes: the full text, the usage line alone, or one section's letter.
 constexpr char kFullUsage = '0';
@@ -105,8 +106,6 @@ struct TransformerSwitches {
 };
 
 extern TransformerSwitches transformer_switches;
-extern bool output_is_folder;  // run-wide; set and cleared by the output naming
-extern bool banner_shown;      // run-wide
 
 // Every parser of the builds has this shape: the index of the first input after
 // last_done (argc when none); with apply set, progressive mode and the scan script

@@ -10,8 +10,6 @@
 #include "frontend/switch_files.h"
 
 TransformerSwitches transformer_switches;
-bool output_is_folder = false;
-bool banner_shown = false;
 
 namespace {
 
