@@ -1,7 +1,7 @@
 # rows.tsv to the results table (markdown) and, with -v checks=FILE, the checks:
 # our program's ratio to the floor against the job's target (its first row: the
-# default settings), and the fastest of its rows against the fastest single-threaded
-# other tool: one asked for one thread, or using no more CPU than 1.2 times its wall.
+# default settings), and its rows against the fastest single-threaded other tool:
+# one asked for one thread, or using no more CPU than 1.2 times its wall time.
 BEGIN { FS = "\t" }
 {
   key = $1 SUBSEP $2
@@ -22,7 +22,8 @@ END {
         printf "| %s | %s | %s | 0 | | | | | | %s |\n", f[1], f[2], label, note
         continue
       }
-      ratio = (key in floor) && floor[key] > 0 ? sprintf("%.2f", wall / floor[key]) : ""
+      ratio = f[11] != "" ? sprintf("%.2f", f[11]) : \
+              (key in floor) && floor[key] > 0 ? sprintf("%.2f", wall / floor[key]) : ""
       share = wall > 0 ? sprintf("%.2f", cpu / wall) : ""
       single = kind == "tool1" || (kind == "tool" && wall > 0 && cpu / wall <= 1.2)
       mark = kind == "ours" ? "**ours**" : kind == "floor" ? "floor" : single ? "one thread" : ""
@@ -30,19 +31,23 @@ END {
       if (note != "") mark = mark (mark != "" ? "; " : "") note
       printf "| %s | %s | %s | %d | %s | %s | %s | %s | %.1f | %s |\n", f[1], f[2], label, n,
              fmt(wall), ratio, fmt(cpu), share, peak / 1024, mark
-      if (kind == "ours" && ours == "") { ours = wall; ours_target = f[10] }
+      if (kind == "ours" && ours == "") { ours = wall; ours_ratio = ratio; ours_target = f[10] }
       if (kind == "ours" && (fastest == "" || wall < fastest)) { fastest = wall; fastest_label = label }
       if (single && (best == "" || wall < best)) { best = wall; best_label = label }
     }
     if (checks == "") continue
     line = name[key] " on " in_[key] ":"
     if (ours == "") { print line " our program did not run" > checks; continue }
-    if (ours_target != "" && ours_target != "-" && (key in floor))
-      line = line sprintf(" %.2f× floor (target %s×: %s);", ours / floor[key], ours_target,
-                          ours / floor[key] <= ours_target ? "met" : "MISSED")
-    if (best != "")
-      line = line sprintf(" fastest single-threaded tool %s %.3f s, %s %.3f s: %s", best_label,
-                          best, fastest_label, fastest, fastest <= best ? "ours faster" : "OURS SLOWER")
+    if (ours_target != "" && ours_target != "-" && ours_ratio != "")
+      line = line sprintf(" %.2f× floor (target %s×: %s);", ours_ratio, ours_target,
+                          ours_ratio + 0 <= ours_target + 0 ? "met" : "MISSED")
+    if (best != "") {
+      line = line sprintf(" fastest single-threaded tool %s %.3f s; ours with defaults %.3f s: %s",
+                          best_label, best, ours, ours <= best ? "faster" : "SLOWER")
+      if (fastest_label != "" && fastest < ours)
+        line = line sprintf("; %s %.3f s: %s", fastest_label, fastest,
+                            fastest <= best ? "faster" : "SLOWER")
+    }
     print line > checks
   }
 }

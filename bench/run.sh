@@ -157,7 +157,7 @@ run_job() {
       rm -rf "$folder" && mkdir -p "$folder"
       if run_entry "$i" "$folder" "$results/$job.$i.try" "$log" &&
         [ "$(find "$folder" -type f -size +0 | wc -l)" -eq "$job_outputs" ]; then
-        cat "$results/$job.$i.try" >>"$results/$job.$i"
+        sed "s/\$/ $round/" "$results/$job.$i.try" >>"$results/$job.$i"
       else
         failed[i]=$(grep -v '^$' "$log" | head -n 1 | tr '|' '/' | cut -c1-90)
         [ -n "${failed[i]}" ] || failed[i]="no output"
@@ -171,11 +171,14 @@ run_job() {
 
 summarize_job() {
   local -n why=$1
-  local i
+  local i floor_runs=/dev/null
+  for ((i = 0; i < ${#labels[@]}; i++)); do
+    [ "${kinds[i]}" = floor ] && [ -s "$results/$job.$i" ] && floor_runs=$results/$job.$i
+  done
   for ((i = 0; i < ${#labels[@]}; i++)); do
     awk -v job="$job" -v input="$job_input" -v label="${labels[i]}" -v kind="${kinds[i]}" \
       -v note="${why[i]:+fails: ${why[i]}}" -v target="$job_target" -f "$here/summarize.awk" \
-      "$(ls "$results/$job.$i" 2>/dev/null || echo /dev/null)" >>"$rows"
+      "$floor_runs" "$(ls "$results/$job.$i" 2>/dev/null || echo /dev/null)" >>"$rows"
   done
 }
 
