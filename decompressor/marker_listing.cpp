@@ -25,10 +25,11 @@ void append_listed_byte(std::string& text, unsigned byte, unsigned previous) {
     text += "\\\\";
   } else if (byte >= 32 && byte <= 126) {
     text += static_cast<char>(byte);
-  } else {
-    char escape[8];
-    std::snprintf(escape, sizeof escape, "\\%03o", byte);
-    text += escape;
+  } else {  // three octal digits, as "\\%03o" prints them
+    text += '\\';
+    text += static_cast<char>('0' + (byte >> 6));
+    text += static_cast<char>('0' + ((byte >> 3) & 7));
+    text += static_cast<char>('0' + (byte & 7));
   }
 }
 
