@@ -81,4 +81,72 @@ case "$target" in
     command_line -transverse -rotate 180 a.jpg out.jpg
     command_line a.jpg
     ;;
+  pressel_switches)
+    command_line a.ppm
+    command_line -quality 50 -grayscale a.ppm b.ppm
+    command_line -Q 95 -baseline -progressive -restart 2b a.ppm
+    command_line -qtables tables.txt -qslots 0,0,0 -sample 2x2,1x1,1x1 a.ppm
+    command_line -qt bad_tables.txt a.ppm
+    command_line -scans scans.txt -optimize a.ppm
+    command_line -sc bad_scans.txt a.ppm
+    command_line -sample 9x9 a.ppm
+    command_line -dct fast -smooth 50 -maxmemory 4m a.ppm
+    command_line -dct float -nooptimize -restart 16 -MAX 1 a.ppm
+    command_line -dct f a.ppm
+    command_line -smooth 101 a.ppm
+    command_line -outfile out/ a.ppm a.ppm
+    command_line -o x.jpg a.ppm -o a.ppm a.ppm
+    command_line -outfile missing/ a.ppm
+    command_line -debug -dbg -verbose -targa a.ppm
+    command_line -deb a.ppm
+    command_line -arithmetic a.ppm
+    command_line -help
+    command_line '-?'
+    command_line - a.ppm
+    command_line a.ppm -quality 50
+    command_line a.ppm '' a.ppm
+    ;;
+  spoolex_switches)
+    command_line a.jpg
+    command_line -pnm -colors 16 -dither ordered a.jpg g.jpg
+    command_line -gif -scale 1/2 -nosmooth a.jpg
+    command_line -targa -grayscale -colors 4 -onepass a.jpg
+    command_line -os2 -fast a.jpg g.jpg
+    command_line -colors 64 -fast -dct float -bmp a.jpg
+    command_line -map map.ppm -dither none -pnm a.jpg
+    command_line -map bad.ppm a.jpg
+    command_line -map wide.ppm a.jpg
+    command_line -map missing.ppm a.jpg
+    command_line -maxmemory 1 -gif -scale 3/8 a.jpg
+    command_line -maxmemory k a.jpg
+    command_line -scale 2 a.jpg
+    command_line -scale 0/0 a.jpg
+    command_line -colors 1 a.jpg
+    command_line -colors many a.jpg
+    command_line -dither f a.jpg
+    command_line -outfile out/ a.jpg g.jpg
+    command_line -o x.ppm -pnm a.jpg -outfile a.jpg a.jpg
+    command_line -outfile missing/ a.jpg
+    command_line -verbose -d -db a.jpg
+    command_line -rle a.jpg
+    command_line -m a.jpg
+    command_line - a.jpg
+    command_line a.jpg -gif
+    command_line missing.jpg out a.jpg
+    command_line -outfile
+    ;;
+  spoolex_decode)
+    "$build/fuzz/make_seed_jpegs" "$folder"
+    ;;
+  marker_listing)
+    # The seed JPEG files without their two switch bytes, and a comment and an APP12
+    # marker of every byte class in front of one of them.
+    jpegs=$(mktemp -d)
+    "$build/fuzz/make_seed_jpegs" "$jpegs"
+    for jpeg in "$jpegs"/*_0; do tail -c +3 "$jpeg" >"$folder/$(basename "$jpeg" _0)"; done
+    { printf '\377\330\377\376\000\014Hi\r\n\377\\\t\001\177~'
+      printf '\377\354\000\011Ducky\000\001'
+      tail -c +5 "$jpegs/ycc420_0"; } >"$folder/listed_markers"
+    rm -rf "$jpegs"
+    ;;
 esac
