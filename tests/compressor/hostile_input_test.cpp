@@ -30,6 +30,7 @@ struct HostileCase {
   std::string bytes;
   std::string message;  // the last line on the error stream
   Output output;
+  std::vector<std::string> switches = {};
 };
 
 // A raw colour file, a raw gray file with two-byte samples and a text colour file,
@@ -76,10 +77,12 @@ const std::vector<HostileCase>& hostile_cases() {
        Output::None},
       {"HeightOf99999999999999999999", "P5\n1 99999999999999999999\n255\n", kTooBig,
        Output::None},
-      // 65500 x 65500 x 3 samples of two bytes: far beyond 32 bits, and no pixels.
-      {"ImageBytesBeyond32Bits", "P6\n65500 65500\n65535\n", kEarlyEnd, Output::Partial},
+      // 65500 x 65500 x 3 samples of two bytes: far beyond 32 bits, and no pixels. The
+      // memory limit puts the image's coefficients in a temporary file, not in memory.
+      {"ImageBytesBeyond32Bits", "P6\n65500 65500\n65535\n", kEarlyEnd, Output::Partial,
+       {"-maxmemory", "1000"}},
       {"TextImageSamplesBeyond32Bits", "P3\n65500 65500\n255\n1 2 3\n", kEarlyEnd,
-       Output::Partial},
+       Output::Partial, {"-maxmemory", "1000"}},
       {"MaximumOfZero", "P6\n4 3\n0\n", kNotPnm, Output::None},
       {"MaximumOf65536", "P5\n4 3\n65536\n" + std::string(24, '\0'), kNotPnm, Output::None},
       {"MaximumBeyond32Bits", "P2\n1 1\n4294967296\n0\n", kNotPnm, Output::None},
@@ -103,7 +106,9 @@ TEST_P(HostilePnmInput, EndsTheBatchWithItsMessageAndLeavesTheInput) {
   TempDir dir;
   dir.write("in.img", c.bytes);
   dir.write("next.ppm", color_ppm());
-  RunResult r = run_pressel(dir, {"in.img", "next.ppm"});
+  std::vector<std::string> args = c.switches;
+  args.insert(args.end(), {"in.img", "next.ppm"});
+  RunResult r = run_pressel(dir, args);
   EXPECT_EQ(r.status, 1);
   const std::string last_line = c.message + "\n";
   ASSERT_GE(r.err.size(), last_line.size()) << r.err;
