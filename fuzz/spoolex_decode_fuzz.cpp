@@ -46,7 +46,8 @@ std::vector<const char*> command_line(std::uint8_t first, std::uint8_t second) {
   if (const char* mode = kDitherModes[second & 3]) args.insert(args.end(), {"-dither", mode});
   if (second & 0x04) args.push_back("-onepass");
   if (second & 0x08) args.push_back("-nosmooth");
-  if (const char* method = kDctMethods[(second >> 4) & 3]) args.insert(args.end(), {"-dct", method});
+  if (const char* method = kDctMethods[(second >> 4) & 3])
+    args.insert(args.end(), {"-dct", method});
   if (second & 0x40) args.insert(args.end(), {"-maxmemory", "8"});
   args.push_back("in.jpg");
   args.push_back(nullptr);
@@ -125,7 +126,7 @@ void check_output(const std::string& file, OutputFormat format, j_decompress_ptr
 struct DecodeRun {
   jpeg_decompress_struct cinfo;
   jpeg_error_mgr errors;
-  ProgressMonitor monitor;
+  ProgressMonitor monitor{};  // extra-pass counts from 0, as start_progress_display sets them
   char* output_bytes = nullptr;
   std::size_t output_size = 0;
 };
@@ -175,7 +176,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();  // the switches above are all valid
   }
   std::fclose(output);  // output_bytes and output_size are final now
-  if (written) check_output(std::string(run.output_bytes, run.output_size), output_format, &run.cinfo);
+  if (written) {
+    check_output(std::string(run.output_bytes, run.output_size), output_format, &run.cinfo);
+  }
   jpeg_destroy_decompress(&run.cinfo);
   std::free(run.output_bytes);
   return 0;
