@@ -54,7 +54,7 @@ TEST(PresselSurroundings, AFullFileSystemEndsWithTheWriteErrorAndLeavesThePartia
   const std::string ppm = color_ppm(256, 256);  // more than the file system's 16 KiB
   TempDir dir;
   ScratchMount full(dir.file("full"), 0);
-  if (!full.mounted()) GTEST_SKIP() << "cannot mount a file system here: " << std::strerror(errno);
+  if (!full.mounted()) GTEST_SKIP() << "cannot mount here: " << std::strerror(errno);
   ASSERT_TRUE(full.fill());
   dir.write("a.ppm", ppm);
   RunResult r = run_in(dir, {"-outfile", "full/a.jpg", "a.ppm"});
@@ -68,7 +68,7 @@ TEST(PresselSurroundings, TemporaryFilesOnAFullFileSystemEndTheRun) {
   const std::string ppm = color_ppm(256, 256);
   TempDir dir;
   ScratchMount full(dir.file("full"), 0);
-  if (!full.mounted()) GTEST_SKIP() << "cannot mount a file system here: " << std::strerror(errno);
+  if (!full.mounted()) GTEST_SKIP() << "cannot mount here: " << std::strerror(errno);
   ASSERT_TRUE(full.fill());
   dir.write("a.ppm", ppm);
   // Optimized tables keep the whole image's coefficients: beyond the limit, on disk.

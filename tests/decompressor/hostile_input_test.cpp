@@ -139,7 +139,8 @@ const std::vector<HostileJpeg>& hostile_jpegs() {
       {"ZeroComponents",
        [](const Layout& f) { return f.patched(f.offset_of(0xC0) + 9, std::string(1, '\0')); },
        {kEmptyImage}, Outcome::StopsBeforeOutput},
-      {"SidesBeyondTheLibrarysLimit", [](const Layout& f) { return f.frame_size("\xFF\xFF\xFF\xFF"); },
+      {"SidesBeyondTheLibrarysLimit",
+       [](const Layout& f) { return f.frame_size("\xFF\xFF\xFF\xFF"); },
        {"Maximum supported image dimension is 65500 pixels\n"}, Outcome::StopsBeforeOutput},
       // Far more pixels than the data holds: the library fills in the rest.
       {"FrameFarLargerThanItsData",
@@ -198,7 +199,8 @@ void expect_messages_in_order(const std::string& err, const std::vector<std::str
 
 // What the error stream holds besides the announcements and the percent display.
 std::string library_messages(const std::string& err) {
-  static const std::regex display("\r(Decompressing [^\n]*\n| *[0-9]+% |Pass [0-9]+/[0-9]+: *[0-9]+% | +\r)");
+  static const std::regex display(
+      "\r(Decompressing [^\n]*\n| *[0-9]+% |Pass [0-9]+/[0-9]+: *[0-9]+% | +\r)");
   return std::regex_replace(err, display, "");
 }
 

@@ -74,7 +74,7 @@ TEST(SpoolexSurroundings, AFullFileSystemEndsWithTheWriteErrorAndLeavesThePartia
     SCOPED_TRACE(format[0]);
     TempDir dir;
     ScratchMount full(dir.file("full"), 0);
-    if (!full.mounted()) GTEST_SKIP() << "cannot mount a file system here: " << std::strerror(errno);
+    if (!full.mounted()) GTEST_SKIP() << "cannot mount here: " << std::strerror(errno);
     ASSERT_TRUE(full.fill());
     dir.write("a.jpg", jpeg);
     std::vector<std::string> args = format;
@@ -91,7 +91,7 @@ TEST(SpoolexSurroundings, TemporaryFilesOnAFullFileSystemEndTheRun) {
   const std::string jpeg = sample_jpeg(256, 256);
   TempDir dir;
   ScratchMount full(dir.file("full"), 0);
-  if (!full.mounted()) GTEST_SKIP() << "cannot mount a file system here: " << std::strerror(errno);
+  if (!full.mounted()) GTEST_SKIP() << "cannot mount here: " << std::strerror(errno);
   ASSERT_TRUE(full.fill());
   dir.write("a.jpg", jpeg);
   // The BMP writer keeps the whole image: beyond the limit, on disk.
