@@ -21,7 +21,8 @@ inline std::uint32_t mix(std::uint32_t x) {
 }
 
 inline std::uint32_t lattice_hash(int x, int y, std::uint32_t seed) {
-  return mix(static_cast<std::uint32_t>(x) * 0x9E3779B1U ^ mix(static_cast<std::uint32_t>(y) + seed));
+  std::uint32_t row = mix(static_cast<std::uint32_t>(y) + seed);
+  return mix(static_cast<std::uint32_t>(x) * 0x9E3779B1U ^ row);
 }
 
 inline float unit(std::uint32_t h) { return static_cast<float>(h >> 8) * (1.0f / 16777216.0f); }

@@ -17,14 +17,14 @@
 
 namespace {
 
-struct PictureSpec {
+struct PictureEntry {
   const char* name;
   int width, height, components;
 };
 
 // Sizes about 2, 12 and 48 megapixels; 4032 x 3024 and 8064 x 6048 are whole 16-pixel
 // blocks, 1920 x 1080 and 4001 x 2999 are not.
-constexpr PictureSpec kPictures[] = {
+constexpr PictureEntry kPictures[] = {
     {"c2m", 1920, 1080, 3},      {"c12m", 4032, 3024, 3}, {"c12m_odd", 4001, 2999, 3},
     {"c48m", 8064, 6048, 3},     {"g12m", 4032, 3024, 1},
 };
@@ -198,16 +198,16 @@ constexpr Output kOutputs[] = {
     {".tga", write_targa, true},
 };
 
-bool make_picture_files(const std::string& folder, const PictureSpec& spec) {
+bool make_picture_files(const std::string& folder, const PictureEntry& entry) {
   std::vector<std::pair<std::string, Writer>> missing;
   for (const Output& output : kOutputs) {
-    bool wanted = spec.components == 3 ? std::strcmp(output.extension, ".pgm") != 0
+    bool wanted = entry.components == 3 ? std::strcmp(output.extension, ".pgm") != 0
                                        : !output.colour_only;
-    std::string path = folder + "/" + spec.name + output.extension;
+    std::string path = folder + "/" + entry.name + output.extension;
     if (wanted && !exists(path)) missing.emplace_back(path, output.writer);
   }
   if (missing.empty()) return true;
-  Picture picture = draw_picture(spec.width, spec.height, spec.components, seed_of(spec.name));
+  Picture picture = draw_picture(entry.width, entry.height, entry.components, seed_of(entry.name));
   for (const auto& [path, writer] : missing) {
     if (!write_file(path, writer, picture)) return false;
   }
@@ -234,9 +234,9 @@ bool make_batch_files(const std::string& folder) {
   return true;
 }
 
-const PictureSpec* find_picture(const char* name) {
-  for (const PictureSpec& spec : kPictures) {
-    if (std::strcmp(spec.name, name) == 0) return &spec;
+const PictureEntry* find_picture(const char* name) {
+  for (const PictureEntry& entry : kPictures) {
+    if (std::strcmp(entry.name, name) == 0) return &entry;
   }
   return nullptr;
 }
@@ -246,7 +246,7 @@ const PictureSpec* find_picture(const char* name) {
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr, "usage: make_corpus folder name...   (names:");
-    for (const PictureSpec& spec : kPictures) std::fprintf(stderr, " %s", spec.name);
+    for (const PictureEntry& entry : kPictures) std::fprintf(stderr, " %s", entry.name);
     std::fprintf(stderr, " batch)\n");
     return 1;
   }
@@ -257,12 +257,12 @@ int main(int argc, char** argv) {
       if (!make_batch_files(folder)) return 1;
       continue;
     }
-    const PictureSpec* spec = find_picture(argv[i]);
-    if (spec == nullptr) {
+    const PictureEntry* entry = find_picture(argv[i]);
+    if (entry == nullptr) {
       std::fprintf(stderr, "make_corpus: no picture named %s\n", argv[i]);
       return 1;
     }
-    if (!make_picture_files(folder, *spec)) return 1;
+    if (!make_picture_files(folder, *entry)) return 1;
   }
   return 0;
 }

@@ -7,7 +7,7 @@ BEGIN { FS = "\t" }
   key = $1 SUBSEP $2
   if (!(key in seen)) { seen[key] = 1; order[++groups] = key; name[key] = $1; in_[key] = $2 }
   rows[key, ++count[key]] = $0
-  if ($4 == "floor" && $5 > 0) floor[key] = $6
+  if ($4 == "floor" && $5 > 0) { floor[key] = $6; floor_fastest[key] = $12 }
 }
 function fmt(x) { return x == "" ? "" : sprintf(x < 10 ? "%.3f" : "%.1f", x) }
 END {
@@ -31,7 +31,9 @@ END {
       if (note != "") mark = mark (mark != "" ? "; " : "") note
       printf "| %s | %s | %s | %d | %s | %s | %s | %s | %.1f | %s |\n", f[1], f[2], label, n,
              fmt(wall), ratio, fmt(cpu), share, peak / 1024, mark
-      if (kind == "ours" && ours == "") { ours = wall; ours_ratio = ratio; ours_target = f[10] }
+      if (kind == "ours" && ours == "") {
+        ours = wall; ours_ratio = ratio; ours_target = f[10]; ours_fastest = f[12]
+      }
       if (kind == "ours" && (fastest == "" || wall < fastest)) { fastest = wall; fastest_label = label }
       if (single && (best == "" || wall < best)) { best = wall; best_label = label }
     }
@@ -39,8 +41,9 @@ END {
     line = name[key] " on " in_[key] ":"
     if (ours == "") { print line " our program did not run" > checks; continue }
     if (ours_target != "" && ours_target != "-" && ours_ratio != "")
-      line = line sprintf(" %.2f× floor (target %s×: %s);", ours_ratio, ours_target,
-                          ours_ratio + 0 <= ours_target + 0 ? "met" : "MISSED")
+      line = line sprintf(" %.2f× floor (target %s×: %s; fastest runs %.2f×);", ours_ratio,
+                          ours_target, ours_ratio + 0 <= ours_target + 0 ? "met" : "MISSED",
+                          ours_fastest / floor_fastest[key])
     if (best != "") {
       line = line sprintf(" fastest single-threaded tool %s %.3f s; ours with defaults %.3f s: %s",
                           best_label, best, ours, ours <= best ? "faster" : "SLOWER")

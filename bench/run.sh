@@ -144,25 +144,25 @@ run_job() {
     c48m) [ "$job_runs" -gt "$big_picture_runs" ] && job_runs=$big_picture_runs ;;
   esac
   local -a failed=()
-  for ((i = 0; i < n; i++)); do failed[i]=""; rm -f "$results/$job.$i"; done
+  for ((i = 0; i < n; i++)); do failed[i]=""; rm -f "$results/$job.$job_input.$i"; done
   echo "bench: $job on $job_input ($n programs)" >&2
   for ((round = 0; round < job_runs; round++)); do
     for ((k = 0; k < n; k++)); do
       i=$(((k + round) % n))
       [ -z "${failed[i]}" ] || continue
-      if ((round > 0)) && awk -v s="$(spent "$results/$job.$i")" -v b="$budget" 'BEGIN { exit !(s > b) }'; then
+      if ((round > 0)) && awk -v s="$(spent "$results/$job.$job_input.$i")" -v b="$budget" 'BEGIN { exit !(s > b) }'; then
         continue
       fi
       folder=$scratch/$i log=$scratch/log.$i
       rm -rf "$folder" && mkdir -p "$folder"
-      if run_entry "$i" "$folder" "$results/$job.$i.try" "$log" &&
+      if run_entry "$i" "$folder" "$results/$job.$job_input.$i.try" "$log" &&
         [ "$(find "$folder" -type f -size +0 | wc -l)" -eq "$job_outputs" ]; then
-        sed "s/\$/ $round/" "$results/$job.$i.try" >>"$results/$job.$i"
+        sed "s/\$/ $round/" "$results/$job.$job_input.$i.try" >>"$results/$job.$job_input.$i"
       else
         failed[i]=$(grep -v '^$' "$log" | head -n 1 | tr '|' '/' | cut -c1-90)
         [ -n "${failed[i]}" ] || failed[i]="no output"
       fi
-      rm -f "$results/$job.$i.try"
+      rm -f "$results/$job.$job_input.$i.try"
       rm -rf "$folder"
     done
   done
@@ -173,12 +173,12 @@ summarize_job() {
   local -n why=$1
   local i floor_runs=/dev/null
   for ((i = 0; i < ${#labels[@]}; i++)); do
-    [ "${kinds[i]}" = floor ] && [ -s "$results/$job.$i" ] && floor_runs=$results/$job.$i
+    [ "${kinds[i]}" = floor ] && [ -s "$results/$job.$job_input.$i" ] && floor_runs=$results/$job.$job_input.$i
   done
   for ((i = 0; i < ${#labels[@]}; i++)); do
     awk -v job="$job" -v input="$job_input" -v label="${labels[i]}" -v kind="${kinds[i]}" \
       -v note="${why[i]:+fails: ${why[i]}}" -v target="$job_target" -f "$here/summarize.awk" \
-      "$floor_runs" "$(ls "$results/$job.$i" 2>/dev/null || echo /dev/null)" >>"$rows"
+      "$floor_runs" "$(ls "$results/$job.$job_input.$i" 2>/dev/null || echo /dev/null)" >>"$rows"
   done
 }
 
