@@ -1,8 +1,7 @@
 #include "transformer/switch_table.h"
 
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "frontend/console.h"
@@ -14,7 +13,6 @@ TransformerSwitches transformer_switches;
 namespace {
 
 constexpr const char* kFallbackSuffix = "_opt.jpg";
-constexpr long kLargestRestart = 65535;
 
 void reset_switches(const SwitchTable& table, j_compress_ptr destination) {
   transformer_switches = TransformerSwitches{};
@@ -45,54 +43,10 @@ const ValueWord& find_word(const SwitchTable& table, const SwitchSpec& spec, con
   show_usage(table.usage, spec.topic);
 }
 
-// Reads value as "%ld%c" does: a decimal number (leading blanks and a sign allowed)
-// and the character right after it, 0 when there is none. Numbers beyond a long
-// are held at its limits.
-bool read_number_and_letter(const char* value, long* number, char* letter) {
-  char* end = nullptr;
-  *number = std::strtol(value, &end, 10);
-  if (end == value) return false;
-  *letter = *end;
-  return true;
-}
-
-// n * factor, held at the limits of a long instead of overflowing.
-long saturating_product(long n, long factor) {
-  if (n > LONG_MAX / factor) return LONG_MAX;
-  if (n < LONG_MIN / factor) return LONG_MIN;
-  return n * factor;
-}
-
-void set_memory_limit(const SwitchTable& table, const SwitchSpec& spec, const char* value,
-                      j_compress_ptr destination) {
-  long kilobytes = 0;
-  char letter = 0;
-  if (!read_number_and_letter(value, &kilobytes, &letter)) show_usage(table.usage, spec.topic);
-  if (letter == 'm' || letter == 'M') kilobytes = saturating_product(kilobytes, 1000);
-  destination->mem->max_memory_to_use = saturating_product(kilobytes, 1000);
-}
-
-void set_restart_interval(const SwitchTable& table, const SwitchSpec& spec, const char* value,
-                          j_compress_ptr destination) {
-  long count = 0;
-  char letter = 0;
-  if (!read_number_and_letter(value, &count, &letter) || count < 0 || count > kLargestRestart)
-    show_usage(table.usage, spec.topic);
-  if (letter == 'b' || letter == 'B') {
-    destination->restart_interval = static_cast<unsigned int>(count);
-    destination->restart_in_rows = 0;
-  } else {
-    destination->restart_in_rows = static_cast<int>(count);
-  }
-}
-
-void show_banner_once(const SwitchTable& table) {
-  if (banner_shown) return;
-  banner_shown = true;
-  std::fprintf(stderr, "%s lossless JPEG transformer, build %s (libjpeg API %d)\n",
-               table.banner_name, build_date().c_str(), JPEG_LIB_VERSION);
-  std::fputs("Rotates, mirrors and trims JPEG files without recompressing them; no warranty.\n",
-             stderr);
+void show_banner(const SwitchTable& table) {
+  const std::string title = std::string(table.banner_name) + " lossless JPEG transformer";
+  show_banner_once(title.c_str(),
+                   "Rotates, mirrors and trims JPEG files without recompressing them; no warranty.");
 }
 
 void apply_switch(const SwitchTable& table, const SwitchSpec& spec, const char* value,
@@ -109,7 +63,7 @@ void apply_switch(const SwitchTable& table, const SwitchSpec& spec, const char* 
       return;
     }
     case SwitchAction::Debug:
-      show_banner_once(table);
+      show_banner(table);
       destination->err->trace_level++;
       return;
     case SwitchAction::Flip:
@@ -129,10 +83,11 @@ void apply_switch(const SwitchTable& table, const SwitchSpec& spec, const char* 
       s.request.trim_edges = true;
       break;
     case SwitchAction::MaxMemory:
-      set_memory_limit(table, spec, value, destination);
+      if (!set_memory_limit(reinterpret_cast<j_common_ptr>(destination), value))
+        show_usage(table.usage, spec.topic);
       break;
     case SwitchAction::Restart:
-      set_restart_interval(table, spec, value, destination);
+      if (!set_restart_interval(destination, value)) show_usage(table.usage, spec.topic);
       break;
     case SwitchAction::Optimize:
       destination->optimize_coding = TRUE;
