@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,12 @@ class ArgumentList {
 // True when output_path names the existing file input_path (same device and
 // inode, so links and relative paths count); errno is left as it was.
 bool is_same_file(const std::string& input_path, const std::string& output_path);
+
+// An open stream, closed when its owner goes.
+struct CloseFile {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, CloseFile>;
 
 // fopen, except that a folder is refused with errno EISDIR, as the desktop
 // console refuses it, instead of opening for reading as an empty file.

@@ -2,16 +2,12 @@
 
 #include <climits>
 #include <cstdio>
-#include <memory>
+
+#include "frontend/platform.h"
 
 namespace {
 
 constexpr int kMaxScans = 100;
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using TextFile = std::unique_ptr<std::FILE, FileCloser>;
 
 bool is_blank(int c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -113,7 +109,7 @@ void skip_past_comma(const char*& text) {
 
 bool read_quant_table_file(j_compress_ptr cinfo, const char* filename, int scale_percent,
                            boolean force_baseline) {
-  TextFile file(std::fopen(filename, "r"));
+  File file(std::fopen(filename, "r"));
   if (!file) return fail("Can't open table file %s\n", filename);
   int table = 0;
   TextNumber number;
@@ -170,7 +166,7 @@ EntryResult read_scan_entry(std::FILE* file, TextNumber number, jpeg_scan_info* 
 }  // namespace
 
 bool read_scan_script_file(j_compress_ptr cinfo, const char* filename) {
-  TextFile file(std::fopen(filename, "r"));
+  File file(std::fopen(filename, "r"));
   if (!file) return fail("Can't open scan definition file %s\n", filename);
   jpeg_scan_info scans[kMaxScans];
   int count = 0;

@@ -1,9 +1,9 @@
 #include "transformer/output_naming.h"
 
-#include <cerrno>
 #include <cstdio>
 
 #include "frontend/console.h"
+#include "frontend/output_files.h"
 #include "frontend/platform.h"
 #include "frontend/run_end.h"
 
@@ -32,10 +32,7 @@ std::string file_name_part(const std::string& input) {
 
 void require_writable_folder(const std::string& folder) {
   if (folder_is_writable(folder)) return;
-  int error = errno;
-  std::fprintf(stderr, "\nCannot access output folder. Err=%d\nOut= %s\n", error, folder.c_str());
-  errno = error;
-  FileErrorMsg();
+  report_unwritable_folder('\n', folder);
   end_run(1);
 }
 
@@ -68,13 +65,8 @@ std::string derive_output_path(const std::string& input, const TransformerSwitch
 }
 
 void refuse_same_input_and_output(const std::string& input, const std::string& output) {
-  // Two spellings of one file pass the text test; opening the output would then
-  // truncate the input before it is read.
-  if (!same_text_ignoring_case(input, output) && !is_same_file(input, output)) return;
-  std::fprintf(stderr,
-               "\rSAME INPUT AND OUTPUT FILE NAMES.\nFile or folder names or extension need to "
-               "be different\n In= %s\nOut= %s\n",
-               input.c_str(), output.c_str());
+  if (!output_names_input(input, output)) return;
+  report_same_input_and_output(input, output);
   wait_for_key();
   end_run(1);
 }

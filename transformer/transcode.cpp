@@ -1,9 +1,7 @@
 #include "transformer/transcode.h"
 
-#include <cerrno>
-
 #include "frontend/console.h"
-#include "frontend/platform.h"
+#include "frontend/output_files.h"
 #include "frontend/run_end.h"
 
 void create_codecs(CodecPair* codecs) {
@@ -68,10 +66,7 @@ long codec_warnings(const CodecPair& codecs) {
 File open_or_exit(const std::string& path, const char* mode, bool explain) {
   File file(open_file(path, mode));
   if (file) return file;
-  int error = errno;
-  std::fprintf(stderr, "%s: can't open %s\n", program_name.c_str(), path.c_str());
-  errno = error;
-  if (explain) FileErrorMsg();
+  report_file_failure("open", path, explain);
   end_run(1);
 }
 

@@ -3,10 +3,10 @@
 #pragma once
 
 #include <cstdio>
-#include <memory>
 #include <string>
 
 #include "frontend/jpeg.h"
+#include "frontend/platform.h"
 #include "frontend/progress.h"
 #include "transformer/marker_copy.h"
 #include "transformer/switch_table.h"
@@ -57,11 +57,6 @@ void abandon_codecs(CodecPair* codecs);
 
 // Warnings both error managers counted for this file.
 long codec_warnings(const CodecPair& codecs);
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // Opens path in mode; on failure (a folder fails too) prints "can't open" (and, with
 // explain, the error text) and ends the run with status 1.

@@ -1,0 +1,59 @@
+#include "frontend/output_files.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "frontend/console.h"
+#include "frontend/platform.h"
+#include "frontend/switch_values.h"
+
+bool output_names_input(const std::string& input, const std::string& output) {
+  // Two spellings of one file pass the text test; opening the output would then
+  // truncate the input before it is read.
+  return same_text_ignoring_case(input, output) || is_same_file(input, output);
+}
+
+void report_same_input_and_output(const std::string& input, const std::string& output) {
+  std::fprintf(stderr,
+               "\rSAME INPUT AND OUTPUT FILE NAMES.\n"
+               "File or folder names or extension need to be different\n"
+               " In= %s\nOut= %s\n",
+               input.c_str(), output.c_str());
+}
+
+void report_unwritable_folder(char lead, const std::string& folder) {
+  int error = errno;
+  std::fprintf(stderr, "%cCannot access output folder. Err=%d\nOut= %s\n", lead, error,
+               folder.c_str());
+  errno = error;
+  FileErrorMsg();
+}
+
+void report_file_failure(const char* verb, const std::string& path, bool explain) {
+  int error = errno;
+  std::fprintf(stderr, "%s: can't %s %s\n", program_name.c_str(), verb, path.c_str());
+  errno = error;
+  if (explain) FileErrorMsg();
+}
+
+std::string with_extension(const std::string& path, const char* extension) {
+  return path.substr(0, DSN_Analyse(path).extension_point) + extension;
+}
+
+std::optional<std::string> derive_path_with_extension(const std::string& input,
+                                                      const char* target, const char* extension,
+                                                      char lead) {
+  if (target == nullptr) return with_extension(input, extension);
+  const std::string target_path = target;
+  PathParts target_parts = DSN_Analyse(target_path);
+  output_is_folder = target_parts.last_char == kFolderSeparator;
+  if (!output_is_folder) return target_path;
+  // The folder text is tested exactly as typed.
+  std::string folder = target_path.substr(0, target_parts.name_start);
+  if (!folder_is_writable(folder)) {
+    report_unwritable_folder(lead, folder);
+    return std::nullopt;
+  }
+  PathParts input_parts = DSN_Analyse(input);
+  return with_extension(folder + input.substr(input_parts.name_start), extension);
+}

@@ -1,0 +1,35 @@
+// The output checks and messages every program shares: the same-name test, the
+// refusals of an output folder or of a file that cannot be opened, and the output
+// name built from the input with another extension.
+#pragma once
+
+#include <optional>
+#include <string>
+
+// True when output would overwrite input: the same text with letters A-Z folded,
+// or the same existing file under another name.
+bool output_names_input(const std::string& input, const std::string& output);
+
+// Prints the SAME INPUT AND OUTPUT FILE NAMES lines for input and output.
+void report_same_input_and_output(const std::string& input, const std::string& output);
+
+// Prints "Cannot access output folder" after lead with errno and folder, then
+// errno's text.
+void report_unwritable_folder(char lead, const std::string& folder);
+
+// Prints "<program>: can't <verb> <path>" and, with explain, errno's text as it was
+// when the call began.
+void report_file_failure(const char* verb, const std::string& path, bool explain = true);
+
+// path with extension written over everything from its last '.' (a '.' in a folder
+// part counts too), or appended when it has none.
+std::string with_extension(const std::string& path, const char* extension);
+
+// The output path of input under target (the -outfile value that applies; nullptr:
+// none): the input with extension, a file in the folder target (a value ending in
+// '/'; sets output_is_folder), or the target itself (clears output_is_folder).
+// Returns nothing after the folder message (lead first) when a folder target cannot
+// be written to.
+std::optional<std::string> derive_path_with_extension(const std::string& input,
+                                                      const char* target, const char* extension,
+                                                      char lead);
