@@ -1,33 +1,17 @@
 #include "transformer/orvex_switches.h"
 
+#include "transformer/value_words.h"
+
 namespace {
 
 constexpr int kNone = static_cast<int>(MarkerCopyMode::None);
 constexpr int kComments = static_cast<int>(MarkerCopyMode::Comments);
 constexpr int kAll = static_cast<int>(MarkerCopyMode::All);
-constexpr int kFlipH = static_cast<int>(TransformKind::FlipHorizontal);
-constexpr int kFlipV = static_cast<int>(TransformKind::FlipVertical);
-constexpr int kRot90 = static_cast<int>(TransformKind::Rotate90);
-constexpr int kRot180 = static_cast<int>(TransformKind::Rotate180);
-constexpr int kRot270 = static_cast<int>(TransformKind::Rotate270);
 
 constexpr ValueWord kCopyWords[] = {
     {"none", 1, kNone, "_c0.jpg"},
     {"comments", 1, kComments, "_cc.jpg"},
     {"all", 1, kAll, nullptr},
-};
-
-constexpr ValueWord kFlipWords[] = {
-    {"horizontal", 1, kFlipH, "_FHor.jpg"},
-    {"vertical", 1, kFlipV, "_FVert.jpg"},
-};
-
-// Each minimum is the word's full length: only these four spellings are angles.
-constexpr ValueWord kRotateWords[] = {
-    {"90", 2, kRot90, "_r090.jpg"},
-    {"090", 3, kRot90, "_r090.jpg"},
-    {"180", 3, kRot180, "_r180.jpg"},
-    {"270", 3, kRot270, "_r270.jpg"},
 };
 
 using V = SwitchValue;

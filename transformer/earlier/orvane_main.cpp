@@ -6,6 +6,7 @@
 #include "frontend/platform.h"
 #include "frontend/run_end.h"
 #include "transformer/earlier/orvane_switches.h"
+#include "transformer/earlier/single_file_run.h"
 #include "transformer/transcode.h"
 
 namespace {
@@ -32,13 +33,11 @@ void refuse_same_file(const std::string& input, const std::string& output) {
 
 int main(int argc, char** argv) {
   ArgumentList arguments(argc, argv);
-  start_program(ProgramKind::Orvane, argc > 0 ? argv[0] : nullptr, "orvane");
+  CodecPair codecs;
+  int file_index = start_single_file_run(ProgramKind::Orvane, "orvane", arguments, &codecs,
+                                         parse_orvane_switches);
   argc = arguments.argc();
   argv = arguments.argv();
-  CodecPair codecs;
-  create_codecs(&codecs);
-  int file_index = parse_orvane_switches(&codecs.destination, argc, argv, 0, false);
-  share_settings_with_source(&codecs);
   TransformJob job = job_from_switches(transformer_switches);
   const std::string output = output_name_or_exit(argc, argv, file_index);
   const std::string input = argv[file_index];

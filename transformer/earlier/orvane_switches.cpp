@@ -1,20 +1,16 @@
 #include "transformer/earlier/orvane_switches.h"
 
+#include "transformer/value_words.h"
+
 namespace {
 
-constexpr ValueWord kCopyWords[] = {
-    {"none", 1, static_cast<int>(MarkerCopyMode::None), nullptr},
-    {"comments", 1, static_cast<int>(MarkerCopyMode::Comments), nullptr},
-    {"all", 1, static_cast<int>(MarkerCopyMode::All), nullptr},
-};
-
-constexpr ValueWord kFlipWords[] = {
+constexpr ValueWord kUnsuffixedFlipWords[] = {
     {"horizontal", 1, static_cast<int>(TransformKind::FlipHorizontal), nullptr},
     {"vertical", 1, static_cast<int>(TransformKind::FlipVertical), nullptr},
 };
 
 // No "090" here.
-constexpr ValueWord kRotateWords[] = {
+constexpr ValueWord kUnsuffixedRotateWords[] = {
     {"90", 2, static_cast<int>(TransformKind::Rotate90), nullptr},
     {"180", 3, static_cast<int>(TransformKind::Rotate180), nullptr},
     {"270", 3, static_cast<int>(TransformKind::Rotate270), nullptr},
@@ -26,10 +22,10 @@ using A = SwitchAction;
 // "optimize" is tested before "outfile", so -o optimizes and -outf names the output.
 constexpr SwitchSpec kOrvaneSwitches[] = {
     {"arithmetic", 1, V::None, A::RefuseArithmetic, nullptr, kNoTopic},
-    {"copy", 1, V::Word, A::CopyMode, nullptr, kNoTopic, words_of(kCopyWords)},
+    {"copy", 1, V::Word, A::CopyMode, nullptr, kNoTopic, words_of(kPlainCopyWords)},
     {"debug", 1, V::None, A::Debug, nullptr, kNoTopic},
     {"verbose", 1, V::None, A::Debug, nullptr, kNoTopic},
-    {"flip", 1, V::Word, A::Flip, nullptr, kNoTopic, words_of(kFlipWords)},
+    {"flip", 1, V::Word, A::Flip, nullptr, kNoTopic, words_of(kUnsuffixedFlipWords)},
     {"grayscale", 1, V::None, A::Grayscale, nullptr, kNoTopic},
     {"greyscale", 1, V::None, A::Grayscale, nullptr, kNoTopic},
     {"maxmemory", 3, V::Number, A::MaxMemory, nullptr, kNoTopic},
@@ -38,7 +34,7 @@ constexpr SwitchSpec kOrvaneSwitches[] = {
     {"outfile", 4, V::Text, A::OutputName, nullptr, kNoTopic},
     {"progressive", 1, V::None, A::Progressive, nullptr, kNoTopic},
     {"restart", 1, V::Number, A::Restart, nullptr, kNoTopic},
-    {"rotate", 2, V::Word, A::Rotate, nullptr, kNoTopic, words_of(kRotateWords)},
+    {"rotate", 2, V::Word, A::Rotate, nullptr, kNoTopic, words_of(kUnsuffixedRotateWords)},
     {"scans", 1, V::Text, A::ScanScript, nullptr, kNoTopic},
     {"transpose", 1, V::None, A::Transform, nullptr, kNoTopic, {}, TransformKind::Transpose},
     {"transverse", 6, V::None, A::Transform, nullptr, kNoTopic, {}, TransformKind::Transverse},

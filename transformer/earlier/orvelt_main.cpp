@@ -2,21 +2,18 @@
 // orvex derives it, no questions and no pause.
 #include <cstdio>
 
-#include "frontend/console.h"
-#include "frontend/platform.h"
 #include "transformer/earlier/orvelt_switches.h"
+#include "transformer/earlier/single_file_run.h"
 #include "transformer/named_transform.h"
 
 int main(int argc, char** argv) {
   ArgumentList arguments(argc, argv);
-  start_program(ProgramKind::Orvelt, argc > 0 ? argv[0] : nullptr, "orvane");
+  CodecPair codecs;
+  // The first name is the input, whatever follows it is ignored.
+  int file_index = start_single_file_run(ProgramKind::Orvelt, "orvane", arguments, &codecs,
+                                         parse_orvelt_switches);
   argc = arguments.argc();
   argv = arguments.argv();
-  CodecPair codecs;
-  create_codecs(&codecs);
-  // Always from the start: the first name is the input, whatever follows it is ignored.
-  int file_index = parse_orvelt_switches(&codecs.destination, argc, argv, 0, false);
-  share_settings_with_source(&codecs);
   if (file_index >= argc) {
     std::fprintf(stderr, "%s: specify at least one input file\n", program_name.c_str());
     show_orvelt_usage();

@@ -1,33 +1,17 @@
 #include "transformer/earlier/orvelt_switches.h"
 
+#include "transformer/value_words.h"
+
 namespace {
-
-constexpr ValueWord kCopyWords[] = {
-    {"none", 1, static_cast<int>(MarkerCopyMode::None), nullptr},
-    {"comments", 1, static_cast<int>(MarkerCopyMode::Comments), nullptr},
-    {"all", 1, static_cast<int>(MarkerCopyMode::All), nullptr},
-};
-
-constexpr ValueWord kFlipWords[] = {
-    {"horizontal", 1, static_cast<int>(TransformKind::FlipHorizontal), "_FHor.jpg"},
-    {"vertical", 1, static_cast<int>(TransformKind::FlipVertical), "_FVert.jpg"},
-};
-
-constexpr ValueWord kRotateWords[] = {
-    {"90", 2, static_cast<int>(TransformKind::Rotate90), "_r090.jpg"},
-    {"090", 3, static_cast<int>(TransformKind::Rotate90), "_r090.jpg"},
-    {"180", 3, static_cast<int>(TransformKind::Rotate180), "_r180.jpg"},
-    {"270", 3, static_cast<int>(TransformKind::Rotate270), "_r270.jpg"},
-};
 
 using V = SwitchValue;
 using A = SwitchAction;
 
-// orvex's order; no -dbg, -g and -o mean nothing here (-g is grayscale, -outf the
-// shortest output target).
+// orvex's order without -dbg. Minimums of its own: -g is grayscale, and -o matches
+// nothing (-opt optimizes, -outf is the shortest output target).
 constexpr SwitchSpec kOrveltSwitches[] = {
     {"arithmetic", 1, V::None, A::RefuseArithmetic, nullptr, kNoTopic},
-    {"copy", 1, V::Word, A::CopyMode, nullptr, kNoTopic, words_of(kCopyWords)},
+    {"copy", 1, V::Word, A::CopyMode, nullptr, kNoTopic, words_of(kPlainCopyWords)},
     {"debug", 1, V::None, A::Debug, nullptr, kNoTopic},
     {"verbose", 1, V::None, A::Debug, nullptr, kNoTopic},
     {"flip", 1, V::Word, A::Flip, nullptr, kNoTopic, words_of(kFlipWords)},

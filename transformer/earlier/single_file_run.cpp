@@ -1,0 +1,10 @@
+#include "transformer/earlier/single_file_run.h"
+
+int start_single_file_run(ProgramKind kind, const char* fallback, ArgumentList& arguments,
+                          CodecPair* codecs, SwitchParser parse) {
+  start_program(kind, arguments.argv()[0], fallback);
+  create_codecs(codecs);
+  int file_index = parse(&codecs->destination, arguments.argc(), arguments.argv(), 0, false);
+  share_settings_with_source(codecs);
+  return file_index;
+}
