@@ -13,7 +13,7 @@
 // Usage topic codes: the full text, the usage line alone, or one section's letter.
 constexpr char kFullUsage = '0';
 constexpr char kUsageLineOnly = '1';
-constexpr char kNoTopic = '-';  // rows whose value cannot be wrong
+constexpr char kNoTopic = '-';  // selects only the lines every topic prints
 
 enum class SwitchValue { None, Word, Number, Text };
 
@@ -39,7 +39,7 @@ enum class SwitchAction {
 // One accepted word of a Word switch: its minimum, the choice it makes (a
 // MarkerCopyMode or TransformKind value) and the suffix it offers.
 struct ValueWord {
-  const char* word;
+  const char* keyword;
   int min_length;
   int choice;
   const char* suffix;  // nullptr: none

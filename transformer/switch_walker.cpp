@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "frontend/console.h"
+#include "frontend/keyword_table.h"
 #include "frontend/run_end.h"
 #include "frontend/switch_files.h"
 
@@ -28,19 +29,10 @@ void offer_suffix(const char* suffix) {
     transformer_switches.default_suffix = suffix;
 }
 
-const SwitchSpec* find_switch(const SwitchTable& table, const char* text) {
-  for (std::size_t i = 0; i < table.count; ++i) {
-    if (keyword_match(text, table.rows[i].keyword, table.rows[i].min_length)) return &table.rows[i];
-  }
-  return nullptr;
-}
-
-const ValueWord& find_word(const SwitchTable& table, const SwitchSpec& spec, const char* value) {
-  for (std::size_t i = 0; i < spec.words.count; ++i) {
-    const ValueWord& word = spec.words.first[i];
-    if (keyword_match(value, word.word, word.min_length)) return word;
-  }
-  show_usage(table.usage, spec.topic);
+const ValueWord& find_word(const SwitchTable& table, const SwitchSpec& row, const char* value) {
+  const ValueWord* word = find_keyword(row.words.first, row.words.count, value);
+  if (word == nullptr) show_usage(table.usage, row.topic);
+  return *word;
 }
 
 void show_banner(const SwitchTable& table) {
@@ -49,15 +41,15 @@ void show_banner(const SwitchTable& table) {
                    "Rotates, mirrors and trims JPEG files without recompressing them; no warranty.");
 }
 
-void apply_switch(const SwitchTable& table, const SwitchSpec& spec, const char* value,
+void apply_switch(const SwitchTable& table, const SwitchSpec& row, const char* value,
                   j_compress_ptr destination) {
   TransformerSwitches& s = transformer_switches;
-  switch (spec.action) {
+  switch (row.action) {
     case SwitchAction::RefuseArithmetic:
       std::fprintf(stderr, "%s: sorry, arithmetic coding not supported\n", program_name.c_str());
       end_run(1);
     case SwitchAction::CopyMode: {
-      const ValueWord& word = find_word(table, spec, value);
+      const ValueWord& word = find_word(table, row, value);
       s.copy_mode = static_cast<MarkerCopyMode>(word.choice);
       offer_suffix(word.suffix);
       return;
@@ -68,13 +60,13 @@ void apply_switch(const SwitchTable& table, const SwitchSpec& spec, const char* 
       return;
     case SwitchAction::Flip:
     case SwitchAction::Rotate: {
-      const ValueWord& word = find_word(table, spec, value);
+      const ValueWord& word = find_word(table, row, value);
       select_transform(table, static_cast<TransformKind>(word.choice));
       offer_suffix(word.suffix);
       return;
     }
     case SwitchAction::Transform:
-      select_transform(table, spec.kind);
+      select_transform(table, row.kind);
       break;
     case SwitchAction::Grayscale:
       s.request.to_grayscale = true;
@@ -84,10 +76,10 @@ void apply_switch(const SwitchTable& table, const SwitchSpec& spec, const char* 
       break;
     case SwitchAction::MaxMemory:
       if (!set_memory_limit(reinterpret_cast<j_common_ptr>(destination), value))
-        show_usage(table.usage, spec.topic);
+        show_usage(table.usage, row.topic);
       break;
     case SwitchAction::Restart:
-      if (!set_restart_interval(destination, value)) show_usage(table.usage, spec.topic);
+      if (!set_restart_interval(destination, value)) show_usage(table.usage, row.topic);
       break;
     case SwitchAction::Optimize:
       destination->optimize_coding = TRUE;
@@ -108,7 +100,7 @@ void apply_switch(const SwitchTable& table, const SwitchSpec& spec, const char* 
       s.scan_script_path = value;
       break;
   }
-  offer_suffix(spec.suffix);
+  offer_suffix(row.suffix);
 }
 
 // Progressive mode and a scan script need the destination's final components, so
@@ -135,18 +127,18 @@ int walk_transformer_switches(const SwitchTable& table, j_compress_ptr destinati
       if (!output_is_folder) transformer_switches.output_name = nullptr;
       continue;
     }
-    const SwitchSpec* spec = find_switch(table, arg + 1);
-    if (spec == nullptr) {
+    const SwitchSpec* row = find_keyword(table.rows, table.count, arg + 1);
+    if (row == nullptr) {
       if (table.names_unknown_keyword)
         std::fprintf(stderr, "\n%s: UNKNOWN KEYWORD %s\n\n", program_name.c_str(), arg + 1);
       show_usage(table.usage, kFullUsage);
     }
     const char* value = nullptr;
-    if (spec->value != SwitchValue::None) {
-      if (index + 1 >= argc) show_usage(table.usage, spec->topic);
+    if (row->value != SwitchValue::None) {
+      if (index + 1 >= argc) show_usage(table.usage, row->topic);
       value = argv[++index];
     }
-    apply_switch(table, *spec, value, destination);
+    apply_switch(table, *row, value, destination);
   }
   if (transformer_switches.default_suffix == nullptr)
     transformer_switches.default_suffix = kFallbackSuffix;

@@ -1,0 +1,36 @@
+// Lookups in keyword tables (rows with a `keyword` and its `min_length`) and the
+// DCT words both codec directions accept.
+#pragma once
+
+#include <cstddef>
+
+#include "frontend/console.h"
+#include "frontend/jpeg.h"
+
+// The first of count rows whose keyword text abbreviates (keyword_match), or
+// nullptr: the table's order shares out the short forms.
+template <typename Row>
+const Row* find_keyword(const Row* rows, std::size_t count, const char* text) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (keyword_match(text, rows[i].keyword, rows[i].min_length)) return &rows[i];
+  }
+  return nullptr;
+}
+
+template <typename Row, std::size_t N>
+const Row* find_keyword(const Row (&rows)[N], const char* text) {
+  return find_keyword(rows, N, text);
+}
+
+// The words of -dct.
+struct DctWord {
+  const char* keyword;
+  int min_length;
+  J_DCT_METHOD method;
+};
+
+inline constexpr DctWord kDctWords[] = {
+    {"int", 1, JDCT_ISLOW},
+    {"fast", 2, JDCT_IFAST},
+    {"float", 2, JDCT_FLOAT},
+};
