@@ -4,14 +4,11 @@
 // dynamic symbol table, so the definitions linked into each program replace its own.
 #include "frontend/jpeg.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
+
+#include "frontend/platform.h"
 
 // The library's backing-store record. It embeds one in each virtual array and calls
 // the three operations through it, so this layout must not change.
@@ -53,51 +50,8 @@ struct VirtualArrayControl {
 
 namespace {
 
-// TMPDIR when set, as every POSIX tool does, else the system's folder.
-const char* temp_folder() {
-  const char* folder = std::getenv("TMPDIR");
-  return folder != nullptr && *folder != '\0' ? folder : P_tmpdir;
-}
-
-// A read-write file without a name, so it vanishes with its last descriptor even
-// when the program is killed; -1 with errno set when it cannot be made.
-int open_anonymous_file(const char* folder) {
-  int fd = ::open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR)) return fd;
-  // A file system or kernel without O_TMPFILE: name the file only for a moment.
-  std::string name = std::string(folder) + "/jvirtXXXXXX";
-  fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd >= 0) ::unlink(name.c_str());
-  return fd;
-}
-
-// pread until byte_count bytes are in; false on an error or an early end of file.
-bool read_fully(int fd, unsigned char* buffer, long file_offset, long byte_count) {
-  while (byte_count > 0) {
-    ssize_t got = ::pread(fd, buffer, static_cast<size_t>(byte_count), file_offset);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    buffer += got;
-    file_offset += got;
-    byte_count -= got;
-  }
-  return true;
-}
-
-// pwrite until byte_count bytes are out; false on an error (a full disk included).
-bool write_fully(int fd, unsigned char* buffer, long file_offset, long byte_count) {
-  while (byte_count > 0) {
-    ssize_t put = ::pwrite(fd, buffer, static_cast<size_t>(byte_count), file_offset);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    buffer += put;
-    file_offset += put;
-    byte_count -= put;
-  }
-  return true;
-}
-
-using RangeTransfer = bool (*)(int fd, unsigned char* buffer, long file_offset, long byte_count);
+using RangeTransfer = bool (*)(std::FILE* file, unsigned char* buffer, long file_offset,
+                             long byte_count);
 
 VirtualArrayControl* owner_of(BackingStoreInfo* info) {
   return reinterpret_cast<VirtualArrayControl*>(reinterpret_cast<char*>(info) -
@@ -133,7 +87,7 @@ bool transfer_rows(BackingStoreInfo* info, void* buffer_address, long file_offse
   for (long done = 0; done < count;) {
     long run = 1;
     while (done + run < count && rows[done + run] == rows[done + run - 1] + row_bytes) run++;
-    if (!transfer(fileno(info->temp_file), rows[done], file_offset + done * row_bytes,
+    if (!transfer(info->temp_file, rows[done], file_offset + done * row_bytes,
                   run * row_bytes))
       return false;
     done += run;
@@ -143,13 +97,13 @@ bool transfer_rows(BackingStoreInfo* info, void* buffer_address, long file_offse
 
 void read_backing_store(j_common_ptr cinfo, BackingStoreInfo* info, void* buffer_address,
                         long file_offset, long byte_count) {
-  if (byte_count > 0 && !transfer_rows(info, buffer_address, file_offset, byte_count, read_fully))
+  if (byte_count > 0 && !transfer_rows(info, buffer_address, file_offset, byte_count, read_at))
     ERREXIT(cinfo, JERR_TFILE_READ);
 }
 
 void write_backing_store(j_common_ptr cinfo, BackingStoreInfo* info, void* buffer_address,
                          long file_offset, long byte_count) {
-  if (byte_count > 0 && !transfer_rows(info, buffer_address, file_offset, byte_count, write_fully))
+  if (byte_count > 0 && !transfer_rows(info, buffer_address, file_offset, byte_count, write_at))
     ERREXIT(cinfo, JERR_TFILE_WRITE);
 }
 
@@ -199,12 +153,8 @@ void jpeg_open_backing_store(j_common_ptr cinfo, BackingStoreInfo* info, long to
   long row_bytes = owner_row_bytes(info, total_bytes_needed);
   if (row_bytes == 0) ERREXIT(cinfo, JERR_NO_BACKING_STORE);
   const char* folder = temp_folder();
-  int fd = open_anonymous_file(folder);
-  FILE* file = fd >= 0 ? ::fdopen(fd, "w+b") : nullptr;
-  if (file == nullptr) {
-    if (fd >= 0) ::close(fd);
-    fail_to_create(cinfo, folder);
-  }
+  FILE* file = open_anonymous_file(folder);
+  if (file == nullptr) fail_to_create(cinfo, folder);
   info->temp_file = file;
   info->row_bytes = row_bytes;
   info->read_backing_store = read_backing_store;

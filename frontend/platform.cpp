@@ -1,5 +1,5 @@
 // POSIX layer: single keys from a terminal or a pipe, wildcard expansion, file
-// identity and the folder access test.
+// identity, the folder access test and anonymous temporary files.
 #include "frontend/platform.h"
 
 #include <dirent.h>
@@ -448,3 +448,63 @@ std::FILE* open_file(const std::string& path, const char* mode) {
 }
 
 bool folder_is_writable(const std::string& folder) { return ::access(folder.c_str(), W_OK) == 0; }
+
+// ---------------------------------------------------------------------------
+// Temporary files for the codec's virtual arrays
+
+const char* temp_folder() {
+  const char* folder = std::getenv("TMPDIR");
+  return folder != nullptr && *folder != '\0' ? folder : P_tmpdir;
+}
+
+namespace {
+
+int open_anonymous_descriptor(const char* folder) {
+  int fd = ::open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR)) return fd;
+  // A file system or kernel without O_TMPFILE: name the file only for a moment.
+  std::string name = std::string(folder) + "/jvirtXXXXXX";
+  fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) ::unlink(name.c_str());
+  return fd;
+}
+
+}  // namespace
+
+std::FILE* open_anonymous_file(const char* folder) {
+  int fd = open_anonymous_descriptor(folder);
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(fd, "w+b");
+  if (file == nullptr) {
+    int error = errno;
+    ::close(fd);
+    errno = error;
+  }
+  return file;
+}
+
+bool read_at(std::FILE* file, unsigned char* buffer, long file_offset, long byte_count) {
+  int fd = ::fileno(file);
+  while (byte_count > 0) {
+    ssize_t got = ::pread(fd, buffer, static_cast<size_t>(byte_count), file_offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    buffer += got;
+    file_offset += got;
+    byte_count -= got;
+  }
+  return true;
+}
+
+bool write_at(std::FILE* file, unsigned char* buffer, long file_offset, long byte_count) {
+  int fd = ::fileno(file);
+  while (byte_count > 0) {
+    ssize_t put = ::pwrite(fd, buffer, static_cast<size_t>(byte_count), file_offset);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    buffer += put;
+    file_offset += put;
+    byte_count -= put;
+  }
+  return true;
+}

@@ -1,5 +1,5 @@
 // Everything that depends on the operating system: key input, wildcard expansion,
-// file identity and the folder access test. A port swaps this module only.
+// file identity, the folder access test and the codec's temporary files. A port swaps this module only.
 #pragma once
 
 #include <cstdio>
@@ -45,6 +45,19 @@ using File = std::unique_ptr<std::FILE, CloseFile>;
 // fopen, except that a folder is refused with errno EISDIR, as the desktop
 // console refuses it, instead of opening for reading as an empty file.
 std::FILE* open_file(const std::string& path, const char* mode);
+
+// The folder for temporary files: TMPDIR when set and not empty, else the system's.
+const char* temp_folder();
+
+// A read-write stream on a file without a name in folder, so it vanishes when closed
+// even if the program is killed; nullptr with errno set when it cannot be made.
+std::FILE* open_anonymous_file(const char* folder);
+
+// Positioned transfers of exactly byte_count bytes at file_offset on file's
+// descriptor, leaving the stream's own position alone; false on an error, a full
+// disk or (reading) an early end of file.
+bool read_at(std::FILE* file, unsigned char* buffer, long file_offset, long byte_count);
+bool write_at(std::FILE* file, unsigned char* buffer, long file_offset, long byte_count);
 
 // Write-access test on a folder; false with errno set when it fails.
 bool folder_is_writable(const std::string& folder);
