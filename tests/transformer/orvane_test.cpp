@@ -2,6 +2,7 @@
 // own switch order (-o optimizes) and no Huffman optimisation unless asked.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "tests/transformer/transformer_test_support.h"
@@ -117,6 +118,20 @@ TEST_F(Orvane, ItsOwnSwitchTable) {
   RunResult arithmetic = run({"-a", "in.jpg", "out.jpg"});
   EXPECT_EQ(arithmetic.status, 1);
   EXPECT_EQ(arithmetic.err, kProgram + ": sorry, arithmetic coding not supported\n");
+}
+
+// The script is read only once the output is open: the run ends with the usage and
+// leaves that output empty.
+TEST_F(Orvane, AnUnreadableScanScriptShowsTheUsage) {
+  ::mkdir(dir_.file("folder").c_str(), 0755);
+  for (const char* script : {"missing.txt", "folder"}) {
+    RunResult r = run({"-scans", script, "in.jpg", "out.jpg"});
+    EXPECT_EQ(r.status, 1) << script;
+    EXPECT_EQ(r.err, "Can't open scan definition file " + std::string(script) + "\n" + kUsage)
+        << script;
+    EXPECT_EQ(dir_.read("out.jpg"), "") << script;
+    EXPECT_EQ(dir_.read("in.jpg"), jpeg_) << script;
+  }
 }
 
 TEST_F(Orvane, HuffmanOptimisationOnlyWhenAsked) {

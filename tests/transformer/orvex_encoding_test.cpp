@@ -130,6 +130,24 @@ TEST_F(OrvexEncoding, AMemoryLimitBelowTheImageStillGivesTheSameFile) {
   EXPECT_EQ(output_, unlimited);
 }
 
+// With no temporary folder, only a limit the arrays fit in lets the file through:
+// -maxmemory counts thousands of bytes, and millions with an "m" of either case.
+TEST_F(OrvexEncoding, MemoryLimitCountsThousandsOrMillions) {
+  FixtureImage image;
+  image.width = 320;
+  image.height = 240;
+  dir_.write("in.jpg", make_jpeg(image));
+  const std::vector<std::string> no_folder = {"TMPDIR=/nonexistent"};
+  RunResult small = run({"-max", "1", "-rot", "90"}, no_folder);
+  EXPECT_EQ(small.status, 1) << small.err;
+  EXPECT_NE(small.err.find("Failed to create temporary file"), std::string::npos) << small.err;
+  for (const char* limit : {"1m", "1M"}) {
+    RunResult r = run({"-max", limit, "-rot", "90"}, no_folder);
+    EXPECT_EQ(r.status, 0) << limit << "\n" << r.err;
+    EXPECT_FALSE(output_.empty()) << limit;
+  }
+}
+
 TEST_F(OrvexEncoding, DebugSwitchesShowTheBannerOnceAndTraceBothObjects) {
   dir_.write("b.jpg", source_);
   const std::regex banner(
