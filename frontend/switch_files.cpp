@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "frontend/platform.h"
+#include "frontend/text_input.h"
 
 namespace {
 
@@ -28,17 +29,6 @@ bool fail(const char* format, const char* filename) {
 }
 
 // ---- file tokenizer ----
-
-// A "#" comment runs to the end of its line and reads as that line feed.
-int next_text_char(std::FILE* file) {
-  int c = std::getc(file);
-  if (c == '#') {
-    do {
-      c = std::getc(file);
-    } while (c != '\n' && c != EOF);
-  }
-  return c;
-}
 
 struct TextNumber {
   bool ok;
