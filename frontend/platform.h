@@ -1,5 +1,6 @@
 // Everything that depends on the operating system: key input, wildcard expansion,
-// file identity, the folder access test and the codec's temporary files. A port swaps this module only.
+// file identity, the folder access test and the codec's temporary files. A port
+// swaps this module only.
 #pragma once
 
 #include <cstdio>

@@ -8,6 +8,7 @@
 #include "frontend/keyword_table.h"
 #include "frontend/run_end.h"
 #include "frontend/switch_files.h"
+#include "frontend/usage_text.h"
 
 TransformerSwitches transformer_switches;
 
@@ -37,8 +38,9 @@ const ValueWord& find_word(const SwitchTable& table, const SwitchSpec& row, cons
 
 void show_banner(const SwitchTable& table) {
   const std::string title = std::string(table.banner_name) + " lossless JPEG transformer";
-  show_banner_once(title.c_str(),
-                   "Rotates, mirrors and trims JPEG files without recompressing them; no warranty.");
+  show_banner_once(
+      title.c_str(),
+      "Rotates, mirrors and trims JPEG files without recompressing them; no warranty.");
 }
 
 void apply_switch(const SwitchTable& table, const SwitchSpec& row, const char* value,
@@ -158,16 +160,17 @@ void select_transform(const SwitchTable& table, TransformKind kind) {
 }
 
 void show_usage(const UsageText& usage, char topic) {
-  for (std::size_t i = 0; i < usage.count; ++i) {
-    const UsageLine& line = usage.lines[i];
-    if (line.topics != nullptr && std::string_view(line.topics).find(topic) == std::string_view::npos)
-      continue;
-    if (i == 0) {
+  auto shows = [topic](const UsageLine& line) {
+    return line.topics == nullptr ||
+           std::string_view(line.topics).find(topic) != std::string_view::npos;
+  };
+  // Only the first line has a "%s": the rest print as they are.
+  auto print = [&usage](const UsageLine& line) {
+    if (&line == usage.lines) {
       std::fprintf(stderr, line.text, program_name.c_str());
     } else {
       std::fputs(line.text, stderr);
     }
-  }
-  wait_for_key();
-  end_run(1);
+  };
+  show_usage_lines(usage.lines, usage.count, shows, print);
 }
