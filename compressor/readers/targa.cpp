@@ -1,8 +1,10 @@
 // Reader for Targa files: colour-mapped, true-colour and grayscale, plain or
 // run-length encoded. Bottom-up files are loaded whole into a virtual array before
 // the first row goes out; top-down files are read row by row.
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "compressor/image_source.h"
 #include "frontend/addon_messages.h"
@@ -58,12 +60,13 @@ inline JSAMPLE read_targa_byte(TargaSource* source) {
 
 // The pixel's bytes straight from the buffer when they are all there.
 void read_plain_targa_pixel(TargaSource* source) {
-  const int bytes = source->pixel_bytes;
-  if (source->input_left < static_cast<std::size_t>(bytes)) {
-    for (int i = 0; i < bytes; ++i) source->pixel[i] = read_targa_byte(source);
+  const std::size_t bytes = static_cast<std::size_t>(source->pixel_bytes);
+  if (source->input_left < bytes) {
+    for (std::size_t i = 0; i < bytes; ++i) source->pixel[i] = read_targa_byte(source);
     return;
   }
-  for (int i = 0; i < bytes; ++i) source->pixel[i] = source->next_input[i];
+  // pixel_bytes is at most 4 once the header is checked; the bound tells the compiler.
+  std::memcpy(source->pixel, source->next_input, std::min(bytes, sizeof source->pixel));
   source->next_input += bytes;
   source->input_left -= bytes;
 }
@@ -94,58 +97,114 @@ constexpr std::array<JSAMPLE, 32> kFiveBitScale = [] {
   return scale;
 }();
 
-JDIMENSION targa_gray_row(j_compress_ptr cinfo, ImageSource* pub) {
-  TargaSource* source = targa_of(pub);
-  JSAMPROW out = pub->row_buffer[0];
-  for (JDIMENSION col = cinfo->image_width; col > 0; --col) {
-    (*source->read_pixel)(source);
-    *out++ = source->pixel[0];
-  }
-  return 1;
+// The bytes b, g, r, x of a word in memory order become r, g, b, 0.
+inline std::uint32_t bgrx_to_rgb(std::uint32_t word) {
+  if constexpr (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__) return __builtin_bswap32(word) << 8;
+  return __builtin_bswap32(word) >> 8;
 }
 
-JDIMENSION targa_mapped_row(j_compress_ptr cinfo, ImageSource* pub) {
-  TargaSource* source = targa_of(pub);
-  JSAMPROW out = pub->row_buffer[0];
+// Pixel converters: count stored pixels to samples of the row.
+
+void convert_gray_pixels(TargaSource*, const JOCTET* stored, JDIMENSION count, JSAMPROW out) {
+  std::memcpy(out, stored, count);
+}
+
+void convert_mapped_pixels(TargaSource* source, const JOCTET* stored, JDIMENSION count,
+                           JSAMPROW out) {
   JSAMPROW red = source->palette[0], green = source->palette[1], blue = source->palette[2];
-  for (JDIMENSION col = cinfo->image_width; col > 0; --col) {
-    (*source->read_pixel)(source);
-    unsigned index = source->pixel[0];
+  const unsigned entries = source->palette_entries;
+  for (; count > 0; --count) {
+    unsigned index = *stored++;
     // An index the map does not cover has no colour.
-    if (index >= source->palette_entries)
-      raise_addon_error(common_of(source), TargaColormapUnsupported);
+    if (index >= entries) raise_addon_error(common_of(source), TargaColormapUnsupported);
     *out++ = red[index];
     *out++ = green[index];
     *out++ = blue[index];
   }
-  return 1;
 }
 
-JDIMENSION targa_rgb16_row(j_compress_ptr cinfo, ImageSource* pub) {
-  TargaSource* source = targa_of(pub);
-  JSAMPROW out = pub->row_buffer[0];
-  for (JDIMENSION col = cinfo->image_width; col > 0; --col) {
-    (*source->read_pixel)(source);
-    unsigned word = source->pixel[0] | (source->pixel[1] << 8);
+void convert_rgb16_pixels(TargaSource*, const JOCTET* stored, JDIMENSION count, JSAMPROW out) {
+  for (; count > 0; --count) {
+    unsigned word = le16(stored);
     out[2] = kFiveBitScale[word & 0x1F];
     out[1] = kFiveBitScale[(word >> 5) & 0x1F];
     out[0] = kFiveBitScale[(word >> 10) & 0x1F];
+    stored += 2;
     out += 3;
+  }
+}
+
+// Blue, green, red (and an ignored fourth byte) become red, green, blue. All pixels
+// but the last are moved as 4-byte words whose fourth byte the next pixel overwrites;
+// the last one alone, so that nothing beyond either side is touched.
+template <int kPixelBytes>
+void convert_bgr_pixels(TargaSource*, const JOCTET* stored, JDIMENSION count, JSAMPROW out) {
+  for (; count > 1; --count) {
+    std::uint32_t word;
+    std::memcpy(&word, stored, 4);
+    word = bgrx_to_rgb(word);
+    std::memcpy(out, &word, 4);
+    stored += kPixelBytes;
+    out += 3;
+  }
+  out[0] = stored[2];
+  out[1] = stored[1];
+  out[2] = stored[0];
+}
+
+using PixelConverter = void (*)(TargaSource* source, const JOCTET* stored, JDIMENSION count,
+                                JSAMPROW out);
+
+// Plain rows go from the read-ahead buffer in runs of whole pixels; a pixel cut by
+// the end of the buffer comes through pixel, so a short file fails where it would
+// byte by byte. Run-length rows decode one pixel at a time.
+template <PixelConverter convert, int kSamplesPerPixel>
+JDIMENSION convert_targa_row(j_compress_ptr cinfo, ImageSource* pub) {
+  TargaSource* source = targa_of(pub);
+  JSAMPROW out = pub->row_buffer[0];
+  JDIMENSION left = cinfo->image_width;
+  if (source->read_pixel != read_plain_targa_pixel) {
+    for (; left > 0; --left) {
+      (*source->read_pixel)(source);
+      convert(source, source->pixel, 1, out);
+      out += kSamplesPerPixel;
+    }
+    return 1;
+  }
+  const auto bytes = static_cast<std::size_t>(source->pixel_bytes);
+  while (left > 0) {
+    auto ready = static_cast<JDIMENSION>(std::min<std::size_t>(left, source->input_left / bytes));
+    if (ready == 0) {
+      read_plain_targa_pixel(source);
+      convert(source, source->pixel, 1, out);
+      ready = 1;
+    } else {
+      convert(source, source->next_input, ready, out);
+      source->next_input += ready * bytes;
+      source->input_left -= ready * bytes;
+    }
+    out += std::size_t{ready} * kSamplesPerPixel;
+    left -= ready;
   }
   return 1;
 }
 
+JDIMENSION targa_gray_row(j_compress_ptr cinfo, ImageSource* pub) {
+  return convert_targa_row<convert_gray_pixels, 1>(cinfo, pub);
+}
+
+JDIMENSION targa_mapped_row(j_compress_ptr cinfo, ImageSource* pub) {
+  return convert_targa_row<convert_mapped_pixels, 3>(cinfo, pub);
+}
+
+JDIMENSION targa_rgb16_row(j_compress_ptr cinfo, ImageSource* pub) {
+  return convert_targa_row<convert_rgb16_pixels, 3>(cinfo, pub);
+}
+
 JDIMENSION targa_rgb24_row(j_compress_ptr cinfo, ImageSource* pub) {
-  TargaSource* source = targa_of(pub);
-  JSAMPROW out = pub->row_buffer[0];
-  for (JDIMENSION col = cinfo->image_width; col > 0; --col) {
-    (*source->read_pixel)(source);
-    out[0] = source->pixel[2];
-    out[1] = source->pixel[1];
-    out[2] = source->pixel[0];
-    out += 3;
-  }
-  return 1;
+  if (targa_of(pub)->pixel_bytes == 4)
+    return convert_targa_row<convert_bgr_pixels<4>, 3>(cinfo, pub);
+  return convert_targa_row<convert_bgr_pixels<3>, 3>(cinfo, pub);
 }
 
 // The last row of the file goes out first.

@@ -355,6 +355,40 @@ TEST(TargaReader, EveryTruncationIsAPrematureEnd) {
   }
 }
 
+// Rows longer than what the reader takes from the file at once, with the pixels
+// shifted by the identification field so that some are cut by the end of a read:
+// the image arrives whole, and a cut around such an end is a premature end.
+TEST(TargaReader, PixelsAcrossTheEndOfAReadArriveWhole) {
+  const int width = 301, height = 240;
+  std::vector<KindCase> kinds = {
+      {"mapped", kind(1, 8, image(width, height, mapped), 16), 3, ""},
+      {"rgb 24", kind(2, 24, image(width, height, bgr)), 3, ""},
+      {"rgb 32", kind(2, 32, image(width, height, bgra)), 3, ""},
+      {"rgb 16", kind(2, 16, image(width, height, word16)), 3, ""},
+      {"gray", kind(3, 8, image(width, height, gray)), 1, ""},
+  };
+  for (KindCase c : kinds) {
+    for (int packed : {0, 8}) {
+      for (const char* id : {"", "i", "id", "idx"}) {
+        SCOPED_TRACE(testing::Message() << c.name << " +" << packed << " id '" << id << "'");
+        TargaFile f = c.file;
+        f.image_type += packed;
+        f.width = width;
+        f.height = height;
+        f.id = id;
+        std::string bytes = make_targa(f);
+        SourceRun run = run_targa(bytes);
+        ASSERT_TRUE(run.ok) << run.message;
+        EXPECT_EQ(run.pixels, expected(f));
+        for (std::size_t length : {65535, 65536, 65537, 65538, 131073}) {
+          if (length >= bytes.size()) continue;
+          EXPECT_EQ(run_targa(bytes.substr(0, length)).error_code, JERR_INPUT_EOF) << length;
+        }
+      }
+    }
+  }
+}
+
 // Only a clean refusal or a whole image may come out of a damaged file; the
 // sanitizer build checks that nothing is read outside a buffer on the way.
 TEST(TargaReader, ByteFlipsEndCleanly) {
