@@ -131,9 +131,9 @@ void* jpeg_get_small(j_common_ptr, size_t sizeofobject) { return std::malloc(siz
 
 void jpeg_free_small(j_common_ptr, void* object, size_t) { std::free(object); }
 
-void* jpeg_get_large(j_common_ptr, size_t sizeofobject) { return std::malloc(sizeofobject); }
+void* jpeg_get_large(j_common_ptr, size_t sizeofobject) { return get_large_block(sizeofobject); }
 
-void jpeg_free_large(j_common_ptr, void* object, size_t) { std::free(object); }
+void jpeg_free_large(j_common_ptr, void* object, size_t) { free_large_block(object); }
 
 // All that is wanted without a limit (0; a negative one counts as none, as in the
 // packaged library), otherwise what the limit leaves.

@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <malloc.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -507,4 +509,65 @@ bool write_at(std::FILE* file, unsigned char* buffer, long file_offset, long byt
     byte_count -= put;
   }
   return true;
+}
+
+namespace {
+
+// Each large block starts with its size and how it was obtained, so freeing it needs
+// nothing from the caller; the header keeps the block's 64-byte alignment.
+struct alignas(64) LargeBlockHeader {
+  std::size_t size;
+  bool mapped;
+};
+
+constexpr std::size_t kMappedBlock = std::size_t{8} << 20;
+
+// Without this glibc would map every block above its small threshold afresh for each
+// file and return it at the file's end; a batch would pay the page faults every time.
+void keep_freed_heap_blocks() {
+  static const bool done = [] {
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMappedBlock));
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(4 * kMappedBlock));
+    return true;
+  }();
+  (void)done;
+}
+
+// The address sanitizer watches heap blocks only, so its builds keep every block there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMapWholeImageBlocks = false;
+#else
+constexpr bool kMapWholeImageBlocks = true;
+#endif
+
+}  // namespace
+
+void* get_large_block(std::size_t size) {
+  keep_freed_heap_blocks();
+  if (size > SIZE_MAX - sizeof(LargeBlockHeader)) return nullptr;
+  std::size_t total = size + sizeof(LargeBlockHeader);
+  void* memory = nullptr;
+  bool mapped = kMapWholeImageBlocks && total >= kMappedBlock;
+  if (mapped) {
+    memory = ::mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return nullptr;
+    ::madvise(memory, total, MADV_HUGEPAGE);  // advice only: without it the block still works
+  } else {
+    memory = std::malloc(total);
+    if (memory == nullptr) return nullptr;
+  }
+  auto* header = static_cast<LargeBlockHeader*>(memory);
+  header->size = total;
+  header->mapped = mapped;
+  return header + 1;
+}
+
+void free_large_block(void* block) {
+  if (block == nullptr) return;
+  LargeBlockHeader* header = static_cast<LargeBlockHeader*>(block) - 1;
+  if (header->mapped) {
+    ::munmap(header, header->size);
+  } else {
+    std::free(header);
+  }
 }

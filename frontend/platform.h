@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,13 @@ std::FILE* open_anonymous_file(const char* folder);
 // disk or (reading) an early end of file.
 bool read_at(std::FILE* file, unsigned char* buffer, long file_offset, long byte_count);
 bool write_at(std::FILE* file, unsigned char* buffer, long file_offset, long byte_count);
+
+// Memory for the codec's large pool blocks; nullptr when there is none. Blocks of
+// whole-image size come from their own mapping advised for huge pages (they are
+// touched once, row by row, so page faults would dominate); smaller ones from the
+// heap, which keeps them for the next file of a batch.
+void* get_large_block(std::size_t size);
+void free_large_block(void* block);
 
 // Write-access test on a folder; false with errno set when it fails.
 bool folder_is_writable(const std::string& folder);
