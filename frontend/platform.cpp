@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <deque>
 #include <optional>
@@ -514,8 +515,9 @@ bool write_at(std::FILE* file, unsigned char* buffer, long file_offset, long byt
 namespace {
 
 // Each large block starts with its size and how it was obtained, so freeing it needs
-// nothing from the caller; the header keeps the block's 64-byte alignment.
-struct alignas(64) LargeBlockHeader {
+// nothing from the caller; the header keeps malloc's alignment for what follows (the
+// library aligns its objects inside the block itself).
+struct alignas(alignof(std::max_align_t)) LargeBlockHeader {
   std::size_t size;
   bool mapped;
 };
