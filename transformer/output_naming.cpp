@@ -16,12 +16,13 @@ const char* resolve_tail(const char* tail, const char* default_suffix) {
 }
 
 // Overwrites path from its last '.' (anywhere in it, or its end) with tail; "OFF"
-// keeps the path as it is.
+// keeps the path as it is. Either way the path is analysed, for the name separator.
 void put_tail(std::string* path, const char* tail) {
-  PathParts parts = DSN_Analyse(*path);
-  if (same_text_ignoring_case(tail, "OFF")) return;
-  path->resize(parts.extension_point);
-  *path += tail;
+  if (same_text_ignoring_case(tail, "OFF")) {
+    DSN_Analyse(*path);
+    return;
+  }
+  *path = with_extension(*path, tail);
 }
 
 // What follows the input's last folder separator.
