@@ -12,6 +12,7 @@
 #include "compressor/compressor_switches.h"
 #include "compressor/output_naming.h"
 #include "frontend/console.h"
+#include "fuzz/discard_destination.h"
 #include "fuzz/library_errors.h"
 #include "fuzz/program_run.h"
 
@@ -45,31 +46,9 @@ bool names_only_local_files(int argc, char** argv) {
   return true;
 }
 
-// A destination that throws the compressed bytes away.
-struct DiscardDestination {
-  jpeg_destination_mgr pub;  // first: the library sees only this
-  JOCTET buffer[4096];
-};
-
-void reset_destination(j_compress_ptr cinfo) {
-  auto* destination = reinterpret_cast<DiscardDestination*>(cinfo->dest);
-  destination->pub.next_output_byte = destination->buffer;
-  destination->pub.free_in_buffer = sizeof destination->buffer;
-}
-
-boolean discard_buffer(j_compress_ptr cinfo) {
-  reset_destination(cinfo);
-  return TRUE;
-}
-
-void end_destination(j_compress_ptr) {}
-
 void compress_stand_in_image(j_compress_ptr cinfo) {
   DiscardDestination destination;
-  destination.pub.init_destination = reset_destination;
-  destination.pub.empty_output_buffer = discard_buffer;
-  destination.pub.term_destination = end_destination;
-  cinfo->dest = &destination.pub;
+  install_discard_destination(cinfo, &destination);
   jpeg_start_compress(cinfo, TRUE);
   JSAMPLE row[kSide * 3];
   JSAMPROW rows[1] = {row};
