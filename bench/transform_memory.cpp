@@ -16,12 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/large_jpeg.h"
 #include "frontend/jpeg.h"
 #include "transformer/transform.h"
 
 namespace {
-
-constexpr int kWidth = 8000, kHeight = 6000;
 
 std::string temp_path(const char* name) {
   const char* folder = std::getenv("TMPDIR");
@@ -36,40 +35,6 @@ std::FILE* open_or_exit(const std::string& path, const char* mode) {
     std::exit(1);
   }
   return file;
-}
-
-// Gradients with rings and fine texture, made one row at a time so that making
-// the image needs no memory to speak of.
-void make_large_jpeg(const std::string& path) {
-  std::FILE* file = open_or_exit(path, "wb");
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr jerr;
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_compress(&cinfo);
-  jpeg_stdio_dest(&cinfo, file);
-  cinfo.image_width = kWidth;
-  cinfo.image_height = kHeight;
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 90, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  std::vector<JSAMPLE> row(kWidth * 3);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    int y = static_cast<int>(cinfo.next_scanline);
-    for (int x = 0; x < kWidth; ++x) {
-      long dx = x - kWidth / 3, dy = y - kHeight / 2;
-      int rings = static_cast<int>((dx * dx + dy * dy) / 4099);
-      for (int c = 0; c < 3; ++c)
-        row[3 * x + c] = static_cast<JSAMPLE>((x / (5 + c) + y / (7 - c) + rings * 3 +
-                                               ((x * 7 + y * 13) % 11) * (c + 1)) & 0xFF);
-    }
-    JSAMPROW rows[] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  std::fclose(file);
 }
 
 long status_kilobytes(const std::string& field) {
@@ -122,7 +87,6 @@ int main(int argc, char** argv) {
   std::string input = temporary ? temp_path("transform_memory_in") : argv[1];
   long limit = argc > 2 ? std::atol(argv[2]) * 1000 : 8'000'000;
   if (temporary || access(input.c_str(), F_OK) != 0) {
-    std::fprintf(stderr, "making %dx%d 4:2:0 JPEG %s\n", kWidth, kHeight, input.c_str());
     make_large_jpeg(input);
   }
   std::string output = temp_path("transform_memory_out");

@@ -20,52 +20,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/large_jpeg.h"
 #include "decompressor/image_sink.h"
 #include "frontend/addon_messages.h"
 
 namespace {
 
-constexpr int kWidth = 8000, kHeight = 6000;
 constexpr int kRounds = 5;
 constexpr double kBmpLimit = 1.15, kTargaLimit = 1.10;
 constexpr long kPeakLimitKb = 64 * 1024;
-
-// Gradients with rings and fine texture, made one row at a time.
-void make_large_jpeg(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    std::perror(path.c_str());
-    std::exit(1);
-  }
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr jerr;
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_compress(&cinfo);
-  jpeg_stdio_dest(&cinfo, file);
-  cinfo.image_width = kWidth;
-  cinfo.image_height = kHeight;
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 90, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  std::vector<JSAMPLE> row(kWidth * 3);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    int y = static_cast<int>(cinfo.next_scanline);
-    for (int x = 0; x < kWidth; ++x) {
-      long dx = x - kWidth / 3, dy = y - kHeight / 2;
-      int rings = static_cast<int>((dx * dx + dy * dy) / 4099);
-      for (int c = 0; c < 3; ++c)
-        row[3 * x + c] = static_cast<JSAMPLE>((x / (5 + c) + y / (7 - c) + rings * 3 +
-                                               ((x * 7 + y * 13) % 11) * (c + 1)) & 0xFF);
-    }
-    JSAMPROW rows[] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  std::fclose(file);
-}
 
 enum class Job { DecodeOnly, Floor, Bmp, Targa };
 
@@ -151,7 +114,6 @@ int main(int argc, char** argv) {
   std::string folder = argc > 1 ? argv[1] : (tmp != nullptr && *tmp != '\0' ? tmp : "/tmp");
   std::string input = folder + "/writer_speed_48m.jpg";
   if (access(input.c_str(), R_OK) != 0) {
-    std::fprintf(stderr, "making %dx%d 4:2:0 JPEG %s\n", kWidth, kHeight, input.c_str());
     make_large_jpeg(input);
   }
   struct Entry {
@@ -171,7 +133,7 @@ int main(int argc, char** argv) {
   for (int round = 0; round < kRounds; ++round) {
     for (Entry& e : entries) e.seconds.push_back(run_job(e.job, input, e.output));
   }
-  std::printf("%dx%d JPEG, median of %d rounds\n", kWidth, kHeight, kRounds);
+  std::printf("%dx%d JPEG, median of %d rounds\n", kLargeWidth, kLargeHeight, kRounds);
   for (const Entry& e : entries) std::printf("  %-12s %.3f s\n", e.name, median(e.seconds));
   double floor = median(entries[1].seconds);
   double bmp = median(entries[2].seconds) / floor;
