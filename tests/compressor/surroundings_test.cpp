@@ -14,17 +14,12 @@
 #include <memory>
 
 #include "tests/compressor/compressor_test_support.h"
-#include "tests/support/scratch_mount.h"
+#include "tests/support/surroundings.h"
 
 namespace compressor_test {
 namespace {
 
-const std::string kWriteError = "Output file write error --- out of disk space?\n";
-
-bool ends_with(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() &&
-         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
+using namespace surroundings;
 
 RunResult run_in(const TempDir& dir, const std::vector<std::string>& args,
                  const std::vector<std::string>& env = {}) {
@@ -74,35 +69,11 @@ TEST(PresselSurroundings, TemporaryFilesOnAFullFileSystemEndTheRun) {
   // Optimized tables keep the whole image's coefficients: beyond the limit, on disk.
   RunResult r = run_in(dir, {"-maxmemory", "1", "a.ppm"}, {"TMPDIR=" + dir.file("full")});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(ends_with(r.err, "Write failed on temporary file --- out of disk space?\n")) << r.err;
+  EXPECT_TRUE(ends_with(r.err, kTemporaryWriteError)) << r.err;
   EXPECT_EQ(dir.read("a.ppm"), ppm);
 }
 
 // --- an output folder that cannot be written ------------------------------------------
-
-// A folder no file can be made in: read-only by its mode for other users, by a
-// read-only mount for root (whom modes do not stop). error is 0 when neither can be had.
-struct UnwritableFolder {
-  std::unique_ptr<ScratchMount> mount;
-  int error = 0;
-  std::string error_text;
-};
-
-UnwritableFolder make_unwritable_folder(const TempDir& dir) {
-  UnwritableFolder folder;
-  if (::geteuid() != 0) {
-    ::mkdir(dir.file("ro").c_str(), 0555);
-    folder.error = EACCES;
-    folder.error_text = "File currently LOCKED by another task";
-    return folder;
-  }
-  folder.mount = std::make_unique<ScratchMount>(dir.file("ro"), MS_RDONLY);
-  if (folder.mount->mounted()) {
-    folder.error = EROFS;
-    folder.error_text = " ";
-  }
-  return folder;
-}
 
 TEST(PresselSurroundings, AnUnwritableFolderTargetEndsTheBatchBeforeAnyOutput) {
   const std::string ppm = color_ppm();
@@ -173,19 +144,6 @@ TEST(PresselSurroundings, AnInputThatIsGoneOrAFolderEndsTheBatchWhereItStands) {
 
 // --- no standard error ------------------------------------------------------------------
 
-// The shell redirections that take the standard streams away: standard error alone,
-// and standard input with it, so that the first two files pressel opens would get
-// their numbers if it let them.
-constexpr const char* kClosedStreams[] = {"2>&-", "0<&- 2>&-"};
-
-RunResult run_without(const char* closed, const TempDir& dir, std::vector<std::string> args) {
-  args.insert(args.begin(),
-              {"-c", std::string("exec ") + closed + "; exec \"$0\" \"$@\"", kPressel});
-  RunOptions options;
-  options.working_dir = dir.path();
-  return run_program("/bin/sh", args, options);
-}
-
 TEST(PresselSurroundings, WithoutStandardErrorTheOutputIsTheSame) {
   const std::string ppm = color_ppm();
   TempDir with;
@@ -195,7 +153,7 @@ TEST(PresselSurroundings, WithoutStandardErrorTheOutputIsTheSame) {
     SCOPED_TRACE(closed);
     TempDir without;
     without.write("a.ppm", ppm);
-    RunResult r = run_without(closed, without, {"a.ppm"});
+    RunResult r = run_without(closed, without, kPressel, {"a.ppm"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "");
@@ -212,9 +170,9 @@ TEST(PresselSurroundings, WithoutStandardErrorFailuresStillEndWithStatus1) {
     SCOPED_TRACE(closed);
     TempDir dir;
     dir.write("a.ppm", cut);
-    EXPECT_EQ(run_without(closed, dir, {"a.ppm"}).status, 1);
-    EXPECT_EQ(run_without(closed, dir, {"-quality", "x", "a.ppm"}).status, 1);
-    EXPECT_EQ(run_without(closed, dir, {"missing.ppm"}).status, 1);
+    EXPECT_EQ(run_without(closed, dir, kPressel, {"a.ppm"}).status, 1);
+    EXPECT_EQ(run_without(closed, dir, kPressel, {"-quality", "x", "a.ppm"}).status, 1);
+    EXPECT_EQ(run_without(closed, dir, kPressel, {"missing.ppm"}).status, 1);
     EXPECT_EQ(dir.read("a.ppm"), cut);
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"a.jpg", "a.ppm"}));
   }

@@ -14,22 +14,12 @@
 #include <memory>
 
 #include "decompressor_test_support.h"
-#include "tests/support/scratch_mount.h"
+#include "tests/support/surroundings.h"
 
 namespace {
 
 using namespace decompressor_test;
-
-const std::string kWriteError = "Output file write error --- out of disk space?\n";
-
-bool ends_with(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() &&
-         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+using namespace surroundings;
 
 std::string sample_jpeg(int width = 64, int height = 48) {
   FixtureImage image;
@@ -97,35 +87,11 @@ TEST(SpoolexSurroundings, TemporaryFilesOnAFullFileSystemEndTheRun) {
   // The BMP writer keeps the whole image: beyond the limit, on disk.
   RunResult r = run_in(dir, {"-maxmemory", "1", "a.jpg"}, {"TMPDIR=" + dir.file("full")});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(ends_with(r.err, "Write failed on temporary file --- out of disk space?\n")) << r.err;
+  EXPECT_TRUE(ends_with(r.err, kTemporaryWriteError)) << r.err;
   EXPECT_EQ(dir.read("a.jpg"), jpeg);
 }
 
 // --- an output folder that cannot be written ------------------------------------------
-
-// A folder no file can be made in: read-only by its mode for other users, by a
-// read-only mount for root (whom modes do not stop). error is 0 when neither can be had.
-struct UnwritableFolder {
-  std::unique_ptr<ScratchMount> mount;
-  int error = 0;
-  std::string error_text;
-};
-
-UnwritableFolder make_unwritable_folder(const TempDir& dir) {
-  UnwritableFolder folder;
-  if (::geteuid() != 0) {
-    ::mkdir(dir.file("ro").c_str(), 0555);
-    folder.error = EACCES;
-    folder.error_text = "File currently LOCKED by another task";
-    return folder;
-  }
-  folder.mount = std::make_unique<ScratchMount>(dir.file("ro"), MS_RDONLY);
-  if (folder.mount->mounted()) {
-    folder.error = EROFS;
-    folder.error_text = " ";
-  }
-  return folder;
-}
 
 // The folder is tested again for every file; each is skipped and the run ends well.
 TEST(SpoolexSurroundings, AnUnwritableFolderTargetSkipsEachFile) {
@@ -197,19 +163,6 @@ TEST(SpoolexSurroundings, AnInputThatIsGoneOrAFolderIsSkipped) {
 
 // --- no standard error ------------------------------------------------------------------
 
-// The shell redirections that take the standard streams away: standard error alone,
-// and standard input with it, so that the first two files spoolex opens would get
-// their numbers if it let them.
-constexpr const char* kClosedStreams[] = {"2>&-", "0<&- 2>&-"};
-
-RunResult run_without(const char* closed, const TempDir& dir, std::vector<std::string> args) {
-  args.insert(args.begin(),
-              {"-c", std::string("exec ") + closed + "; exec \"$0\" \"$@\"", kSpoolex});
-  RunOptions options;
-  options.working_dir = dir.path();
-  return run_program("/bin/sh", args, options);
-}
-
 TEST(SpoolexSurroundings, WithoutStandardErrorTheOutputIsTheSame) {
   const std::string jpeg = sample_jpeg();
   for (const std::vector<std::string>& format : kFormats) {
@@ -223,7 +176,7 @@ TEST(SpoolexSurroundings, WithoutStandardErrorTheOutputIsTheSame) {
       SCOPED_TRACE(format[0] + " " + closed);
       TempDir without;
       without.write("a.jpg", jpeg);
-      RunResult r = run_without(closed, without, args);
+      RunResult r = run_without(closed, without, kSpoolex, args);
       EXPECT_EQ(r.status, 0);
       EXPECT_EQ(r.err, "");
       EXPECT_EQ(r.out, "");
@@ -241,9 +194,9 @@ TEST(SpoolexSurroundings, WithoutStandardErrorFailuresStillEndWithStatus1) {
     SCOPED_TRACE(closed);
     TempDir dir;
     dir.write("a.jpg", cut);
-    EXPECT_EQ(run_without(closed, dir, {"a.jpg"}).status, 1);
-    EXPECT_EQ(run_without(closed, dir, {"-scale", "x", "a.jpg"}).status, 1);
-    EXPECT_EQ(run_without(closed, dir, {"-map", "missing.map", "a.jpg"}).status, 1);
+    EXPECT_EQ(run_without(closed, dir, kSpoolex, {"a.jpg"}).status, 1);
+    EXPECT_EQ(run_without(closed, dir, kSpoolex, {"-scale", "x", "a.jpg"}).status, 1);
+    EXPECT_EQ(run_without(closed, dir, kSpoolex, {"-map", "missing.map", "a.jpg"}).status, 1);
     EXPECT_EQ(dir.read("a.jpg"), cut);
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"a.jpg"}));
   }
