@@ -5,11 +5,11 @@
 // read (a cut in the pixels leaves it as far as it was written), and no input changes.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "tests/compressor/compressor_test_support.h"
+#include "tests/support/hostile_cases.h"
 
 namespace compressor_test {
 namespace {
@@ -110,22 +110,17 @@ TEST_P(HostilePnmInput, EndsTheBatchWithItsMessageAndLeavesTheInput) {
   args.insert(args.end(), {"in.img", "next.ppm"});
   RunResult r = run_pressel(dir, args);
   EXPECT_EQ(r.status, 1);
-  const std::string last_line = c.message + "\n";
-  ASSERT_GE(r.err.size(), last_line.size()) << r.err;
-  EXPECT_EQ(r.err.substr(r.err.size() - last_line.size()), last_line) << r.err;
+  hostile::expect_ends_with(r.err, c.message + "\n");
   EXPECT_EQ(r.err.find(kPause), std::string::npos) << "no pause";
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(dir.read("in.img"), c.bytes);
   std::vector<std::string> files = {"in.img", "next.ppm"};
   if (c.output == Output::Partial) files.push_back("in.jpg");
-  std::sort(files.begin(), files.end());
-  EXPECT_EQ(dir.list(), files);
+  EXPECT_EQ(dir.list(), hostile::sorted(files));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostilePnmInput, ::testing::ValuesIn(hostile_cases()),
-                         [](const ::testing::TestParamInfo<HostileCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         hostile::CaseName());
 
 }  // namespace
 }  // namespace compressor_test

@@ -8,60 +8,20 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <functional>
 #include <regex>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "decompressor_test_support.h"
+#include "tests/support/hostile_cases.h"
 
 namespace {
 
 using namespace decompressor_test;
-
-// The fixture's layout: where each marker segment starts (at its 0xFF) and where
-// the entropy-coded data of the scan starts and ends.
-struct Layout {
-  std::string bytes;
-  std::size_t offset_of(int code) const {
-    std::size_t i = 2;
-    while (i + 4 <= bytes.size()) {
-      if (static_cast<unsigned char>(bytes[i + 1]) == code) return i;
-      i += 2 + length_at(i);
-    }
-    throw std::runtime_error("marker not in the fixture");
-  }
-  std::size_t length_at(std::size_t marker) const {
-    return (static_cast<unsigned char>(bytes[marker + 2]) << 8) |
-           static_cast<unsigned char>(bytes[marker + 3]);
-  }
-  std::size_t scan_start() const {
-    std::size_t sos = offset_of(0xDA);
-    return sos + 2 + length_at(sos);
-  }
-  std::size_t scan_end() const { return bytes.size() - 2; }  // the EOI marker
-  std::string cut_at(std::size_t size) const { return bytes.substr(0, size); }
-  std::string without(int code) const {  // every segment of that code dropped
-    std::string kept = bytes.substr(0, 2);
-    std::size_t i = 2;
-    while (i < scan_start()) {
-      std::size_t next = i + 2 + length_at(i);
-      if (static_cast<unsigned char>(bytes[i + 1]) != code) kept += bytes.substr(i, next - i);
-      i = next;
-    }
-    return kept + bytes.substr(i);
-  }
-  std::string patched(std::size_t at, const std::string& with) const {
-    std::string copy = bytes;
-    copy.replace(at, with.size(), with);
-    return copy;
-  }
-  std::string frame_size(const std::string& height_width) const {
-    return patched(offset_of(0xC0) + 5, height_width);
-  }
-};
+using hostile::expect_messages_in_order;
+using hostile::sorted;
+using Layout = hostile::JpegLayout;
 
 constexpr int kWidth = 33;
 constexpr int kHeight = 17;
@@ -188,25 +148,11 @@ const std::vector<HostileJpeg>& hostile_jpegs() {
   return cases;
 }
 
-void expect_messages_in_order(const std::string& err, const std::vector<std::string>& messages) {
-  std::size_t at = 0;
-  for (const std::string& message : messages) {
-    std::size_t found = err.find(message, at);
-    ASSERT_NE(found, std::string::npos) << "missing \"" << message << "\" in:\n" << err;
-    at = found + message.size();
-  }
-}
-
 // What the error stream holds besides the announcements and the percent display.
 std::string library_messages(const std::string& err) {
   static const std::regex display(
       "\r(Decompressing [^\n]*\n| *[0-9]+% |Pass [0-9]+/[0-9]+: *[0-9]+% | +\r)");
   return std::regex_replace(err, display, "");
-}
-
-std::vector<std::string> sorted(std::vector<std::string> names) {
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 void PrintTo(const HostileJpeg& c, std::ostream* os) { *os << c.name; }
@@ -250,9 +196,7 @@ TEST_P(HostileJpegInput, EndsWithItsMessageAndStatusAndLeavesTheInput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileJpegInput, ::testing::ValuesIn(hostile_jpegs()),
-                         [](const ::testing::TestParamInfo<HostileJpeg>& info) {
-                           return std::string(info.param.name);
-                         });
+                         hostile::CaseName());
 
 // --- colour-map files ---------------------------------------------------------------
 
@@ -319,8 +263,7 @@ TEST_P(HostileColourMap, EndsTheRunBeforeAnyOutput) {
   RunResult r =
       run_program(kSpoolex, {"-map", "colours.map", "-pnm", "in.jpg", "next.jpg"}, in_dir(dir));
   EXPECT_EQ(r.status, 1);
-  ASSERT_GE(r.err.size(), c.message.size());
-  EXPECT_EQ(r.err.substr(r.err.size() - c.message.size()), c.message) << r.err;
+  hostile::expect_ends_with(r.err, c.message);
   EXPECT_EQ(r.err.find("press any key"), std::string::npos) << "no pause";
   EXPECT_EQ(dir.list(), sorted({"colours.map", "in.jpg", "next.jpg"}));
   EXPECT_EQ(dir.read("colours.map"), c.bytes);
@@ -328,9 +271,7 @@ TEST_P(HostileColourMap, EndsTheRunBeforeAnyOutput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileColourMap, ::testing::ValuesIn(hostile_maps()),
-                         [](const ::testing::TestParamInfo<HostileMap>& info) {
-                           return std::string(info.param.name);
-                         });
+                         hostile::CaseName());
 
 // A folder cannot be a colour map, as on the desktop console, where it cannot be opened.
 TEST(HostileColourMapName, AFolderIsRefusedAsAMapThatCannotBeOpened) {

@@ -7,14 +7,17 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <functional>
 
+#include "tests/support/hostile_cases.h"
 #include "tests/transformer/transformer_test_support.h"
 
 using namespace transformer_test;
 
 namespace {
+
+using hostile::expect_messages_in_order;
+using Layout = hostile::JpegLayout;
 
 struct Build {
   const char* name;
@@ -27,46 +30,6 @@ const Build kBuilds[] = {
     {"orvex", PROGRAM_ORVEX, {"in.jpg"}, "in_opt.jpg"},
     {"orvelt", PROGRAM_ORVELT, {"in.jpg"}, "in_opt.jpg"},
     {"orvane", PROGRAM_ORVANE, {"in.jpg", "out.jpg"}, "out.jpg"},
-};
-
-// The fixture's layout: where each marker segment starts (at its 0xFF) and where
-// the entropy-coded data of the scan starts and ends.
-struct Layout {
-  std::string bytes;
-  std::size_t offset_of(int code) const {
-    std::size_t i = 2;
-    while (i + 4 <= bytes.size()) {
-      int found = static_cast<unsigned char>(bytes[i + 1]);
-      if (found == code) return i;
-      i += 2 + length_at(i);
-    }
-    throw std::runtime_error("marker not in the fixture");
-  }
-  std::size_t length_at(std::size_t marker) const {
-    return (static_cast<unsigned char>(bytes[marker + 2]) << 8) |
-           static_cast<unsigned char>(bytes[marker + 3]);
-  }
-  std::size_t scan_start() const {
-    std::size_t sos = offset_of(0xDA);
-    return sos + 2 + length_at(sos);
-  }
-  std::size_t scan_end() const { return bytes.size() - 2; }  // the EOI marker
-  std::string cut_at(std::size_t size) const { return bytes.substr(0, size); }
-  std::string without(int code) const {  // every segment of that code dropped
-    std::string kept = bytes.substr(0, 2);
-    std::size_t i = 2;
-    while (i < scan_start()) {
-      std::size_t next = i + 2 + length_at(i);
-      if (static_cast<unsigned char>(bytes[i + 1]) != code) kept += bytes.substr(i, next - i);
-      i = next;
-    }
-    return kept + bytes.substr(i);
-  }
-  std::string patched(std::size_t at, const std::string& with) const {
-    std::string copy = bytes;
-    copy.replace(at, with.size(), with);
-    return copy;
-  }
 };
 
 const Layout& fixture() {
@@ -96,10 +59,6 @@ struct HostileCase {
 
 const std::string kEarlyEnd = "Premature end of JPEG file\n";
 const std::string kNoImage = "JPEG datastream contains no image\n";
-
-std::string frame_size(const Layout& f, const std::string& height_width) {
-  return f.patched(f.offset_of(0xC0) + 5, height_width);
-}
 
 const std::vector<HostileCase>& hostile_cases() {
   static const std::vector<HostileCase> cases = {
@@ -132,13 +91,13 @@ const std::vector<HostileCase>& hostile_cases() {
        {kEarlyEnd}, Outcome::Warns},
       {"NoEndMarker", [](const Layout& f) { return f.cut_at(f.scan_end()); }, {kEarlyEnd},
        Outcome::Warns},
-      {"ZeroHeight", [](const Layout& f) { return frame_size(f, std::string("\0\0", 2)); },
+      {"ZeroHeight", [](const Layout& f) { return f.frame_size(std::string("\0\0", 2)); },
        {"Empty JPEG image (DNL not supported)\n"}, Outcome::Stops},
       {"ZeroWidth",
-       [](const Layout& f) { return frame_size(f, std::string("\0\x11\0\0", 4)); },
+       [](const Layout& f) { return f.frame_size(std::string("\0\x11\0\0", 4)); },
        {"Empty JPEG image (DNL not supported)\n"}, Outcome::Stops},
       {"SidesBeyondTheLibrarysLimit",
-       [](const Layout& f) { return frame_size(f, "\xFF\xFF\xFF\xFF"); },
+       [](const Layout& f) { return f.frame_size("\xFF\xFF\xFF\xFF"); },
        {"Maximum supported image dimension is 65500 pixels\n"}, Outcome::Stops},
       {"ZeroComponents",
        [](const Layout& f) { return f.patched(f.offset_of(0xC0) + 9, std::string(1, '\0')); },
@@ -171,24 +130,13 @@ const std::vector<HostileCase>& hostile_cases() {
   return cases;
 }
 
-void expect_messages_in_order(const std::string& err, const std::vector<std::string>& messages) {
-  std::size_t at = 0;
-  for (const std::string& message : messages) {
-    std::size_t found = err.find(message, at);
-    ASSERT_NE(found, std::string::npos) << "missing \"" << message << "\" in:\n" << err;
-    at = found + message.size();
-  }
-}
-
 void expect_outcome(const HostileCase& c, const Build& build, const TempDir& dir,
                     const RunResult& r) {
   int status = c.outcome == Outcome::Stops ? 1 : c.outcome == Outcome::Warns ? 2 : 0;
   EXPECT_EQ(r.status, status) << r.err;
   EXPECT_EQ(r.out, "");
   expect_messages_in_order(r.err, c.messages);
-  std::vector<std::string> files = {"in.jpg", build.output};
-  std::sort(files.begin(), files.end());
-  ASSERT_EQ(dir.list(), files);
+  ASSERT_EQ(dir.list(), hostile::sorted({"in.jpg", build.output}));
   std::string output = dir.read(build.output);
   if (c.outcome == Outcome::Stops) {
     EXPECT_EQ(output, "");
@@ -220,9 +168,7 @@ TEST_P(HostileInput, EndsWithItsMessageAndStatusAndLeavesTheInput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileInput, ::testing::ValuesIn(hostile_cases()),
-                         [](const ::testing::TestParamInfo<HostileCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         hostile::CaseName());
 
 // A folder reads as an empty file on POSIX; the builds refuse it as they refuse
 // any input they cannot open, before an output exists.
