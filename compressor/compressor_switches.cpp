@@ -1,12 +1,13 @@
 #include "compressor/compressor_switches.h"
 
-#include <climits>
 #include <cstdio>
 #include <cstring>
 
 #include "frontend/console.h"
+#include "frontend/keyword_table.h"
 #include "frontend/run_end.h"
 #include "frontend/switch_files.h"
+#include "frontend/switch_values.h"
 
 CompressorRunState compressor_run;
 
@@ -71,22 +72,10 @@ constexpr CompressorSwitch kCompressorSwitches[] = {
     {"help", 1, false, SwitchAction::Help, 0},
 };
 
-struct DctWord {
-  const char* word;
-  int min_length;
-  J_DCT_METHOD method;
-};
-
-constexpr DctWord kDctWords[] = {
-    {"int", 1, JDCT_ISLOW},
-    {"fast", 2, JDCT_IFAST},
-    {"float", 2, JDCT_FLOAT},
-};
-
-constexpr long kLargestRestart = 65535;
 constexpr int kLargestSmoothing = 100;
 
-// What one parse collects for step 4; reset at the start of every parse.
+// What one parse collects for the second parse to install; reset at the start of
+// every parse.
 struct ParseSettings {
   int quality = 75;
   int table_scale = 100;  // percent applied to -qtables tables
@@ -106,72 +95,26 @@ void reset_parse(j_compress_ptr cinfo) {
 }
 
 // Both builds print the same banner.
-void show_banner_once() {
-  if (compressor_run.banner_shown) return;
-  compressor_run.banner_shown = true;
-  std::fprintf(stderr, "pressel JPEG compressor, build %s (libjpeg API %d)\n", build_date().c_str(),
-               JPEG_LIB_VERSION);
-  std::fputs("Compresses BMP, PPM/PGM and Targa images to JPEG files; no warranty.\n", stderr);
+void show_banner() {
+  show_banner_once("pressel JPEG compressor",
+                   "Compresses BMP, PPM/PGM and Targa images to JPEG files; no warranty.");
 }
 
-// Reads value as "%d" does; false when no number starts it.
-bool read_int(const char* value, int* number) { return std::sscanf(value, "%d", number) == 1; }
-
-// Reads value as "%ld%c" does: a number and the character right after it (0 when
-// there is none); false when no number starts it.
-bool read_number_and_letter(const char* value, long* number, char* letter) {
-  *letter = 0;
-  return std::sscanf(value, "%ld%c", number, letter) >= 1;
+void set_dct_method(j_compress_ptr cinfo, const CompressorSwitch& row, const char* value) {
+  const DctWord* word = find_keyword(kDctWords, value);
+  if (word == nullptr) print_compressor_usage(row.topic);
+  cinfo->dct_method = word->method;
 }
 
-// n * factor, held at the limits of a long instead of overflowing.
-long saturating_product(long n, long factor) {
-  if (n > LONG_MAX / factor) return LONG_MAX;
-  if (n < LONG_MIN / factor) return LONG_MIN;
-  return n * factor;
-}
-
-void set_dct_method(j_compress_ptr cinfo, const CompressorSwitch& spec, const char* value) {
-  for (const DctWord& word : kDctWords) {
-    if (keyword_match(value, word.word, word.min_length)) {
-      cinfo->dct_method = word.method;
-      return;
-    }
-  }
-  print_compressor_usage(spec.topic);
-}
-
-// The value counts in thousands of bytes; an "m" suffix in thousands of those.
-void set_memory_limit(j_compress_ptr cinfo, const CompressorSwitch& spec, const char* value) {
-  long thousands = 0;
-  char letter = 0;
-  if (!read_number_and_letter(value, &thousands, &letter)) print_compressor_usage(spec.topic);
-  if (letter == 'm' || letter == 'M') thousands = saturating_product(thousands, 1000);
-  cinfo->mem->max_memory_to_use = saturating_product(thousands, 1000);
-}
-
-void set_restart(j_compress_ptr cinfo, const CompressorSwitch& spec, const char* value) {
-  long count = 0;
-  char letter = 0;
-  if (!read_number_and_letter(value, &count, &letter) || count < 0 || count > kLargestRestart)
-    print_compressor_usage(spec.topic);
-  if (letter == 'b' || letter == 'B') {
-    cinfo->restart_interval = static_cast<unsigned int>(count);
-    cinfo->restart_in_rows = 0;
-  } else {
-    cinfo->restart_in_rows = static_cast<int>(count);
-  }
-}
-
-void set_smoothing(j_compress_ptr cinfo, const CompressorSwitch& spec, const char* value) {
+void set_smoothing(j_compress_ptr cinfo, const CompressorSwitch& row, const char* value) {
   int factor = 0;
-  if (!read_int(value, &factor) || factor < 0 || factor > kLargestSmoothing)
-    print_compressor_usage(spec.topic);
+  if (!read_int_value(value, &factor) || factor < 0 || factor > kLargestSmoothing)
+    print_compressor_usage(row.topic);
   cinfo->smoothing_factor = factor;
 }
 
-void set_quality(ParseSettings* settings, const CompressorSwitch& spec, const char* value) {
-  if (!read_int(value, &settings->quality)) print_compressor_usage(spec.topic);
+void set_quality(ParseSettings* settings, const CompressorSwitch& row, const char* value) {
+  if (!read_int_value(value, &settings->quality)) print_compressor_usage(row.topic);
   settings->table_scale = jpeg_quality_scaling(settings->quality);
 }
 
@@ -186,26 +129,27 @@ void set_quality(ParseSettings* settings, const CompressorSwitch& spec, const ch
   print_compressor_usage(kSwitchLines);
 }
 
-void apply_switch(j_compress_ptr cinfo, const CompressorSwitch& spec, const char* value,
+void apply_switch(j_compress_ptr cinfo, const CompressorSwitch& row, const char* value,
                   ParseSettings* settings) {
-  switch (spec.action) {
+  switch (row.action) {
     case SwitchAction::RefuseArithmetic:
       refuse_arithmetic();
     case SwitchAction::Baseline:
       settings->force_baseline = true;
       break;
     case SwitchAction::DctMethod:
-      set_dct_method(cinfo, spec, value);
+      set_dct_method(cinfo, row, value);
       break;
     case SwitchAction::Debug:
-      show_banner_once();
+      show_banner();
       cinfo->err->trace_level++;
       break;
     case SwitchAction::Grayscale:
       jpeg_set_colorspace(cinfo, JCS_GRAYSCALE);
       break;
     case SwitchAction::MaxMemory:
-      set_memory_limit(cinfo, spec, value);
+      if (!set_memory_limit(reinterpret_cast<j_common_ptr>(cinfo), value))
+        print_compressor_usage(row.topic);
       break;
     case SwitchAction::Optimize:
       cinfo->optimize_coding = TRUE;
@@ -220,7 +164,7 @@ void apply_switch(j_compress_ptr cinfo, const CompressorSwitch& spec, const char
       settings->simple_progressive = true;
       break;
     case SwitchAction::Quality:
-      set_quality(settings, spec, value);
+      set_quality(settings, row, value);
       break;
     case SwitchAction::TableSlots:
       settings->table_slots = value;
@@ -229,7 +173,7 @@ void apply_switch(j_compress_ptr cinfo, const CompressorSwitch& spec, const char
       settings->table_file = value;
       break;
     case SwitchAction::Restart:
-      set_restart(cinfo, spec, value);
+      if (!set_restart_interval(cinfo, value)) print_compressor_usage(row.topic);
       break;
     case SwitchAction::Sampling:
       settings->sampling = value;
@@ -238,7 +182,7 @@ void apply_switch(j_compress_ptr cinfo, const CompressorSwitch& spec, const char
       settings->scan_file = value;
       break;
     case SwitchAction::Smoothing:
-      set_smoothing(cinfo, spec, value);
+      set_smoothing(cinfo, row, value);
       break;
     case SwitchAction::ForceTarga:
       compressor_run.force_targa = true;
@@ -265,13 +209,6 @@ void install_settings(j_compress_ptr cinfo, const ParseSettings& settings) {
     print_compressor_usage('s');
 }
 
-const CompressorSwitch* find_switch(const char* text) {
-  for (const CompressorSwitch& spec : kCompressorSwitches) {
-    if (keyword_match(text, spec.keyword, spec.min_length)) return &spec;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 int parse_compressor_switches(j_compress_ptr cinfo, int argc, char** argv, int last_done,
@@ -284,18 +221,18 @@ int parse_compressor_switches(j_compress_ptr cinfo, int argc, char** argv, int l
     if (arg[0] != '-') {
       if (argn > last_done) break;
       // An input already compressed: a plain -outfile before it was its own.
-      if (!compressor_run.output_is_folder) compressor_run.output_name.reset();
+      if (!output_is_folder) compressor_run.output_name.reset();
       continue;
     }
     if (std::strcmp(arg, "-?") == 0) print_compressor_usage(kFullUsage);
-    const CompressorSwitch* spec = find_switch(arg + 1);
-    if (spec == nullptr) refuse_unknown_keyword(arg + 1);
+    const CompressorSwitch* row = find_keyword(kCompressorSwitches, arg + 1);
+    if (row == nullptr) refuse_unknown_keyword(arg + 1);
     const char* value = nullptr;
-    if (spec->takes_value) {
-      if (++argn >= argc) print_compressor_usage(spec->topic);
+    if (row->takes_value) {
+      if (++argn >= argc) print_compressor_usage(row->topic);
       value = argv[argn];
     }
-    apply_switch(cinfo, *spec, value, &settings);
+    apply_switch(cinfo, *row, value, &settings);
   }
   if (apply) install_settings(cinfo, settings);
   return argn;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "frontend/jpeg.h"
+#include "frontend/switch_values.h"  // output_is_folder, banner_shown
 
 // Usage topics besides the letters of the switch table.
 constexpr char kFullUsage = 0;    // heading lines and every switch line
@@ -14,9 +15,7 @@ constexpr char kSwitchLines = 1;  // every switch line, no heading
 // State that outlives one parse; the driver reads and completes it.
 struct CompressorRunState {
   std::optional<std::string> output_name;  // the -outfile value, then the built path
-  bool output_is_folder = false;           // the last output target was a folder
   bool force_targa = false;                // -targa seen in this parse
-  bool banner_shown = false;
 };
 
 extern CompressorRunState compressor_run;

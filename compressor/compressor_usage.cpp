@@ -2,7 +2,7 @@
 
 #include "compressor/compressor_switches.h"
 #include "frontend/console.h"
-#include "frontend/run_end.h"
+#include "frontend/usage_text.h"
 
 namespace {
 
@@ -61,10 +61,9 @@ bool prints(const UsageLine& line, char topic) {
 }  // namespace
 
 void print_compressor_usage(char topic) {
-  for (const UsageLine& line : kUsageLines) {
-    if (prints(line, topic))
-      std::fprintf(stderr, line.text, line.fill != nullptr ? line.fill : program_name.c_str());
-  }
-  wait_for_key();
-  end_run(1);
+  show_usage_lines(
+      kUsageLines, [topic](const UsageLine& line) { return prints(line, topic); },
+      [](const UsageLine& line) {
+        std::fprintf(stderr, line.text, line.fill != nullptr ? line.fill : program_name.c_str());
+      });
 }

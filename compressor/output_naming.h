@@ -10,6 +10,5 @@
 // the run with status 1.
 std::string name_compressor_output(const std::string& input);
 
-// True when output would overwrite input: the same text with letters A-Z folded,
-// or the same existing file under another name.
+// True when output would overwrite input (see output_names_input).
 bool names_the_input(const std::string& input, const std::string& output);

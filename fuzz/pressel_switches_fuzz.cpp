@@ -83,6 +83,8 @@ int compress_cycle(j_compress_ptr cinfo, int argc, char** argv, int last_done) {
 // Every input is a run of its own.
 void reset_compressor_run_state() {
   compressor_run = CompressorRunState{};
+  output_is_folder = false;
+  banner_shown = false;
   name_separator = " ";
   overwrite_policy = OverwritePolicy::Ask;
 }

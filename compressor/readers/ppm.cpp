@@ -6,6 +6,7 @@
 
 #include "compressor/image_source.h"
 #include "frontend/addon_messages.h"
+#include "frontend/text_input.h"
 
 namespace {
 
@@ -36,18 +37,6 @@ void* allocate(j_compress_ptr cinfo, std::size_t bytes) {
   return (*cinfo->mem->alloc_small)(common(cinfo), JPOOL_IMAGE, bytes);
 }
 
-// The next character, with a comment (from "#" to the end of its line) read as
-// the line feed that ends it.
-int next_ppm_char(std::FILE* file) {
-  int ch = std::getc(file);
-  if (ch == '#') {
-    do {
-      ch = std::getc(file);
-    } while (ch != '\n' && ch != EOF);
-  }
-  return ch;
-}
-
 bool is_ppm_space(int ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r'; }
 
 bool is_digit(int ch) { return ch >= '0' && ch <= '9'; }
@@ -58,12 +47,12 @@ bool is_digit(int ch) { return ch >= '0' && ch <= '9'; }
 unsigned read_ppm_number(j_compress_ptr cinfo, std::FILE* file) {
   int ch;
   do {
-    ch = next_ppm_char(file);
+    ch = next_text_char(file);
     if (ch == EOF) ERREXIT(cinfo, JERR_INPUT_EOF);
   } while (is_ppm_space(ch));
   if (!is_digit(ch)) raise_addon_error(common(cinfo), PpmNonnumeric);
   unsigned value = static_cast<unsigned>(ch - '0');
-  while (is_digit(ch = next_ppm_char(file))) {
+  while (is_digit(ch = next_text_char(file))) {
     unsigned digit = static_cast<unsigned>(ch - '0');
     value = value > (UINT_MAX - digit) / 10 ? UINT_MAX : value * 10 + digit;
   }

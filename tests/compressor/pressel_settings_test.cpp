@@ -52,6 +52,8 @@ TEST(PresselSettings, QualityScalesTheStandardTables) {
     EXPECT_EQ(table.second.zigzag, std::vector<unsigned>(64, 1u));
   // Out-of-range qualities are the library's matter: above 100 acts as 100.
   EXPECT_EQ(compress({"-quality", "250"}), compress({"-quality", "100"}));
+  // Beyond an int the number is held at its limit, not wrapped (here it would be 50).
+  EXPECT_EQ(compress({"-quality", "4294967346"}), compress({"-quality", "100"}));
 }
 
 TEST(PresselSettings, BaselineLimitsTablesTo8Bits) {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <string>
+#include <vector>
 
+#include "compressor/compressor_switches.h"
 #include "frontend/console.h"
 #include "tests/compressor/compressor_test_support.h"
 
@@ -177,6 +180,9 @@ TEST(PresselSwitches, MissingOrBadValuesShowTheirTopic) {
       {{"-maxmemory", "lots", "in.ppm"}, kMemoryTopic},
       {{"-smooth", "101", "in.ppm"}, kSampleTopic},
       {{"-smooth", "-1", "in.ppm"}, kSampleTopic},
+      {{"-smooth", "4294967296", "in.ppm"}, kSampleTopic},  // not read as 0
+      {{"-smooth", "-4294967286", "in.ppm"}, kSampleTopic},  // not read as 10
+      {{"-restart", "99999999999999999999", "in.ppm"}, kRestartTopic},
       {{"-smu", "x", "in.ppm"}, kSampleTopic},
       {{"-sample"}, kSampleTopic},
       {{"-scans"}, kSampleTopic},
@@ -282,6 +288,26 @@ TEST(PresselSwitches, DebugSwitchesShowTheBannerOnceAndRaiseTheTraceLevel) {
   EXPECT_NE(r.err.find("4x2 text PPM image\n"), std::string::npos) << r.err;
   // Tracing keeps the percent display off.
   EXPECT_EQ(r.err.find('%'), std::string::npos) << r.err;
+}
+
+// Each debug switch raises the level by one, counted afresh by every parse.
+TEST(PresselSwitches, TwoDebugSwitchesReachTraceLevelTwo) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr errors;
+  cinfo.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&cinfo);
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  std::vector<std::string> args = {"pressel", "-debug", "-dbg", "a.ppm"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  banner_shown = true;  // keeps the banner out of the test's output
+  for (bool apply : {false, true}) {
+    EXPECT_EQ(parse_compressor_switches(&cinfo, 4, argv.data(), 0, apply), 3);
+    EXPECT_EQ(cinfo.err->trace_level, 2) << apply;
+  }
+  jpeg_destroy_compress(&cinfo);
 }
 
 TEST(PresselSwitches, WithoutDebugNothingIsTraced) {
