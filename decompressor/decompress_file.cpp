@@ -11,66 +11,41 @@
 #include "decompressor/output_naming.h"
 #include "frontend/addon_messages.h"
 #include "frontend/console.h"
+#include "frontend/output_files.h"
 #include "frontend/platform.h"
 #include "frontend/progress.h"
 
 namespace {
 
-// The files of one cycle; whatever is open is closed on every way out of the cycle.
-struct OpenFiles {
-  std::FILE* input = nullptr;
-  std::FILE* output = nullptr;
-  ~OpenFiles() {
-    if (input != nullptr) std::fclose(input);
-    if (output != nullptr) std::fclose(output);
-  }
-};
-
-// The text test of the output path against the input name, and the identity test that
-// also catches another spelling of the same file (a link, an absolute path).
-bool names_the_input(const std::string& input, const std::string& output) {
-  return same_text_ignoring_case(input, output) || is_same_file(input, output);
-}
-
-void report_same_name(const std::string& input, const std::string& output) {
-  std::fprintf(stderr,
-               "\rSAME INPUT AND OUTPUT FILE NAMES.\n"
-               "File or folder names or extension need to be different\n"
-               " In= %s\nOut= %s\n",
-               input.c_str(), output.c_str());
-}
-
 // The writer has flushed and checked the stream; a failing close can still lose the
 // file's tail, so it is a write error like any other.
-void close_output(j_decompress_ptr cinfo, OpenFiles& files) {
-  std::FILE* output = files.output;
-  files.output = nullptr;
-  if (std::fclose(output) != 0) ERREXIT(cinfo, JERR_FILE_WRITE);
+void close_output(j_decompress_ptr cinfo, File& output) {
+  if (std::fclose(output.release()) != 0) ERREXIT(cinfo, JERR_FILE_WRITE);
 }
 
 // Everything after the input is open and the header read; returns when the file is
 // written or skipped.
-void write_output(j_decompress_ptr cinfo, const std::string& input, OpenFiles& files,
+void write_output(j_decompress_ptr cinfo, const std::string& input, File& output_file,
                   ProgressMonitor* monitor) {
   ImageSink* sink = create_output_sink(cinfo, output_format);
   std::optional<std::string> output =
       derive_output_path(input, output_name, output_extension(output_format));
   if (!output) return;
-  if (names_the_input(input, *output)) {
-    report_same_name(input, *output);
+  if (output_names_input(input, *output)) {
+    report_same_input_and_output(input, *output);
     return;
   }
   std::fprintf(stderr, "\rDecompressing %s%s => %s\n", input.c_str(), name_separator.c_str(),
                output->c_str());
   if (overwrite_policy != OverwritePolicy::OverwriteAll && !confirm_overwrite(*output)) return;
-  files.output = std::fopen(output->c_str(), "wb");
-  if (files.output == nullptr) {
-    std::fprintf(stderr, "%s: can't create %s\n", program_name.c_str(), output->c_str());
+  output_file.reset(std::fopen(output->c_str(), "wb"));
+  if (!output_file) {
+    report_file_failure("create", *output, /*explain=*/false);
     return;
   }
-  sink->file = files.output;
+  sink->file = output_file.get();
   decode_rows(cinfo, sink, monitor);
-  close_output(cinfo, files);
+  close_output(cinfo, output_file);
 }
 
 }  // namespace
@@ -79,7 +54,9 @@ int decompress_one_file(int argc, char** argv, int last_done) {
   jpeg_decompress_struct cinfo;
   jpeg_error_mgr jerr;
   ProgressMonitor monitor{};
-  OpenFiles files;
+  // Whatever is open is closed on every way out of the cycle.
+  File input_file;
+  File output_file;
   j_common_ptr common = reinterpret_cast<j_common_ptr>(&cinfo);
   cinfo.err = jpeg_std_error(&jerr);
   jpeg_create_decompress(&cinfo);
@@ -93,16 +70,15 @@ int decompress_one_file(int argc, char** argv, int last_done) {
     show_decompressor_usage(kMissingNameTopic);
   }
   const std::string input = argv[index];
-  files.input = open_file(input, "rb");  // a folder is refused like a missing file
-  if (files.input == nullptr) {
-    std::fprintf(stderr, "%s: can't open %s\n", program_name.c_str(), input.c_str());
-    FileErrorMsg();
+  input_file.reset(open_file(input, "rb"));  // a folder is refused like a missing file
+  if (!input_file) {
+    report_file_failure("open", input);
   } else {
     start_progress_display(common, &monitor);
-    jpeg_stdio_src(&cinfo, files.input);
+    jpeg_stdio_src(&cinfo, input_file.get());
     jpeg_read_header(&cinfo, TRUE);
     index = parse_decompressor_switches(&cinfo, argc, argv, last_done, true);
-    write_output(&cinfo, input, files, &monitor);
+    write_output(&cinfo, input, output_file, &monitor);
   }
   jpeg_destroy_decompress(&cinfo);
   end_progress_display(common);

@@ -1,13 +1,12 @@
 #include "decompressor/decompressor_switches.h"
 
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
 
 #include "decompressor/decompressor_usage.h"
 #include "decompressor/writers/colormap.h"
 #include "frontend/console.h"
+#include "frontend/keyword_table.h"
+#include "frontend/output_files.h"
 #include "frontend/platform.h"
 #include "frontend/run_end.h"
 
@@ -16,38 +15,10 @@ std::string output_name;
 
 namespace {
 
-// Value readers in the manner of the C formatted-input patterns the switches are
-// documented with; each returns false when the pattern does not match.
-
-// "%d": blanks, an optional sign, digits; the rest is ignored. Out-of-range numbers
-// are clamped rather than left undefined.
-bool read_int(const char* text, int* value, const char** rest = nullptr) {
-  char* end = nullptr;
-  long number = std::strtol(text, &end, 10);
-  if (end == text) return false;
-  if (number > INT_MAX) number = INT_MAX;
-  if (number < INT_MIN) number = INT_MIN;
-  *value = static_cast<int>(number);
-  if (rest != nullptr) *rest = end;
-  return true;
-}
-
-long clamped_product(long a, long b) {
-  long product;
-  if (__builtin_mul_overflow(a, b, &product)) return (a < 0) != (b < 0) ? LONG_MIN : LONG_MAX;
-  return product;
-}
-
 struct ValueWord {
-  const char* word;
+  const char* keyword;
   int min_length;
   int value;
-};
-
-constexpr ValueWord kDctMethods[] = {
-    {"int", 1, JDCT_ISLOW},
-    {"fast", 2, JDCT_IFAST},
-    {"float", 2, JDCT_FLOAT},
 };
 
 constexpr ValueWord kDitherModes[] = {
@@ -55,14 +26,6 @@ constexpr ValueWord kDitherModes[] = {
     {"none", 2, JDITHER_NONE},
     {"ordered", 2, JDITHER_ORDERED},
 };
-
-template <std::size_t N>
-const ValueWord* find_word(const ValueWord (&words)[N], const char* text) {
-  for (const ValueWord& word : words) {
-    if (keyword_match(text, word.word, word.min_length)) return &word;
-  }
-  return nullptr;
-}
 
 // Each handler applies one switch; false means its value is bad.
 using SwitchHandler = bool (*)(j_decompress_ptr cinfo, const char* value, bool apply);
@@ -74,29 +37,29 @@ bool select_bmp(j_decompress_ptr, const char*, bool) {
 
 bool set_colour_count(j_decompress_ptr cinfo, const char* value, bool) {
   int count;
-  if (!read_int(value, &count)) return false;
+  if (!read_int_value(value, &count)) return false;
   cinfo->desired_number_of_colors = count;
   cinfo->quantize_colors = TRUE;
   return true;
 }
 
 bool set_dct_method(j_decompress_ptr cinfo, const char* value, bool) {
-  const ValueWord* word = find_word(kDctMethods, value);
+  const DctWord* word = find_keyword(kDctWords, value);
   if (word == nullptr) return false;
-  cinfo->dct_method = static_cast<J_DCT_METHOD>(word->value);
+  cinfo->dct_method = word->method;
   return true;
 }
 
 bool set_dither_mode(j_decompress_ptr cinfo, const char* value, bool) {
-  const ValueWord* word = find_word(kDitherModes, value);
+  const ValueWord* word = find_keyword(kDitherModes, value);
   if (word == nullptr) return false;
   cinfo->dither_mode = static_cast<J_DITHER_MODE>(word->value);
   return true;
 }
 
 bool raise_trace_level(j_decompress_ptr cinfo, const char*, bool) {
-  if (!banner_shown) show_decompressor_banner();
-  banner_shown = true;
+  show_banner_once("spoolex JPEG decompressor",
+                   "Decodes JPEG files to BMP, PPM/PGM, Targa or GIF images; no warranty.");
   cinfo->err->trace_level++;
   return true;
 }
@@ -120,16 +83,11 @@ bool force_grayscale(j_decompress_ptr cinfo, const char*, bool) {
   return true;
 }
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using MapFile = std::unique_ptr<std::FILE, FileCloser>;
-
 bool read_colour_map(j_decompress_ptr cinfo, const char* value, bool apply) {
   if (!apply) return true;
-  MapFile file(open_file(value, "rb"));
-  if (file == nullptr) {
-    std::fprintf(stderr, "%s: can't open %s\n", program_name.c_str(), value);
+  File file(open_file(value, "rb"));
+  if (!file) {
+    report_file_failure("open", value, /*explain=*/false);
     end_run(1);
   }
   read_colour_map_file(cinfo, file.get());
@@ -137,14 +95,9 @@ bool read_colour_map(j_decompress_ptr cinfo, const char* value, bool apply) {
   return true;
 }
 
-// "%ld%c": thousands of bytes, or millions with a following "m".
-bool set_memory_limit(j_decompress_ptr cinfo, const char* value, bool) {
-  char* end = nullptr;
-  long limit = std::strtol(value, &end, 10);
-  if (end == value) return false;
-  if (*end == 'm' || *end == 'M') limit = clamped_product(limit, 1000);
-  cinfo->mem->max_memory_to_use = clamped_product(limit, 1000);
-  return true;
+// Thousands of bytes, or millions with a following "m".
+bool limit_memory(j_decompress_ptr cinfo, const char* value, bool) {
+  return set_memory_limit(reinterpret_cast<j_common_ptr>(cinfo), value);
 }
 
 bool drop_smoothing(j_decompress_ptr cinfo, const char*, bool) {
@@ -181,8 +134,8 @@ bool select_rle(j_decompress_ptr, const char*, bool) {
 bool set_scale(j_decompress_ptr cinfo, const char* value, bool) {
   int numerator, denominator;
   const char* rest = nullptr;
-  if (!read_int(value, &numerator, &rest) || *rest != '/') return false;
-  if (!read_int(rest + 1, &denominator)) return false;
+  if (!read_int_value(value, &numerator, &rest) || *rest != '/') return false;
+  if (!read_int_value(rest + 1, &denominator)) return false;
   cinfo->scale_num = static_cast<unsigned>(numerator);
   cinfo->scale_denom = static_cast<unsigned>(denominator);
   return true;
@@ -218,7 +171,7 @@ constexpr SwitchKeyword kDecompressorSwitches[] = {
     {"grayscale", 2, false, 0, force_grayscale},
     {"greyscale", 2, false, 0, force_grayscale},
     {"map", 3, true, 'f', read_colour_map},
-    {"maxmemory", 3, true, 'm', set_memory_limit},
+    {"maxmemory", 3, true, 'm', limit_memory},
     {"nosmooth", 3, false, 0, drop_smoothing},
     {"onepass", 3, false, 0, quantize_in_one_pass},
     {"os2", 3, false, 0, select_os2_bmp},
@@ -229,13 +182,6 @@ constexpr SwitchKeyword kDecompressorSwitches[] = {
     {"scale", 1, true, 's', set_scale},
     {"targa", 1, false, 0, select_targa},
 };
-
-const SwitchKeyword* find_switch(const char* text) {
-  for (const SwitchKeyword& entry : kDecompressorSwitches) {
-    if (keyword_match(text, entry.keyword, entry.min_length)) return &entry;
-  }
-  return nullptr;
-}
 
 }  // namespace
 
@@ -252,7 +198,7 @@ int parse_decompressor_switches(j_decompress_ptr cinfo, int argc, char** argv, i
       if (!output_is_folder) output_name.clear();
       continue;
     }
-    const SwitchKeyword* entry = find_switch(arg + 1);
+    const SwitchKeyword* entry = find_keyword(kDecompressorSwitches, arg + 1);
     if (entry == nullptr) show_decompressor_usage(0);
     const char* value = nullptr;
     if (entry->takes_value) {

@@ -4,8 +4,7 @@
 #include <cstring>
 
 #include "frontend/console.h"
-#include "frontend/jpeg.h"
-#include "frontend/run_end.h"
+#include "frontend/usage_text.h"
 
 namespace {
 
@@ -74,15 +73,7 @@ void print_line(const UsageLine& line) {
 }  // namespace
 
 void show_decompressor_usage(int topic) {
-  for (const UsageLine& line : kUsageLines) {
-    if (line_is_shown(line, topic)) print_line(line);
-  }
-  wait_for_key();
-  end_run(1);
-}
-
-void show_decompressor_banner() {
-  std::fprintf(stderr, "spoolex JPEG decompressor, build %s (libjpeg API %d)\n",
-               build_date().c_str(), JPEG_LIB_VERSION);
-  std::fputs("Decodes JPEG files to BMP, PPM/PGM, Targa or GIF images; no warranty.\n", stderr);
+  show_usage_lines(
+      kUsageLines, [topic](const UsageLine& line) { return line_is_shown(line, topic); },
+      print_line);
 }

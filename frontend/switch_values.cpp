@@ -22,13 +22,14 @@ long saturating_product(long n, long factor) {
 
 }  // namespace
 
-bool read_int_value(const char* value, int* number) {
+bool read_int_value(const char* value, int* number, const char** rest) {
   char* end = nullptr;
   long parsed = std::strtol(value, &end, 10);
   if (end == value) return false;
   if (parsed > INT_MAX) parsed = INT_MAX;
   if (parsed < INT_MIN) parsed = INT_MIN;
   *number = static_cast<int>(parsed);
+  if (rest != nullptr) *rest = end;
   return true;
 }
 

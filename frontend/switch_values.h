@@ -9,9 +9,9 @@
 extern bool output_is_folder;
 extern bool banner_shown;
 
-// Reads value as "%d" does (blanks, a sign, digits; the rest ignored). Numbers beyond
-// an int are held at its limits.
-bool read_int_value(const char* value, int* number);
+// Reads value as "%d" does (blanks, a sign, digits; the rest ignored, or left at
+// *rest when rest is given). Numbers beyond an int are held at its limits.
+bool read_int_value(const char* value, int* number, const char** rest = nullptr);
 
 // Reads value as "%ld%c" does: a number and the character right after it, 0 when
 // there is none. Numbers beyond a long are held at its limits.

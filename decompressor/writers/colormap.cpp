@@ -1,6 +1,7 @@
 #include "decompressor/writers/colormap.h"
 
 #include "frontend/addon_messages.h"
+#include "frontend/text_input.h"
 
 namespace {
 
@@ -35,27 +36,16 @@ int read_map_byte(j_decompress_ptr cinfo, std::FILE* file) {
   return byte;
 }
 
-// A comment runs from '#' to the end of its line and reads as that line feed.
-int next_map_char(std::FILE* file) {
-  int c = std::getc(file);
-  if (c == '#') {
-    do {
-      c = std::getc(file);
-    } while (c != '\n' && c != EOF);
-  }
-  return c;
-}
-
 // An unsigned decimal number after white space; the character after it is consumed.
 unsigned read_map_integer(j_decompress_ptr cinfo, std::FILE* file) {
   int c;
   do {
-    c = next_map_char(file);
+    c = next_text_char(file);
     if (c == EOF) refuse_map(cinfo);
   } while (c == ' ' || c == '\t' || c == '\n' || c == '\r');
   if (c < '0' || c > '9') refuse_map(cinfo);
   unsigned value = static_cast<unsigned>(c - '0');
-  while ((c = next_map_char(file)) >= '0' && c <= '9') {
+  while ((c = next_text_char(file)) >= '0' && c <= '9') {
     value = value * 10 + static_cast<unsigned>(c - '0');
   }
   return value;
