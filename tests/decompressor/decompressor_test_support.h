@@ -26,38 +26,25 @@ inline RunOptions in_dir(const TempDir& dir, const std::string& keys = "") {
   return options;
 }
 
-using Configure = std::function<void(jpeg_decompress_struct& cinfo)>;
+using Configure = DecodeSettings;
 
 // The pixels the library delivers for jpeg after configure has set the decoding
 // parameters over the header's defaults; colour indexes are looked up in the map the
 // library used, so the samples are what a PPM/PGM file of the output holds.
 inline DecodedImage library_decode(const std::string& jpeg, const Configure& configure = {}) {
-  jpeg_decompress_struct cinfo;
-  jpeg_error_mgr jerr;
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
-  jpeg_read_header(&cinfo, TRUE);
-  if (configure) configure(cinfo);
-  jpeg_start_decompress(&cinfo);
-  DecodedImage image;
-  image.width = static_cast<int>(cinfo.output_width);
-  image.height = static_cast<int>(cinfo.output_height);
-  image.components = cinfo.out_color_components;
-  std::vector<JSAMPLE> row(cinfo.output_width * cinfo.output_components);
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_read_scanlines(&cinfo, rows, 1);
-    for (JDIMENSION x = 0; x < cinfo.output_width; ++x) {
-      for (int c = 0; c < image.components; ++c) {
-        image.samples.push_back(cinfo.quantize_colors ? cinfo.colormap[c][row[x]]
-                                                      : row[x * image.components + c]);
-      }
+  DecodedImage image = decode_jpeg(jpeg, configure);
+  if (!image.quantized) return image;
+  DecodedImage looked_up;
+  looked_up.width = image.width;
+  looked_up.height = image.height;
+  looked_up.components = image.map_components;
+  looked_up.samples.reserve(image.samples.size() * image.map_components);
+  for (unsigned char index : image.samples) {
+    for (int c = 0; c < image.map_components; ++c) {
+      looked_up.samples.push_back(image.colormap[c][index]);
     }
   }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  return image;
+  return looked_up;
 }
 
 // A binary P5/P6 file with maximum 255, as spoolex writes it (one blank or line feed

@@ -17,51 +17,11 @@ namespace writer_test {
 
 using decompressor_test::Configure;
 
-// Pixels as the library delivers them: colour samples R, G, B, gray values, or
-// colour indexes into colormap when colours are quantized.
-struct RawDecode {
-  int width = 0, height = 0, components = 0;  // components: per delivered pixel
-  bool quantized = false;
-  int map_components = 0;                      // 3 for a colour map, 1 for a gray one
-  std::vector<std::vector<unsigned char>> colormap;  // [component][entry]
-  std::vector<unsigned char> samples;
-
-  const unsigned char* row(int y) const {
-    return samples.data() + static_cast<std::size_t>(y) * width * components;
-  }
-  int colours() const { return colormap.empty() ? 0 : static_cast<int>(colormap[0].size()); }
-};
+// The library's rows as it delivers them, colour indexes kept with its colour map.
+using RawDecode = DecodedImage;
 
 inline RawDecode raw_decode(const std::string& jpeg, const Configure& configure = {}) {
-  jpeg_decompress_struct cinfo;
-  jpeg_error_mgr jerr;
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
-  jpeg_read_header(&cinfo, TRUE);
-  if (configure) configure(cinfo);
-  jpeg_start_decompress(&cinfo);
-  RawDecode image;
-  image.width = static_cast<int>(cinfo.output_width);
-  image.height = static_cast<int>(cinfo.output_height);
-  image.components = cinfo.output_components;
-  image.quantized = cinfo.quantize_colors;
-  if (cinfo.quantize_colors) {
-    image.map_components = cinfo.out_color_components;
-    for (int c = 0; c < cinfo.out_color_components; ++c) {
-      image.colormap.emplace_back(cinfo.colormap[c],
-                                  cinfo.colormap[c] + cinfo.actual_number_of_colors);
-    }
-  }
-  std::size_t stride = static_cast<std::size_t>(image.width) * image.components;
-  image.samples.resize(stride * image.height);
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = image.samples.data() + cinfo.output_scanline * stride;
-    jpeg_read_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  return image;
+  return decode_jpeg(jpeg, configure);
 }
 
 // A JPEG file of exactly these pixels (components 1 or 3), without chroma

@@ -58,18 +58,27 @@ std::string make_jpeg(const FixtureImage& image) {
   return bytes;
 }
 
-DecodedImage decode_jpeg(const std::string& bytes) {
+DecodedImage decode_jpeg(const std::string& bytes, const DecodeSettings& settings) {
   jpeg_decompress_struct cinfo;
   jpeg_error_mgr jerr;
   cinfo.err = jpeg_std_error(&jerr);
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
   jpeg_read_header(&cinfo, TRUE);
+  if (settings) settings(cinfo);
   jpeg_start_decompress(&cinfo);
   DecodedImage image;
-  image.width = cinfo.output_width;
-  image.height = cinfo.output_height;
+  image.width = static_cast<int>(cinfo.output_width);
+  image.height = static_cast<int>(cinfo.output_height);
   image.components = cinfo.output_components;
+  image.quantized = cinfo.quantize_colors;
+  if (cinfo.quantize_colors) {
+    image.map_components = cinfo.out_color_components;
+    for (int c = 0; c < cinfo.out_color_components; ++c) {
+      image.colormap.emplace_back(cinfo.colormap[c],
+                                  cinfo.colormap[c] + cinfo.actual_number_of_colors);
+    }
+  }
   std::size_t stride = static_cast<std::size_t>(image.width) * image.components;
   image.samples.resize(stride * image.height);
   while (cinfo.output_scanline < cinfo.output_height) {
