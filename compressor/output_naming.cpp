@@ -13,7 +13,3 @@ std::string name_compressor_output(const std::string& input) {
   compressor_run.output_name = *path;
   return *path;
 }
-
-bool names_the_input(const std::string& input, const std::string& output) {
-  return output_names_input(input, output);
-}

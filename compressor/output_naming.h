@@ -9,6 +9,3 @@
 // output_is_folder and stores the path as output_name. An unwritable folder ends
 // the run with status 1.
 std::string name_compressor_output(const std::string& input);
-
-// True when output would overwrite input (see output_names_input).
-bool names_the_input(const std::string& input, const std::string& output);

@@ -6,6 +6,7 @@
 
 #include "frontend/addon_messages.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/program_run.h"
 
 struct LibraryError {
   int code;
@@ -22,4 +23,27 @@ inline jpeg_error_mgr* throwing_error_manager(jpeg_error_mgr* manager) {
   manager->emit_message = fuzz_silent_message;
   install_addon_messages(manager);
   return manager;
+}
+
+// Runs cycle once per input as a program's main does, each time on a codec object
+// that create makes and destroy releases, until the arguments are used up or the run
+// ends early or on a library error.
+template <typename Codec, typename Create, typename Destroy, typename Cycle>
+void run_driver_cycles(Codec* cinfo, int argc, char** argv, Create create, Destroy destroy,
+                       Cycle cycle) {
+  jpeg_error_mgr errors;
+  cinfo->err = throwing_error_manager(&errors);
+  try {
+    for (int last_done = 0; last_done < argc - 1;) {
+      create(cinfo);
+      struct Release {
+        Codec* cinfo;
+        Destroy destroy;
+        ~Release() { destroy(cinfo); }
+      } release{cinfo, destroy};
+      last_done = cycle(cinfo, argc, argv, last_done);
+    }
+  } catch (const RunEnded&) {
+  } catch (const LibraryError&) {
+  }
 }

@@ -20,7 +20,7 @@ int orvane_cycle(j_compress_ptr destination, int argc, char** argv, int) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   prepare_program_run();
   start_program(ProgramKind::Orvane, "orvane", "orvane");
-  reset_transformer_run_state();
+  reset_run_state();
   FuzzArguments arguments("orvane", data, size);
   InFolder in_work_folder(transformer_work_folder());
   try {

@@ -25,7 +25,7 @@ int orvelt_cycle(j_compress_ptr destination, int argc, char** argv, int) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   prepare_program_run();
   start_program(ProgramKind::Orvelt, "orvelt", "orvane");
-  reset_transformer_run_state();
+  reset_run_state();
   FuzzArguments arguments("orvelt", data, size);
   InFolder in_work_folder(transformer_work_folder());
   try {

@@ -28,7 +28,7 @@ int orvex_cycle(j_compress_ptr destination, int argc, char** argv, int last_done
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   prepare_program_run();
   start_program(ProgramKind::Orvex, "orvex", "orvex");
-  reset_transformer_run_state();
+  reset_run_state();
   FuzzArguments arguments("orvex", data, size);
   InFolder in_work_folder(transformer_work_folder());
   int argc = arguments.argc();

@@ -12,6 +12,7 @@
 #include "compressor/compressor_switches.h"
 #include "compressor/output_naming.h"
 #include "frontend/console.h"
+#include "frontend/output_files.h"
 #include "fuzz/discard_destination.h"
 #include "fuzz/library_errors.h"
 #include "fuzz/program_run.h"
@@ -76,17 +77,14 @@ int compress_cycle(j_compress_ptr cinfo, int argc, char** argv, int last_done) {
   jpeg_default_colorspace(cinfo);
   parse_compressor_switches(cinfo, argc, argv, last_done, true);
   const std::string output = name_compressor_output(input);
-  if (!names_the_input(input, output)) compress_stand_in_image(cinfo);
+  if (!output_names_input(input, output)) compress_stand_in_image(cinfo);
   return index;
 }
 
 // Every input is a run of its own.
 void reset_compressor_run_state() {
   compressor_run = CompressorRunState{};
-  output_is_folder = false;
-  banner_shown = false;
-  name_separator = " ";
-  overwrite_policy = OverwritePolicy::Ask;
+  reset_run_state();
 }
 
 }  // namespace
@@ -100,19 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (argc < 2 || !names_only_local_files(argc, arguments.argv())) return 0;
   InFolder in_work_folder(WorkFolder::get(kCompressorWorkFiles));
   jpeg_compress_struct cinfo;
-  jpeg_error_mgr errors;
-  cinfo.err = throwing_error_manager(&errors);
-  try {
-    for (int last_done = 0; last_done < argc - 1;) {
-      jpeg_create_compress(&cinfo);
-      struct Destroy {
-        j_compress_ptr cinfo;
-        ~Destroy() { jpeg_destroy_compress(cinfo); }
-      } destroy{&cinfo};
-      last_done = compress_cycle(&cinfo, argc, arguments.argv(), last_done);
-    }
-  } catch (const RunEnded&) {
-  } catch (const LibraryError&) {
-  }
+  run_driver_cycles(
+      &cinfo, argc, arguments.argv(), [](j_compress_ptr c) { jpeg_create_compress(c); },
+      [](j_compress_ptr c) { jpeg_destroy_compress(c); }, compress_cycle);
   return 0;
 }

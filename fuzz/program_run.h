@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "frontend/console.h"
 #include "frontend/run_end.h"
+#include "frontend/switch_values.h"
 
 // What end_run turns into inside a target. A throw, not a longjmp: the frames it
 // leaves hold strings and open files, and their destructors must run.
@@ -34,6 +36,14 @@ inline void prepare_program_run() {
     return true;
   }();
   (void)prepared;
+}
+
+// Every input is a run of its own: the run-wide state starts as at program start.
+inline void reset_run_state() {
+  output_is_folder = false;
+  banner_shown = false;
+  name_separator = " ";
+  overwrite_policy = OverwritePolicy::Ask;
 }
 
 // The fuzz input as a command line after argv[0]: one argument per line ('\n'

@@ -22,6 +22,7 @@
 #include "decompressor/marker_listing.h"
 #include "decompressor/output_naming.h"
 #include "frontend/console.h"
+#include "frontend/output_files.h"
 #include "frontend/platform.h"
 #include "fuzz/library_errors.h"
 #include "fuzz/program_run.h"
@@ -134,18 +135,10 @@ int decompress_cycle(j_decompress_ptr cinfo, int argc, char** argv, int last_don
   ImageSink* sink = create_output_sink(cinfo, output_format);
   std::optional<std::string> output =
       derive_output_path(input, output_name, output_extension(output_format));
-  if (!output || same_text_ignoring_case(input, *output) || is_same_file(input, *output))
+  if (!output || output_names_input(input, *output))
     return index;
   decode_to_memory(cinfo, sink);
   return index;
-}
-
-// Every input is a run of its own.
-void reset_decompressor_run_state() {
-  output_is_folder = false;
-  banner_shown = false;
-  name_separator = " ";
-  overwrite_policy = OverwritePolicy::Ask;
 }
 
 }  // namespace
@@ -153,25 +146,14 @@ void reset_decompressor_run_state() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   prepare_program_run();
   start_program(ProgramKind::Spoolex, "spoolex", "spoolex");
-  reset_decompressor_run_state();
+  reset_run_state();
   FuzzArguments arguments("spoolex", data, size);
   int argc = arguments.argc();
   if (argc < 2 || !names_only_local_maps(argc, arguments.argv())) return 0;
   InFolder in_work_folder(WorkFolder::get(kDecompressorWorkFiles));
   jpeg_decompress_struct cinfo;
-  jpeg_error_mgr errors;
-  cinfo.err = throwing_error_manager(&errors);
-  try {
-    for (int last_done = 0; last_done < argc - 1;) {
-      jpeg_create_decompress(&cinfo);
-      struct Destroy {
-        j_decompress_ptr cinfo;
-        ~Destroy() { jpeg_destroy_decompress(cinfo); }
-      } destroy{&cinfo};
-      last_done = decompress_cycle(&cinfo, argc, arguments.argv(), last_done);
-    }
-  } catch (const RunEnded&) {
-  } catch (const LibraryError&) {
-  }
+  run_driver_cycles(
+      &cinfo, argc, arguments.argv(), [](j_decompress_ptr c) { jpeg_create_decompress(c); },
+      [](j_decompress_ptr c) { jpeg_destroy_decompress(c); }, decompress_cycle);
   return 0;
 }

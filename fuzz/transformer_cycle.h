@@ -25,14 +25,6 @@ inline const std::string& transformer_work_folder() {
   return WorkFolder::get(kTransformerWorkFiles);
 }
 
-// Every input is a run of its own.
-inline void reset_transformer_run_state() {
-  banner_shown = false;
-  output_is_folder = false;
-  name_separator = " ";
-  overwrite_policy = OverwritePolicy::Ask;
-}
-
 // A scan script is read only in the second parse and only from a plain name in the
 // work folder: a path elsewhere could name a terminal or a pipe that never ends.
 inline bool scan_script_is_local() {
