@@ -283,6 +283,29 @@ inline TransformRequest request_for(TransformKind kind, bool trim_edges = false,
   return request;
 }
 
+// The frame transform_frame gives request on jpeg's header, as the driver asks for
+// it before it places a crop.
+inline TransformFrame frame_of(const std::string& jpeg, const TransformRequest& request) {
+  struct Job {
+    jpeg_decompress_struct cinfo;
+    ThrowingErrors errors;
+    std::jmp_buf escape;
+  };
+  auto job = std::make_unique<Job>();
+  jpeg_decompress_struct& cinfo = job->cinfo;
+  cinfo.err = throwing_errors(&job->errors, &job->escape);
+  jpeg_create_decompress(&cinfo);
+  if (setjmp(job->escape)) {
+    jpeg_destroy_decompress(&cinfo);
+    throw std::runtime_error(std::string("frame: ") + job->errors.message);
+  }
+  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
+  jpeg_read_header(&cinfo, TRUE);
+  TransformFrame frame = transform_frame(&cinfo, request);
+  jpeg_destroy_decompress(&cinfo);
+  return frame;
+}
+
 // The engine between the library calls in the driver's order. max_memory 0 keeps the
 // library's default limit.
 struct EngineJob {
