@@ -22,6 +22,7 @@
 
 #include "bench/engine_file.h"
 #include "bench/large_jpeg.h"
+#include "bench/process_memory.h"
 
 namespace {
 
@@ -44,14 +45,6 @@ struct Run {
   long output_bytes;
 };
 
-long status_kilobytes(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.compare(0, field.size(), field) == 0) return std::stol(line.substr(field.size()));
-  return -1;
-}
-
 long file_bytes(const std::string& path) {
   std::ifstream file(path, std::ios::binary | std::ios::ate);
   return file ? static_cast<long>(file.tellg()) : -1;
@@ -69,7 +62,7 @@ Run run_once(const Job& job, const std::string& input, const std::string& output
     close(channel[0]);
     TransformRequest request{};
     request.kind = job.kind;
-    std::ofstream("/proc/self/clear_refs") << "5";  // peak from here on
+    reset_peak_memory();
     long before = status_kilobytes("VmRSS:");
     auto start = std::chrono::steady_clock::now();
     transform_file(input, output, request, 0, job.crop);

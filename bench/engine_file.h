@@ -64,7 +64,8 @@ inline void transform_file(const std::string& input, const std::string& output,
   plan_transform_workspace(&source, &request);
   jvirt_barray_ptr* source_arrays = jpeg_read_coefficients(&source);
   jpeg_copy_critical_parameters(&source, &destination);
-  jvirt_barray_ptr* arrays = adjust_transform_output(&source, &destination, source_arrays, &request);
+  jvirt_barray_ptr* arrays =
+      adjust_transform_output(&source, &destination, source_arrays, &request);
   destination.optimize_coding = TRUE;
   jpeg_stdio_dest(&destination, out);
   jpeg_write_coefficients(&destination, arrays);

@@ -4,30 +4,19 @@
 //   transform_memory [input.jpg [limit_in_kilobytes]]
 //
 // It first makes a 48-megapixel (8000x6000) 4:2:0 JPEG: at the input path when that
-// file does not exist yet (and keeps it), else in the temporary folder. The limit defaults to 8000 (8 MB), as "-maxmemory 8m" gives; 0 means
-// no limit. The target is a peak under 64 MB.
+// file does not exist yet (and keeps it), else in the temporary folder. The limit
+// defaults to 8000 (8 MB), as "-maxmemory 8m" gives; 0 means no limit. The target is
+// a peak under 64 MB.
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "bench/engine_file.h"
 #include "bench/large_jpeg.h"
-
-namespace {
-
-long status_kilobytes(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.compare(0, field.size(), field) == 0) return std::stol(line.substr(field.size()));
-  return -1;
-}
-
-}  // namespace
+#include "bench/process_memory.h"
 
 int main(int argc, char** argv) {
   bool temporary = argc < 2;
@@ -38,7 +27,7 @@ int main(int argc, char** argv) {
   }
   std::string output = temp_path("transform_memory_out");
 
-  std::ofstream("/proc/self/clear_refs") << "5";  // peak from here on
+  reset_peak_memory();
   long before = status_kilobytes("VmRSS:");
   TransformRequest request{};
   request.kind = TransformKind::Rotate90;

@@ -86,9 +86,10 @@ JDIMENSION trimmed_to_whole_imcus(JDIMENSION extent, JDIMENSION imcu) {
 // edge carries the strip there as the transform left it (in place on its mirrored
 // axis); with trimming the frame already ends at the last whole iMCU, so the strip
 // is gone and a crop reaching past it is cut there. A crop that ends inside the
-// frame holds only exactly moved blocks; its own last block column and row are
-// partial in the output, which loses nothing. The corner lies on the frame's iMCU
-// grid, so every block of the crop is a whole block of the frame.
+// frame holds only exactly moved blocks, trimmed or not; where its right or bottom
+// edge cuts through blocks, the output keeps them whole and shows only the pixels
+// inside. The corner lies on the frame's iMCU grid, so every block of the crop is a
+// block of the frame as it stands.
 Placement placement_of(j_decompress_ptr source, const TransformRequest& request) {
   Placement placement{};
   placement.frame = transform_frame(source, request);

@@ -33,19 +33,18 @@ struct MirrorMoves {
   BlockOperation corner;        // column >= W, row >= H
 };
 
-constexpr MirrorMoves kCopy = {false, false, move_block<Negated::None>,
-                               move_block<Negated::None>, move_block<Negated::None>,
-                               move_block<Negated::None>};
-constexpr MirrorMoves kFlipHorizontal = {true, false, move_block<Negated::OddColumns>,
-                                         move_block<Negated::None>,
-                                         move_block<Negated::OddColumns>,
-                                         move_block<Negated::None>};
-constexpr MirrorMoves kFlipVertical = {false, true, move_block<Negated::OddRows>,
-                                       move_block<Negated::OddRows>, move_block<Negated::None>,
-                                       move_block<Negated::None>};
-constexpr MirrorMoves kRotate180 = {true, true, move_block<Negated::Both>,
-                                    move_block<Negated::OddRows>,
-                                    move_block<Negated::OddColumns>, move_block<Negated::None>};
+constexpr MirrorMoves kCopy = {
+    false, false, move_block<Negated::None>, move_block<Negated::None>,
+    move_block<Negated::None>, move_block<Negated::None>};
+constexpr MirrorMoves kFlipHorizontal = {
+    true, false, move_block<Negated::OddColumns>, move_block<Negated::None>,
+    move_block<Negated::OddColumns>, move_block<Negated::None>};
+constexpr MirrorMoves kFlipVertical = {
+    false, true, move_block<Negated::OddRows>, move_block<Negated::OddRows>,
+    move_block<Negated::None>, move_block<Negated::None>};
+constexpr MirrorMoves kRotate180 = {
+    true, true, move_block<Negated::Both>, move_block<Negated::OddRows>,
+    move_block<Negated::OddColumns>, move_block<Negated::None>};
 
 const MirrorMoves& mirror_moves_of(TransformKind kind) {
   switch (kind) {
