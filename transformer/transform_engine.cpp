@@ -1,11 +1,12 @@
 #include "transformer/transform.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "transformer/transform_engine_blocks.h"
 
 extern "C" {
-#include <jpegint.h>  // jround_up
+#include <jpegint.h>  // jdiv_round_up, jround_up
 }
 
 namespace {
@@ -28,38 +29,110 @@ constexpr OutputResize kOutputResize[] = {
     /* Rotate270 */ {true, false, true},
 };
 
-enum class WorkspaceShape { None, SameAxes, SwappedAxes };
-
-constexpr WorkspaceShape kWorkspaceShape[] = {
-    /* None */ WorkspaceShape::None,
-    /* FlipHorizontal */ WorkspaceShape::None,
-    /* FlipVertical */ WorkspaceShape::SameAxes,
-    /* Transpose */ WorkspaceShape::SwappedAxes,
-    /* Transverse */ WorkspaceShape::SwappedAxes,
-    /* Rotate90 */ WorkspaceShape::SwappedAxes,
-    /* Rotate180 */ WorkspaceShape::SameAxes,
-    /* Rotate270 */ WorkspaceShape::SwappedAxes,
+// Kinds that cannot write the whole frame into the source arrays themselves. A crop
+// always needs a workspace of its own size.
+constexpr bool kNeedsWorkspace[] = {
+    /* None */ false,
+    /* FlipHorizontal */ false,
+    /* FlipVertical */ true,
+    /* Transpose */ true,
+    /* Transverse */ true,
+    /* Rotate90 */ true,
+    /* Rotate180 */ true,
+    /* Rotate270 */ true,
 };
 
 int kind_index(TransformKind kind) { return static_cast<int>(kind); }
+
+const OutputResize& resize_of(TransformKind kind) { return kOutputResize[kind_index(kind)]; }
 
 bool reduces_to_luminance(j_decompress_ptr source, const TransformRequest& request) {
   return request.to_grayscale && source->jpeg_color_space == JCS_YCbCr &&
          source->num_components == 3;
 }
 
-// Rounded up to whole sampling groups, so the block routines never test bounds.
-jvirt_barray_ptr request_workspace(j_decompress_ptr source, const jpeg_component_info& comp,
-                                   WorkspaceShape shape) {
-  JDIMENSION columns = jround_up(comp.width_in_blocks, comp.h_samp_factor);
-  JDIMENSION rows = jround_up(comp.height_in_blocks, comp.v_samp_factor);
-  JDIMENSION max_access = comp.v_samp_factor;
-  if (shape == WorkspaceShape::SwappedAxes) {
-    std::swap(columns, rows);
-    max_access = comp.h_samp_factor;
+// The colour spaces force_grayscale converts; it refuses the others.
+bool becomes_grayscale(j_decompress_ptr source, const TransformRequest& request) {
+  return reduces_to_luminance(source, request) ||
+         (request.to_grayscale && source->jpeg_color_space == JCS_GRAYSCALE &&
+          source->num_components == 1);
+}
+
+struct Sampling {
+  int h, v;
+};
+
+// The factors adjust_transform_output gives destination component ci.
+Sampling output_sampling(j_decompress_ptr source, const TransformRequest& request, int ci) {
+  if (becomes_grayscale(source, request)) return {1, 1};
+  const jpeg_component_info& comp = source->comp_info[ci];
+  if (resize_of(request.kind).swap_axes) return {comp.v_samp_factor, comp.h_samp_factor};
+  return {comp.h_samp_factor, comp.v_samp_factor};
+}
+
+int carried_components(j_decompress_ptr source, const TransformRequest& request) {
+  return reduces_to_luminance(source, request) ? 1 : source->num_components;
+}
+
+// An extent smaller than one iMCU is kept as it is rather than cut to nothing.
+JDIMENSION trimmed_to_whole_imcus(JDIMENSION extent, JDIMENSION imcu) {
+  JDIMENSION whole = extent / imcu;
+  return whole > 0 ? whole * imcu : extent;
+}
+
+// How a crop meets the edge strips that a transform cannot move: it is cut out of
+// the frame, the image the transform writes without it, so those strips follow the
+// same rules. Without trimming, a crop that reaches the frame's right or bottom
+// edge carries the strip there as the transform left it (in place on its mirrored
+// axis); with trimming the frame already ends at the last whole iMCU, so the strip
+// is gone and a crop reaching past it is cut there. A crop that ends inside the
+// frame holds only exactly moved blocks, trimmed or not; where its right or bottom
+// edge cuts through blocks, the output keeps them whole and shows only the pixels
+// inside. The corner lies on the frame's iMCU grid, so every block of the crop is a
+// block of the frame as it stands.
+Placement placement_of(j_decompress_ptr source, const TransformRequest& request) {
+  Placement placement{};
+  placement.frame = transform_frame(source, request);
+  placement.width = placement.frame.width;
+  placement.height = placement.frame.height;
+  if (request.crop) {
+    placement.x = request.crop_x;
+    placement.y = request.crop_y;
+    placement.width = request.crop_width;
+    placement.height = request.crop_height;
   }
+  return placement;
+}
+
+bool lies_on_grid_inside(JDIMENSION start, JDIMENSION extent, JDIMENSION imcu,
+                         JDIMENSION frame_extent) {
+  return start % imcu == 0 && start < frame_extent && extent > 0 &&
+         extent <= frame_extent - start;
+}
+
+// The block routines trust the crop to stay inside the source arrays.
+void check_crop(j_decompress_ptr source, const Placement& placement) {
+  const TransformFrame& frame = placement.frame;
+  if (!lies_on_grid_inside(placement.x, placement.width, frame.imcu_width, frame.width) ||
+      !lies_on_grid_inside(placement.y, placement.height, frame.imcu_height, frame.height))
+    ERREXIT(source, JERR_BAD_CROP_SPEC);
+}
+
+// The library's size of a component in blocks, rounded up to whole sampling
+// groups, so that the block routines never test bounds.
+JDIMENSION padded_blocks(JDIMENSION pixels, int factor, JDIMENSION imcu) {
+  JDIMENSION blocks = static_cast<JDIMENSION>(
+      jdiv_round_up(static_cast<long>(pixels) * factor, static_cast<long>(imcu)));
+  return static_cast<JDIMENSION>(jround_up(blocks, factor));
+}
+
+// As large as the destination component will be: the crop, or the whole frame.
+jvirt_barray_ptr request_workspace(j_decompress_ptr source, const Placement& placement,
+                                   Sampling sampling) {
+  JDIMENSION columns = padded_blocks(placement.width, sampling.h, placement.frame.imcu_width);
+  JDIMENSION rows = padded_blocks(placement.height, sampling.v, placement.frame.imcu_height);
   return (*source->mem->request_virt_barray)(reinterpret_cast<j_common_ptr>(source), JPOOL_IMAGE,
-                                             FALSE, columns, rows, max_access);
+                                             FALSE, columns, rows, sampling.v);
 }
 
 bool component_zero_is_finest(j_compress_ptr destination) {
@@ -93,8 +166,8 @@ void transpose_quant_table(JQUANT_TBL* table) {
       std::swap(table->quantval[DCTSIZE * i + j], table->quantval[DCTSIZE * j + i]);
 }
 
+// The size follows from the placement.
 void swap_output_axes(j_compress_ptr destination) {
-  std::swap(destination->image_width, destination->image_height);
   for (int ci = 0; ci < destination->num_components; ++ci) {
     jpeg_component_info& comp = destination->comp_info[ci];
     std::swap(comp.h_samp_factor, comp.v_samp_factor);
@@ -103,34 +176,10 @@ void swap_output_axes(j_compress_ptr destination) {
     if (table != nullptr) transpose_quant_table(table);
 }
 
-// The library computes its own maximum only in jpeg_write_coefficients.
-int largest_factor(j_compress_ptr destination, int jpeg_component_info::*factor) {
-  int largest = 1;
-  for (int ci = 0; ci < destination->num_components; ++ci)
-    if (destination->comp_info[ci].*factor > largest) largest = destination->comp_info[ci].*factor;
-  return largest;
-}
-
-// An extent smaller than one iMCU is kept as it is rather than cut to nothing.
-void trim_to_whole_imcus(JDIMENSION* extent, int largest) {
-  JDIMENSION imcu = DCTSIZE * static_cast<JDIMENSION>(largest);
-  JDIMENSION whole = *extent / imcu;
-  if (whole > 0) *extent = whole * imcu;
-}
-
-void trim_to_whole_mcu_columns(j_compress_ptr destination) {
-  trim_to_whole_imcus(&destination->image_width,
-                      largest_factor(destination, &jpeg_component_info::h_samp_factor));
-}
-
-void trim_to_whole_mcu_rows(j_compress_ptr destination) {
-  trim_to_whole_imcus(&destination->image_height,
-                      largest_factor(destination, &jpeg_component_info::v_samp_factor));
-}
-
 }  // namespace
 
-ComponentGeometry destination_geometry(j_compress_ptr destination, int ci) {
+ComponentGeometry destination_geometry(j_compress_ptr destination, const Placement& placement,
+                                       int ci) {
   const jpeg_component_info& comp = destination->comp_info[ci];
   ComponentGeometry geometry;
   geometry.h = comp.h_samp_factor;
@@ -139,65 +188,72 @@ ComponentGeometry destination_geometry(j_compress_ptr destination, int ci) {
   geometry.height_blocks = comp.height_in_blocks;
   JDIMENSION imcu_width = DCTSIZE * destination->max_h_samp_factor;
   JDIMENSION imcu_height = DCTSIZE * destination->max_v_samp_factor;
-  geometry.whole_width = destination->image_width / imcu_width * geometry.h;
-  geometry.whole_height = destination->image_height / imcu_height * geometry.v;
+  geometry.offset_x = placement.x / imcu_width * geometry.h;
+  geometry.offset_y = placement.y / imcu_height * geometry.v;
+  geometry.whole_width = placement.frame.width / imcu_width * geometry.h;
+  geometry.whole_height = placement.frame.height / imcu_height * geometry.v;
   geometry.padded_width = jround_up(geometry.width_blocks, geometry.h);
   geometry.padded_height = jround_up(geometry.height_blocks, geometry.v);
   return geometry;
 }
 
+TransformFrame transform_frame(j_decompress_ptr source, const TransformRequest& request) {
+  int largest_h = 1, largest_v = 1;
+  for (int ci = 0; ci < carried_components(source, request); ++ci) {
+    Sampling sampling = output_sampling(source, request, ci);
+    largest_h = std::max(largest_h, sampling.h);
+    largest_v = std::max(largest_v, sampling.v);
+  }
+  TransformFrame frame{source->image_width, source->image_height,
+                       DCTSIZE * static_cast<JDIMENSION>(largest_h),
+                       DCTSIZE * static_cast<JDIMENSION>(largest_v)};
+  const OutputResize& resize = resize_of(request.kind);
+  if (resize.swap_axes) std::swap(frame.width, frame.height);
+  // Trimming works on the output's axes, so it follows the swap.
+  if (request.trim_edges) {
+    if (resize.trim_columns) frame.width = trimmed_to_whole_imcus(frame.width, frame.imcu_width);
+    if (resize.trim_rows) frame.height = trimmed_to_whole_imcus(frame.height, frame.imcu_height);
+  }
+  return frame;
+}
+
 void plan_transform_workspace(j_decompress_ptr source, TransformRequest* request) {
-  request->component_count = reduces_to_luminance(source, *request) ? 1 : source->num_components;
+  request->component_count = carried_components(source, *request);
   request->workspace_arrays = nullptr;
-  WorkspaceShape shape = kWorkspaceShape[kind_index(request->kind)];
-  if (shape == WorkspaceShape::None) return;
+  Placement placement = placement_of(source, *request);
+  if (request->crop) check_crop(source, placement);
+  if (!request->crop && !kNeedsWorkspace[kind_index(request->kind)]) return;
   auto* arrays = static_cast<jvirt_barray_ptr*>((*source->mem->alloc_small)(
       reinterpret_cast<j_common_ptr>(source), JPOOL_IMAGE,
       sizeof(jvirt_barray_ptr) * request->component_count));
   for (int ci = 0; ci < request->component_count; ++ci)
-    arrays[ci] = request_workspace(source, source->comp_info[ci], shape);
+    arrays[ci] = request_workspace(source, placement, output_sampling(source, *request, ci));
   request->workspace_arrays = arrays;
 }
 
-jvirt_barray_ptr* adjust_transform_output(j_decompress_ptr, j_compress_ptr destination,
+jvirt_barray_ptr* adjust_transform_output(j_decompress_ptr source, j_compress_ptr destination,
                                           jvirt_barray_ptr* source_arrays,
                                           TransformRequest* request) {
   if (request->to_grayscale) force_grayscale(destination);
-  const OutputResize& resize = kOutputResize[kind_index(request->kind)];
-  // Trimming works on the output's axes, so it follows the swap.
-  if (resize.swap_axes) swap_output_axes(destination);
-  if (request->trim_edges) {
-    if (resize.trim_columns) trim_to_whole_mcu_columns(destination);
-    if (resize.trim_rows) trim_to_whole_mcu_rows(destination);
-  }
+  if (resize_of(request->kind).swap_axes) swap_output_axes(destination);
+  Placement placement = placement_of(source, *request);
+  destination->image_width = placement.width;
+  destination->image_height = placement.height;
   return request->workspace_arrays != nullptr ? request->workspace_arrays : source_arrays;
 }
 
 void execute_transform(j_decompress_ptr source, j_compress_ptr destination,
                        jvirt_barray_ptr* source_arrays, TransformRequest* request) {
   jvirt_barray_ptr* workspace = request->workspace_arrays;
-  switch (request->kind) {
-    case TransformKind::None: break;
-    case TransformKind::FlipHorizontal:
-      flip_blocks_horizontal(source, destination, source_arrays);
-      break;
-    case TransformKind::FlipVertical:
-      flip_blocks_vertical(source, destination, source_arrays, workspace);
-      break;
-    case TransformKind::Transpose:
-      transpose_blocks(source, destination, source_arrays, workspace);
-      break;
-    case TransformKind::Transverse:
-      transverse_blocks(source, destination, source_arrays, workspace);
-      break;
-    case TransformKind::Rotate90:
-      rotate_blocks_90(source, destination, source_arrays, workspace);
-      break;
-    case TransformKind::Rotate180:
-      rotate_blocks_180(source, destination, source_arrays, workspace);
-      break;
-    case TransformKind::Rotate270:
-      rotate_blocks_270(source, destination, source_arrays, workspace);
-      break;
+  if (workspace == nullptr) {
+    if (request->kind == TransformKind::FlipHorizontal)
+      flip_blocks_in_place(source, destination, source_arrays);
+    return;
+  }
+  Placement placement = placement_of(source, *request);
+  if (resize_of(request->kind).swap_axes) {
+    transpose_blocks(source, destination, placement, request->kind, source_arrays, workspace);
+  } else {
+    mirror_blocks(source, destination, placement, request->kind, source_arrays, workspace);
   }
 }

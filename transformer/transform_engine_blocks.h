@@ -5,16 +5,28 @@
 #include <cstring>
 
 #include "frontend/jpeg.h"
+#include "transformer/transform.h"
+
+// Where the destination lies in the transformed image, in pixels: the whole frame,
+// or a crop with its corner on the frame's iMCU grid.
+struct Placement {
+  TransformFrame frame;
+  JDIMENSION x, y;
+  JDIMENSION width, height;
+};
 
 // One destination component, in blocks, after jpeg_write_coefficients fixed it.
+// Destination block (bx, by) is block (X + bx, Y + by) of the transformed image.
 struct ComponentGeometry {
   JDIMENSION h, v;                         // sampling factors
   JDIMENSION width_blocks, height_blocks;  // WB, HB
-  JDIMENSION whole_width, whole_height;    // W, H: the extent made of whole iMCUs
+  JDIMENSION offset_x, offset_y;           // X, Y: whole sampling groups
+  JDIMENSION whole_width, whole_height;    // W, H: the frame's extent made of whole iMCUs
   JDIMENSION padded_width, padded_height;  // WB, HB rounded up to whole h, v groups
 };
 
-ComponentGeometry destination_geometry(j_compress_ptr destination, int ci);
+ComponentGeometry destination_geometry(j_compress_ptr destination, const Placement& placement,
+                                       int ci);
 
 // Rows of a source or workspace array: the source object's memory manager owns both.
 inline JBLOCKARRAY access_block_rows(j_decompress_ptr source, jvirt_barray_ptr array,
@@ -80,19 +92,19 @@ void transpose_block(const JCOEF* in, JCOEF* out) {
 
 using BlockOperation = void (*)(const JCOEF* in, JCOEF* out);
 
-// The block routines, one per transform kind. Each loops over the destination's
-// components; all array access goes through the source object's memory manager.
-void flip_blocks_horizontal(j_decompress_ptr source, j_compress_ptr destination,
-                            jvirt_barray_ptr* source_arrays);
-void flip_blocks_vertical(j_decompress_ptr source, j_compress_ptr destination,
-                          jvirt_barray_ptr* source_arrays, jvirt_barray_ptr* workspace_arrays);
-void rotate_blocks_180(j_decompress_ptr source, j_compress_ptr destination,
-                       jvirt_barray_ptr* source_arrays, jvirt_barray_ptr* workspace_arrays);
+// The block routines. Each loops over the destination's components; all array
+// access goes through the source object's memory manager.
+
+// FlipHorizontal of the whole frame, in place in the source arrays.
+void flip_blocks_in_place(j_decompress_ptr source, j_compress_ptr destination,
+                          jvirt_barray_ptr* source_arrays);
+
+// Into the workspace: the kinds that keep the axes (None copies).
+void mirror_blocks(j_decompress_ptr source, j_compress_ptr destination,
+                   const Placement& placement, TransformKind kind,
+                   jvirt_barray_ptr* source_arrays, jvirt_barray_ptr* workspace_arrays);
+
+// Into the workspace: the kinds that swap them.
 void transpose_blocks(j_decompress_ptr source, j_compress_ptr destination,
+                      const Placement& placement, TransformKind kind,
                       jvirt_barray_ptr* source_arrays, jvirt_barray_ptr* workspace_arrays);
-void transverse_blocks(j_decompress_ptr source, j_compress_ptr destination,
-                       jvirt_barray_ptr* source_arrays, jvirt_barray_ptr* workspace_arrays);
-void rotate_blocks_90(j_decompress_ptr source, j_compress_ptr destination,
-                      jvirt_barray_ptr* source_arrays, jvirt_barray_ptr* workspace_arrays);
-void rotate_blocks_270(j_decompress_ptr source, j_compress_ptr destination,
-                       jvirt_barray_ptr* source_arrays, jvirt_barray_ptr* workspace_arrays);

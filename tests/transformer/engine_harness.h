@@ -225,7 +225,10 @@ inline std::string encode(const CoefficientImage& image) {
   return job->output.bytes();
 }
 
-inline CoefficientImage decode(const std::string& bytes) {
+// What read returns for a decompressor that has read the header of bytes; a codec
+// error throws, its message headed by what.
+template <typename Read>
+auto with_header(const std::string& bytes, const char* what, Read read) {
   struct Job {
     jpeg_decompress_struct cinfo;
     ThrowingErrors errors;
@@ -237,41 +240,48 @@ inline CoefficientImage decode(const std::string& bytes) {
   jpeg_create_decompress(&cinfo);
   if (setjmp(job->escape)) {
     jpeg_destroy_decompress(&cinfo);
-    throw std::runtime_error(std::string("decode: ") + job->errors.message);
+    throw std::runtime_error(std::string(what) + ": " + job->errors.message);
   }
   jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
   jpeg_read_header(&cinfo, TRUE);
-  jvirt_barray_ptr* arrays = jpeg_read_coefficients(&cinfo);
-  CoefficientImage image;
-  image.width = cinfo.image_width;
-  image.height = cinfo.image_height;
-  image.space = cinfo.jpeg_color_space;
-  for (int ci = 0; ci < cinfo.num_components; ++ci) {
-    const jpeg_component_info& info = cinfo.comp_info[ci];
-    Component comp;
-    comp.h = info.h_samp_factor;
-    comp.v = info.v_samp_factor;
-    comp.quant_table = info.quant_tbl_no;
-    comp.blocks_wide = info.width_in_blocks;
-    comp.blocks_high = info.height_in_blocks;
-    comp.coefficients.resize(static_cast<std::size_t>(comp.blocks_wide) * comp.blocks_high *
-                             kBlockSize);
-    for (int by = 0; by < comp.blocks_high; ++by) {
-      JBLOCKARRAY row = rows_of(reinterpret_cast<j_common_ptr>(&cinfo), arrays[ci], by, 1, false);
-      for (int bx = 0; bx < comp.blocks_wide; ++bx)
-        std::copy_n(row[0][bx], kBlockSize, comp.block(bx, by));
-    }
-    image.components.push_back(std::move(comp));
-  }
-  for (int slot = 0; slot < NUM_QUANT_TBLS; ++slot) {
-    if (cinfo.quant_tbl_ptrs[slot] == nullptr) continue;
-    QuantTable table;
-    std::copy_n(cinfo.quant_tbl_ptrs[slot]->quantval, kBlockSize, table.begin());
-    image.quant_tables[slot] = table;
-  }
-  jpeg_finish_decompress(&cinfo);
+  auto result = read(cinfo);
   jpeg_destroy_decompress(&cinfo);
-  return image;
+  return result;
+}
+
+inline CoefficientImage decode(const std::string& bytes) {
+  return with_header(bytes, "decode", [](jpeg_decompress_struct& cinfo) {
+    jvirt_barray_ptr* arrays = jpeg_read_coefficients(&cinfo);
+    CoefficientImage image;
+    image.width = cinfo.image_width;
+    image.height = cinfo.image_height;
+    image.space = cinfo.jpeg_color_space;
+    for (int ci = 0; ci < cinfo.num_components; ++ci) {
+      const jpeg_component_info& info = cinfo.comp_info[ci];
+      Component comp;
+      comp.h = info.h_samp_factor;
+      comp.v = info.v_samp_factor;
+      comp.quant_table = info.quant_tbl_no;
+      comp.blocks_wide = info.width_in_blocks;
+      comp.blocks_high = info.height_in_blocks;
+      comp.coefficients.resize(static_cast<std::size_t>(comp.blocks_wide) * comp.blocks_high *
+                               kBlockSize);
+      for (int by = 0; by < comp.blocks_high; ++by) {
+        JBLOCKARRAY row = rows_of(reinterpret_cast<j_common_ptr>(&cinfo), arrays[ci], by, 1, false);
+        for (int bx = 0; bx < comp.blocks_wide; ++bx)
+          std::copy_n(row[0][bx], kBlockSize, comp.block(bx, by));
+      }
+      image.components.push_back(std::move(comp));
+    }
+    for (int slot = 0; slot < NUM_QUANT_TBLS; ++slot) {
+      if (cinfo.quant_tbl_ptrs[slot] == nullptr) continue;
+      QuantTable table;
+      std::copy_n(cinfo.quant_tbl_ptrs[slot]->quantval, kBlockSize, table.begin());
+      image.quant_tables[slot] = table;
+    }
+    jpeg_finish_decompress(&cinfo);
+    return image;
+  });
 }
 
 inline TransformRequest request_for(TransformKind kind, bool trim_edges = false,
@@ -281,6 +291,14 @@ inline TransformRequest request_for(TransformKind kind, bool trim_edges = false,
   request.trim_edges = trim_edges;
   request.to_grayscale = to_grayscale;
   return request;
+}
+
+// The frame transform_frame gives request on jpeg's header, as the driver asks for
+// it before it places a crop.
+inline TransformFrame frame_of(const std::string& jpeg, const TransformRequest& request) {
+  return with_header(jpeg, "frame", [&request](jpeg_decompress_struct& cinfo) {
+    return transform_frame(&cinfo, request);
+  });
 }
 
 // The engine between the library calls in the driver's order. max_memory 0 keeps the

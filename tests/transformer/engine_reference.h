@@ -98,4 +98,34 @@ inline CoefficientImage reference_transform(const CoefficientImage& in, Transfor
   return out;
 }
 
+// The region of `in` with its corner at pixel (x, y) on the iMCU grid: every block
+// of the region as it stands in `in`, tables and sampling kept.
+inline CoefficientImage reference_crop(const CoefficientImage& in, int x, int y, int width,
+                                       int height) {
+  CoefficientImage out = in;
+  out.width = width;
+  out.height = height;
+  size_components(&out);
+  int largest_h = 1, largest_v = 1;
+  for (const Component& comp : in.components) {
+    largest_h = std::max(largest_h, comp.h);
+    largest_v = std::max(largest_v, comp.v);
+  }
+  if (x % (DCTSIZE * largest_h) != 0 || y % (DCTSIZE * largest_v) != 0)
+    throw std::logic_error("crop corner off the iMCU grid");
+  for (std::size_t ci = 0; ci < in.components.size(); ++ci) {
+    const Component& from = in.components[ci];
+    Component& comp = out.components[ci];
+    int first_x = x / (DCTSIZE * largest_h) * comp.h;
+    int first_y = y / (DCTSIZE * largest_v) * comp.v;
+    if (first_x + comp.blocks_wide > from.blocks_wide ||
+        first_y + comp.blocks_high > from.blocks_high)
+      throw std::logic_error("crop beyond the image");
+    for (int by = 0; by < comp.blocks_high; ++by)
+      for (int bx = 0; bx < comp.blocks_wide; ++bx)
+        std::copy_n(from.block(first_x + bx, first_y + by), kBlockSize, comp.block(bx, by));
+  }
+  return out;
+}
+
 }  // namespace engine_test
