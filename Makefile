@@ -8,7 +8,7 @@ FUZZ_BUILD ?= build-fuzz
 # compiler's new warning does not stop a user's build.
 WERROR ?= OFF
 
-.PHONY: all setup configure check check-asan check-install demo install uninstall bench fuzz fuzz-replay clean
+.PHONY: all setup configure check check-asan check-install check-fresh demo install uninstall bench fuzz fuzz-replay clean
 
 all: setup configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -39,6 +39,11 @@ uninstall:
 # Installs into a temporary prefix, checks the programs and manual pages, uninstalls.
 check-install: all
 	@scripts/check_install.sh $(BUILD)
+
+# The README's fresh-machine commands on a minimal Debian 12 (needs root, debootstrap
+# and the package servers; a few minutes).
+check-fresh:
+	@scripts/check_fresh_debian.sh
 
 bench: all
 	@bench/run.sh $(BUILD)
