@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <csetjmp>
 #include <cstring>
 
 #include "frontend/jpeg.h"
 #include "frontend/virtual_array_layout.h"
+#include "tests/frontend/virtual_arrays.h"
 
 extern "C" {
 #include <jpegint.h>
@@ -17,63 +17,30 @@ extern "C" {
 
 namespace {
 
+using namespace virtual_arrays;
+
 constexpr char kControlBlockMismatch[] =
     "the library's virtual-array control block no longer matches "
     "frontend/virtual_array_layout.h: the memory back end would misread it";
 
-struct TrappingErrorManager {
-  jpeg_error_mgr pub;  // first: the library sees only this
-  std::jmp_buf escape;
-};
-
-void trap_error(j_common_ptr cinfo) {
-  std::longjmp(reinterpret_cast<TrappingErrorManager*>(cinfo->err)->escape, 1);
-}
-
-enum class Kind { Samples, Blocks };
-
-// Two arrays of one kind, each several times the memory limit; the height is whole
-// strips of maxaccess rows.
-struct ArrayCase {
-  const char* name;
-  Kind kind;
-  JDIMENSION width;  // samples or blocks per row
-  JDIMENSION height;
-  JDIMENSION maxaccess;
-
-  long row_bytes() const {
-    return static_cast<long>(width) * (kind == Kind::Samples ? sizeof(JSAMPLE) : sizeof(JBLOCK));
-  }
-};
-
-constexpr long kLimit = 200'000;
-
+// One case for each kind; each requests two arrays several times the memory limit,
+// as high as a whole number of strips.
 constexpr ArrayCase kCases[] = {
     {"sample arrays", Kind::Samples, 3001, 296, 8},
     {"block arrays", Kind::Blocks, 100, 200, 4},
 };
 
-const VirtualArrayControl* request(j_common_ptr cinfo, const ArrayCase& c, boolean pre_zero) {
-  jpeg_memory_mgr* mem = cinfo->mem;
-  if (c.kind == Kind::Samples)
-    return reinterpret_cast<const VirtualArrayControl*>(mem->request_virt_sarray(
-        cinfo, JPOOL_IMAGE, pre_zero, c.width, c.height, c.maxaccess));
-  return reinterpret_cast<const VirtualArrayControl*>(
-      mem->request_virt_barray(cinfo, JPOOL_IMAGE, pre_zero, c.width, c.height, c.maxaccess));
+constexpr long kLimit = 200'000;
+
+const VirtualArrayControl* control_block(const VirtualArray& array) {
+  if (array.samples != nullptr) return reinterpret_cast<const VirtualArrayControl*>(array.samples);
+  return reinterpret_cast<const VirtualArrayControl*>(array.blocks);
 }
 
-// The library's row pointers for rows start.. of the array, writable.
-unsigned char** access(j_common_ptr cinfo, const VirtualArrayControl* array, const ArrayCase& c,
-                       JDIMENSION start) {
-  jpeg_memory_mgr* mem = cinfo->mem;
-  if (c.kind == Kind::Samples) {
-    auto* samples = reinterpret_cast<jvirt_sarray_ptr>(const_cast<VirtualArrayControl*>(array));
-    return reinterpret_cast<unsigned char**>(
-        mem->access_virt_sarray(cinfo, samples, start, c.maxaccess, TRUE));
-  }
-  auto* blocks = reinterpret_cast<jvirt_barray_ptr>(const_cast<VirtualArrayControl*>(array));
-  return reinterpret_cast<unsigned char**>(
-      mem->access_virt_barray(cinfo, blocks, start, c.maxaccess, TRUE));
+// The address of the library's row pointers for a strip.
+unsigned char** row_pointers(const Strip& strip) {
+  if (strip.samples != nullptr) return reinterpret_cast<unsigned char**>(strip.samples);
+  return reinterpret_cast<unsigned char**>(strip.blocks);
 }
 
 long file_bytes(std::FILE* file) {
@@ -85,12 +52,13 @@ long file_bytes(std::FILE* file) {
 // fills the arrays under the limit. Only plain values live here: the library's error
 // exit may jump out of this frame.
 void check_control_blocks(j_common_ptr cinfo, const ArrayCase& c) {
-  const VirtualArrayControl* first = request(cinfo, c, TRUE);
-  const VirtualArrayControl* second = request(cinfo, c, FALSE);
+  VirtualArray filled = request_array(cinfo, c, TRUE);
+  const VirtualArrayControl* first = control_block(filled);
+  const VirtualArrayControl* second = control_block(request_array(cinfo, c, FALSE));
   for (const VirtualArrayControl* array : {first, second}) {
     EXPECT_EQ(array->rows_in_array, c.height);
     EXPECT_EQ(array->width, c.width);
-    EXPECT_EQ(array->maxaccess, c.maxaccess);
+    EXPECT_EQ(array->maxaccess, c.rows_per_access);
     EXPECT_EQ(array->mem_buffer, nullptr);
     EXPECT_FALSE(array->b_s_open);
   }
@@ -101,7 +69,7 @@ void check_control_blocks(j_common_ptr cinfo, const ArrayCase& c) {
 
   cinfo->mem->realize_virt_arrays(cinfo);
   EXPECT_NE(first->mem_buffer, nullptr);
-  EXPECT_GE(first->rows_in_mem, c.maxaccess);
+  EXPECT_GE(first->rows_in_mem, c.rows_per_access);
   EXPECT_LT(first->rows_in_mem, c.height);  // so the array goes to the backing store
   EXPECT_GT(first->rowsperchunk, 0u);
   EXPECT_LE(first->rowsperchunk, first->rows_in_mem);
@@ -115,21 +83,23 @@ void check_control_blocks(j_common_ptr cinfo, const ArrayCase& c) {
   EXPECT_NE(first->b_s_info.read_backing_store, nullptr);
   EXPECT_NE(first->b_s_info.close_backing_store, nullptr);
 
-  for (JDIMENSION start = 0; start < c.height; start += c.maxaccess) {
-    unsigned char** rows = access(cinfo, first, c, start);
+  for (JDIMENSION start = 0; start < c.height; start += c.rows_per_access) {
+    Strip strip = access_strip(cinfo, filled, c, start, true);
+    unsigned char** rows = row_pointers(strip);
+    JDIMENSION end = start + c.rows_per_access;
     JDIMENSION window = first->cur_start_row;
-    bool as_read = window <= start && start + c.maxaccess <= window + first->rows_in_mem &&
-                   rows == first->mem_buffer + (start - window) &&
-                   first->first_undef_row == start + c.maxaccess && first->dirty;
+    bool as_read = window <= start && end <= window + first->rows_in_mem &&
+                   rows == first->mem_buffer + (start - window) && first->first_undef_row == end &&
+                   first->dirty;
     if (!as_read) {
-      ADD_FAILURE() << "rows " << start << " to " << start + c.maxaccess - 1 << " came from "
+      ADD_FAILURE() << "rows " << start << " to " << end - 1 << " came from "
                     << static_cast<void*>(rows) << ", the block says "
                     << static_cast<void*>(first->mem_buffer + (start - window)) << " (window from row "
                     << window << ", " << first->rows_in_mem << " rows in memory, first undefined row "
                     << first->first_undef_row << ", dirty " << first->dirty << ")";
       return;
     }
-    std::memset(rows[0], 0x5A, c.row_bytes());
+    std::memset(strip.row(0), 0x5A, c.row_bytes());
   }
   // The window moved on, so the library wrote the rows before it through the
   // operations that the back end put into the record.
@@ -143,11 +113,7 @@ TEST(LibraryLayout, VirtualArrayControlBlockIsTheOneTheLibraryUses) {
     SCOPED_TRACE(c.name);
     jpeg_compress_struct cinfo;
     TrappingErrorManager jerr;
-    cinfo.err = jpeg_std_error(&jerr.pub);
-    jerr.pub.error_exit = trap_error;
-    jpeg_create_compress(&cinfo);
-    j_common_ptr common = reinterpret_cast<j_common_ptr>(&cinfo);
-    cinfo.mem->max_memory_to_use = kLimit;
+    j_common_ptr common = create_limited(&cinfo, &jerr, kLimit);
     if (setjmp(jerr.escape) == 0) {
       check_control_blocks(common, c);
     } else {
