@@ -4,8 +4,11 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+# ON turns warnings into errors. CI sets it; it is off by default so that a newer
+# compiler's new warning does not stop a user's build.
+WERROR ?= OFF
 
-.PHONY: all setup configure check check-asan check-install demo install uninstall bench fuzz fuzz-replay clean
+.PHONY: all setup configure check check-asan check-install check-fresh demo install uninstall bench fuzz fuzz-replay clean
 
 all: setup configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -14,13 +17,13 @@ setup:
 	@scripts/setup.sh
 
 configure:
-	@cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX="$(PREFIX)" >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX="$(PREFIX)" -DSUITE_WERROR=$(WERROR) >/dev/null
 
 check: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 check-asan: setup
-	@cmake -S . -B $(ASAN_BUILD) -DSUITE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+	@cmake -S . -B $(ASAN_BUILD) -DSUITE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DSUITE_WERROR=$(WERROR) >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -37,15 +40,20 @@ uninstall:
 check-install: all
 	@scripts/check_install.sh $(BUILD)
 
+# The README's fresh-machine commands on a minimal Debian 12 (needs root, debootstrap
+# and the package servers; a few minutes).
+check-fresh:
+	@scripts/check_fresh_debian.sh
+
 bench: all
-	@if [ -x bench/run.sh ]; then bench/run.sh $(BUILD); else echo "bench: no benchmarks yet"; fi
+	@bench/run.sh $(BUILD)
 
 fuzz: setup
-	@if [ -x fuzz/run.sh ]; then FUZZ_BUILD=$(FUZZ_BUILD) fuzz/run.sh; else echo "fuzz: no fuzz targets yet"; fi
+	@FUZZ_BUILD=$(FUZZ_BUILD) WERROR=$(WERROR) fuzz/run.sh
 
 # The fuzz targets built with clang, each run once over its regression inputs.
 fuzz-replay: setup
-	@FUZZ_BUILD=$(FUZZ_BUILD) fuzz/run.sh --replay
+	@FUZZ_BUILD=$(FUZZ_BUILD) WERROR=$(WERROR) fuzz/run.sh --replay
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -75,7 +75,7 @@ have_im=0 have_gm=0 have_vips=0 have_netpbm=0 have_pil=0
 
 # --- our programs, the floors, the corpus -------------------------------------------
 
-orvex=$build/transformer/orvex pressel=$build/compressor/pressel spoolex=$build/decompressor/spoolex
+orvex=$build/bin/orvex pressel=$build/bin/pressel spoolex=$build/bin/spoolex
 floor_decode=$build/bench/floor_decode floor_compress=$build/bench/floor_compress
 floor_transcode=$build/bench/floor_transcode time_child=$build/bench/time_child
 for program in "$floor_decode" "$floor_compress" "$floor_transcode" "$time_child" "$build/bench/make_corpus"; do

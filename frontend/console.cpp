@@ -37,10 +37,10 @@ struct ErrnoText {
 
 // "Security Access Denied" belongs to this table too, but no error number selects it.
 constexpr ErrnoText kErrnoTexts[] = {
-    {2, "Path or File Not Found"},
-    {13, "File currently LOCKED by another task"},
-    {1, "BAD DISK SECTOR - Permanent Error"},
-    {9, "Bad File Number"},
+    {ENOENT, "Path or File Not Found"},
+    {EACCES, "File currently LOCKED by another task"},
+    {EPERM, "BAD DISK SECTOR - Permanent Error"},
+    {EBADF, "Bad File Number"},
 };
 
 char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }

@@ -11,6 +11,7 @@
 #   FUZZ_JOBS     targets fuzzed at the same time (default 1)
 #   FUZZ_BUILD    build folder (default build-fuzz)
 #   FUZZ_ARGS     extra libFuzzer options for every target
+#   WERROR        ON treats compiler warnings as errors (default OFF)
 # Each target's corpus grows in $FUZZ_BUILD/corpus/<name>/ (seeded by
 # fuzz/make_seeds.sh and the regression inputs), its log is
 # $FUZZ_BUILD/logs/<name>.log, and a crashing input lands in
@@ -40,7 +41,7 @@ else
 fi
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DSUITE_FUZZ=ON -DSUITE_SANITIZE=ON \
-  -DSUITE_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DSUITE_TESTS=OFF -DSUITE_WERROR="${WERROR:-OFF}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
 build_targets=(make_seed_jpegs)
 for name in "${names[@]}"; do build_targets+=("${name}_fuzz"); done

@@ -1,28 +1,27 @@
-#!/usr/bin/env bash
+#!/bin/sh
 # Installs what the build and the tests need, when it is missing. As root it uses
 # apt-get; otherwise it prints the exact command and fails, so nothing half-works.
+# Plain POSIX shell, as it runs before anything is installed.
 # Usage: scripts/setup.sh [extra package...]
 set -eu
 
-packages=(g++ cmake make pkg-config libjpeg62-turbo-dev libgtest-dev python3-pil
-          clang libclang-rt-14-dev groff-base man-db "$@")
-
-missing=()
-for package in "${packages[@]}"; do
+missing=
+for package in g++ cmake make pkg-config libjpeg62-turbo-dev libgtest-dev python3-pil \
+  clang libclang-rt-14-dev groff-base man-db "$@"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$package")
+    missing="${missing:+$missing }$package"
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+[ -z "$missing" ] && exit 0
 
-command="apt-get install -y --no-install-recommends ${missing[*]}"
+command="apt-get install -y --no-install-recommends $missing"
 if [ "$(id -u)" -ne 0 ]; then
-  echo "Missing packages: ${missing[*]}" >&2
+  echo "Missing packages: $missing" >&2
   echo "Install them as root with:" >&2
   echo "  apt-get update && $command" >&2
   exit 1
 fi
-echo "Installing: ${missing[*]}" >&2
+echo "Installing: $missing" >&2
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 $command

@@ -3,8 +3,7 @@
 # derived names, mirrors them in a second batch into a folder, and lists the result.
 # (Switches hold for every later input, so two transforms take two runs.)
 set -euo pipefail
-orvex="$BUILD/transformer/orvex"
-[ -x "$orvex" ] || exit 0
+orvex="$BUILD/bin/orvex"
 samples="$WORK/orvex"
 mkdir -p "$samples/flipped"
 "$BUILD/bench/make_samples" "$samples"

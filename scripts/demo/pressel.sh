@@ -2,8 +2,7 @@
 # pressel's part of the demo: makes a few PPM/PGM images in text and raw forms,
 # compresses them in one batch into a folder, and lists the result.
 set -euo pipefail
-pressel="$BUILD/compressor/pressel"
-[ -x "$pressel" ] || exit 0
+pressel="$BUILD/bin/pressel"
 samples="$WORK/pressel"
 mkdir -p "$samples/jpeg"
 cd "$samples"

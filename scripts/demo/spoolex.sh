@@ -2,8 +2,7 @@
 # spoolex's part of the demo: decodes every sample JPEG under WORK (making samples
 # when there are none) to PPM/PGM in one batch, into a folder, and lists the result.
 set -euo pipefail
-spoolex="$BUILD/decompressor/spoolex"
-[ -x "$spoolex" ] || exit 0
+spoolex="$BUILD/bin/spoolex"
 out="$WORK/spoolex"
 mkdir -p "$out"
 

@@ -12,31 +12,18 @@
 #include <vector>
 
 #include "frontend/jpeg.h"
+#include "tests/frontend/virtual_arrays.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/run_program.h"
 
 namespace {
 
+using namespace virtual_arrays;
+
 constexpr long kLimit = 4'000'000;
 
-enum class Kind { Samples, Blocks };
-
-// A virtual array ten times the limit, accessed in strips of rows_per_access rows.
-struct ArrayCase {
-  const char* name;
-  Kind kind;
-  JDIMENSION width;  // samples or blocks per row
-  JDIMENSION height;
-  JDIMENSION rows_per_access;
-
-  long row_bytes() const {
-    return static_cast<long>(width) * (kind == Kind::Samples ? sizeof(JSAMPLE) : sizeof(JBLOCK));
-  }
-  long bytes() const { return row_bytes() * height; }
-};
-
-// 4000 samples is no multiple of the library's row alignment, so those rows are
-// padded in memory but packed in the file.
+// Arrays ten times the limit. 4000 samples is no multiple of the library's row
+// alignment, so those rows are padded in memory but packed in the file.
 constexpr ArrayCase kCases[] = {
     {"sample rows one at a time", Kind::Samples, 4000, 10000, 1},
     {"block rows in strips of four", Kind::Blocks, 625, 500, 4},
@@ -51,47 +38,6 @@ struct Outcome {
   int files_from_folder;   // open descriptors on files in it, nameless ones included
   long peak_growth_bytes;  // resident high-water mark over the resident size at the start
 };
-
-struct TrappingErrorManager {
-  jpeg_error_mgr pub;  // first: the library sees only this
-  std::jmp_buf escape;
-};
-
-void trap_error(j_common_ptr cinfo) {
-  std::longjmp(reinterpret_cast<TrappingErrorManager*>(cinfo->err)->escape, 1);
-}
-
-// One strip of either kind of array, seen as rows of bytes.
-struct Strip {
-  JSAMPARRAY samples;
-  JBLOCKARRAY blocks;
-  unsigned char* row(JDIMENSION i) const {
-    return samples != nullptr ? samples[i] : reinterpret_cast<unsigned char*>(blocks[i]);
-  }
-};
-
-struct VirtualArray {
-  jvirt_sarray_ptr samples;
-  jvirt_barray_ptr blocks;
-};
-
-VirtualArray request_array(j_common_ptr cinfo, const ArrayCase& c) {
-  jpeg_memory_mgr* mem = cinfo->mem;
-  if (c.kind == Kind::Samples)
-    return {mem->request_virt_sarray(cinfo, JPOOL_IMAGE, FALSE, c.width, c.height, c.rows_per_access),
-            nullptr};
-  return {nullptr,
-          mem->request_virt_barray(cinfo, JPOOL_IMAGE, FALSE, c.width, c.height, c.rows_per_access)};
-}
-
-Strip access_strip(j_common_ptr cinfo, const VirtualArray& array, const ArrayCase& c,
-                   JDIMENSION start, bool writable) {
-  jpeg_memory_mgr* mem = cinfo->mem;
-  boolean w = writable ? TRUE : FALSE;
-  if (array.samples != nullptr)
-    return {mem->access_virt_sarray(cinfo, array.samples, start, c.rows_per_access, w), nullptr};
-  return {nullptr, mem->access_virt_barray(cinfo, array.blocks, start, c.rows_per_access, w)};
-}
 
 // Differs between rows and between positions, with no period that could hide a row
 // read back from the wrong place.
@@ -157,11 +103,7 @@ long status_kilobytes(const char* field) {
 void round_trip(const ArrayCase& c, long limit, const std::string& temp_folder, Outcome* outcome) {
   jpeg_compress_struct cinfo;
   TrappingErrorManager jerr;
-  cinfo.err = jpeg_std_error(&jerr.pub);
-  jerr.pub.error_exit = trap_error;
-  jpeg_create_compress(&cinfo);
-  j_common_ptr common = reinterpret_cast<j_common_ptr>(&cinfo);
-  cinfo.mem->max_memory_to_use = limit;
+  j_common_ptr common = create_limited(&cinfo, &jerr, limit);
   if (setjmp(jerr.escape) == 0) {
     VirtualArray array = request_array(common, c);
     cinfo.mem->realize_virt_arrays(common);
