@@ -320,6 +320,54 @@ TEST(PendingName, OwnFolderLeadingDotNameAndPartTail) {
   EXPECT_EQ(dir.list(), std::vector<std::string>{long_name});
 }
 
+struct ExistenceCase {
+  const char* name;
+  std::function<void(const TempDir&)> make;  // makes "out"
+  bool exists;
+};
+
+// The prompt's question: nothing is opened, so a FIFO cannot hang it and a file
+// without read permission still counts.
+TEST(OutputExists, ByStatusWithoutFollowingTheLastLink) {
+  const ExistenceCase cases[] = {
+      {"nothing", [](const TempDir&) {}, false},
+      {"a file", [](const TempDir& d) { d.write("out", kOld); }, true},
+      {"a write-only file",
+       [](const TempDir& d) {
+         d.write("out", kOld);
+         ::chmod(d.file("out").c_str(), 0200);
+       },
+       true},
+      {"a FIFO", [](const TempDir& d) { ::mkfifo(d.file("out").c_str(), 0644); }, true},
+      {"a link to a file",
+       [](const TempDir& d) {
+         d.write("target", kOld);
+         ::symlink("target", d.file("out").c_str());
+       },
+       true},
+      {"a dangling link", [](const TempDir& d) { ::symlink("missing", d.file("out").c_str()); },
+       true},
+      {"a link to a device", [](const TempDir& d) { ::symlink("/dev/null", d.file("out").c_str()); },
+       true},
+      {"a folder", [](const TempDir& d) { ::mkdir(d.file("out").c_str(), 0755); }, false},
+      {"a link to a folder",
+       [](const TempDir& d) {
+         ::mkdir(d.file("folder").c_str(), 0755);
+         ::symlink("folder", d.file("out").c_str());
+       },
+       false},
+  };
+  for (const ExistenceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    c.make(dir);
+    errno = 1234;
+    EXPECT_EQ(output_exists(dir.file("out")), c.exists);
+    EXPECT_EQ(errno, 1234);
+  }
+  EXPECT_TRUE(output_exists("/dev/null"));
+}
+
 // ---------------------------------------------------------------------------
 // Ways out of a program that holds a pending output
 
