@@ -1,0 +1,38 @@
+#include "frontend/input_limits.h"
+
+#include <climits>
+#include <optional>
+
+#include "frontend/addon_messages.h"
+#include "frontend/platform.h"
+#include "frontend/safety_settings.h"
+
+std::uint64_t least_coded_bytes(j_decompress_ptr cinfo) {
+  std::uint64_t blocks = 0;
+  for (int ci = 0; ci < cinfo->num_components; ++ci) {
+    const jpeg_component_info& component = cinfo->comp_info[ci];
+    blocks += std::uint64_t{component.width_in_blocks} * component.height_in_blocks;
+  }
+  return (blocks + 7) / 8;
+}
+
+void refuse_input_smaller_than_frame(j_decompress_ptr cinfo, std::FILE* input) {
+  if (cinfo->arith_code) return;
+  std::optional<std::uint64_t> file_size = regular_file_size(input);
+  if (!file_size) return;
+  std::uint64_t least = least_coded_bytes(cinfo);
+  if (*file_size >= least) return;
+  // Ten components of 65500x65500 need about 84 MB, so both numbers fit an int.
+  auto as_int = [](std::uint64_t n) { return static_cast<int>(n < INT_MAX ? n : INT_MAX); };
+  cinfo->err->msg_parm.i[0] = static_cast<int>(cinfo->image_width);
+  cinfo->err->msg_parm.i[1] = static_cast<int>(cinfo->image_height);
+  cinfo->err->msg_parm.i[2] = as_int(least);
+  cinfo->err->msg_parm.i[3] = as_int(*file_size);
+  raise_addon_error(reinterpret_cast<j_common_ptr>(cinfo), InputSmallerThanFrame);
+}
+
+void refuse_scans_beyond_limit(j_decompress_ptr cinfo) {
+  int limit = safety_settings.scan_limit;
+  if (limit <= 0 || cinfo->input_scan_number <= limit) return;
+  raise_addon_error(reinterpret_cast<j_common_ptr>(cinfo), TooManyScans, limit);
+}
