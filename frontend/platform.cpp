@@ -706,8 +706,10 @@ namespace {
 int open_anonymous_descriptor(const char* folder) {
   int fd = ::open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR)) return fd;
-  // A file system or kernel without O_TMPFILE: name the file only for a moment.
+  // A file system or kernel without O_TMPFILE: name the file only for a moment, in
+  // which no termination signal may end the program.
   std::string name = std::string(folder) + "/jvirtXXXXXX";
+  TerminationSignalsBlocked blocked;
   fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd >= 0) ::unlink(name.c_str());
   return fd;
