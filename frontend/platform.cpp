@@ -454,6 +454,19 @@ std::FILE* open_file(const std::string& path, const char* mode) {
 
 bool folder_is_writable(const std::string& folder) { return ::access(folder.c_str(), W_OK) == 0; }
 
+std::size_t read_at_most(std::FILE* file, std::uint64_t offset, unsigned char* buffer,
+                         std::size_t count) {
+  int fd = ::fileno(file);
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t got = ::pread(fd, buffer + done, count - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
 std::optional<std::uint64_t> regular_file_size(std::FILE* file) {
   struct stat info {};
   if (::fstat(::fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;

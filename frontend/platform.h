@@ -73,6 +73,11 @@ void free_large_block(void* block);
 // Write-access test on a folder; false with errno set when it fails.
 bool folder_is_writable(const std::string& folder);
 
+// Up to count bytes of file's descriptor at offset, leaving the stream's own
+// position alone; how many were read, 0 at the end of the file or on an error.
+std::size_t read_at_most(std::FILE* file, std::uint64_t offset, unsigned char* buffer,
+                         std::size_t count);
+
 // The size of the regular file open as file; nothing for a pipe, a device or a
 // terminal, whose size is not known in advance.
 std::optional<std::uint64_t> regular_file_size(std::FILE* file);
