@@ -6,6 +6,19 @@
 #include "frontend/addon_messages.h"
 #include "frontend/platform.h"
 #include "frontend/safety_settings.h"
+#include "frontend/scan_count.h"
+
+namespace {
+
+std::size_t read_file_at(void* file, std::uint64_t offset, unsigned char* buffer, std::size_t count) {
+  return read_at_most(static_cast<std::FILE*>(file), offset, buffer, count);
+}
+
+void raise_too_many_scans(j_decompress_ptr cinfo) {
+  raise_addon_error(reinterpret_cast<j_common_ptr>(cinfo), TooManyScans, safety_settings.scan_limit);
+}
+
+}  // namespace
 
 std::uint64_t least_coded_bytes(j_decompress_ptr cinfo) {
   std::uint64_t blocks = 0;
@@ -31,8 +44,15 @@ void refuse_input_smaller_than_frame(j_decompress_ptr cinfo, std::FILE* input) {
   raise_addon_error(reinterpret_cast<j_common_ptr>(cinfo), InputSmallerThanFrame);
 }
 
+void refuse_input_beyond_limits(j_decompress_ptr cinfo, std::FILE* input) {
+  refuse_input_smaller_than_frame(cinfo, input);
+  int limit = safety_settings.scan_limit;
+  // A frame whose first scan holds every component can have no second one.
+  if (limit <= 0 || !jpeg_has_multiple_scans(cinfo) || !regular_file_size(input)) return;
+  if (count_scans(read_file_at, input, limit) > limit) raise_too_many_scans(cinfo);
+}
+
 void refuse_scans_beyond_limit(j_decompress_ptr cinfo) {
   int limit = safety_settings.scan_limit;
-  if (limit <= 0 || cinfo->input_scan_number <= limit) return;
-  raise_addon_error(reinterpret_cast<j_common_ptr>(cinfo), TooManyScans, limit);
+  if (limit > 0 && cinfo->input_scan_number > limit) raise_too_many_scans(cinfo);
 }

@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include "frontend/addon_messages.h"
 #include "frontend/progress.h"
@@ -40,15 +41,47 @@ struct Outcome {
 
 enum class Reading { Coefficients, Pixels };
 
-// Reads path as the programs do: the header, the size check, then the coefficients
-// (watched by an input-only monitor) or the pixels (under the percent display).
-Outcome read_checked(const std::string& path, Reading reading, int trace_level = 0) {
-  Outcome outcome;
-  std::FILE* input = std::fopen(path.c_str(), "rb");
-  if (input == nullptr) {
-    ADD_FAILURE() << "cannot open " << path;
-    return outcome;
+// Where the input comes from: a regular file, or a pipe, whose size and scans cannot
+// be known before it is read.
+enum class Source { File, Pipe };
+
+// The bytes of path through a pipe that a thread fills; the reader drains it before
+// it closes, so the writer never meets a closed pipe.
+class PipedFile {
+ public:
+  explicit PipedFile(const std::string& path) : bytes_(read_file(path)) {
+    int ends[2];
+    if (::pipe(ends) != 0) return;
+    stream_ = ::fdopen(ends[0], "rb");
+    writer_ = std::thread([this, fd = ends[1]] {
+      for (std::size_t at = 0; at < bytes_.size();) {
+        ssize_t put = ::write(fd, bytes_.data() + at, bytes_.size() - at);
+        if (put <= 0) break;
+        at += static_cast<std::size_t>(put);
+      }
+      ::close(fd);
+    });
   }
+  ~PipedFile() {
+    char sink[4096];
+    while (stream_ != nullptr && std::fread(sink, 1, sizeof sink, stream_) > 0) {
+    }
+    if (writer_.joinable()) writer_.join();
+    if (stream_ != nullptr) std::fclose(stream_);
+  }
+  PipedFile(const PipedFile&) = delete;
+  PipedFile& operator=(const PipedFile&) = delete;
+
+  std::FILE* stream() const { return stream_; }
+
+ private:
+  std::string bytes_;
+  std::FILE* stream_ = nullptr;
+  std::thread writer_;
+};
+
+// Holds the setjmp, so that nothing it keeps past an error lives in its own frame.
+void read_stream_checked(std::FILE* input, Reading reading, int trace_level, Outcome* outcome) {
   jpeg_decompress_struct cinfo;
   TrappingErrorManager jerr;
   cinfo.err = jpeg_std_error(&jerr.pub);
@@ -59,11 +92,10 @@ Outcome read_checked(const std::string& path, Reading reading, int trace_level =
   install_addon_messages(&jerr.pub);
   ProgressMonitor monitor;
   j_common_ptr common = reinterpret_cast<j_common_ptr>(&cinfo);
-  testing::internal::CaptureStderr();  // the percent display
   if (setjmp(jerr.escape) == 0) {
     jpeg_stdio_src(&cinfo, input);
     jpeg_read_header(&cinfo, TRUE);
-    refuse_input_smaller_than_frame(&cinfo, input);
+    refuse_input_beyond_limits(&cinfo, input);
     if (reading == Reading::Coefficients) {
       start_input_watch(&cinfo, &monitor);
       jpeg_read_coefficients(&cinfo);
@@ -76,16 +108,32 @@ Outcome read_checked(const std::string& path, Reading reading, int trace_level =
     }
     jpeg_finish_decompress(&cinfo);
   } else {
-    outcome.error_code = jerr.pub.msg_code;
+    outcome->error_code = jerr.pub.msg_code;
     char text[JMSG_LENGTH_MAX];
     (*jerr.pub.format_message)(common, text);
-    outcome.message = text;
+    outcome->message = text;
+  }
+  outcome->warnings = jerr.pub.num_warnings;
+  outcome->scans = cinfo.input_scan_number;
+  jpeg_destroy_decompress(&cinfo);
+}
+
+// Reads path as the programs do: the header, the checks before decoding, then the
+// coefficients (watched by an input-only monitor) or the pixels (under the percent
+// display).
+Outcome read_checked(const std::string& path, Reading reading, int trace_level = 0,
+                     Source source = Source::File) {
+  Outcome outcome;
+  testing::internal::CaptureStderr();  // the percent display
+  if (source == Source::Pipe) {
+    PipedFile piped(path);
+    read_stream_checked(piped.stream(), reading, trace_level, &outcome);
+  } else {
+    std::FILE* input = std::fopen(path.c_str(), "rb");
+    read_stream_checked(input, reading, trace_level, &outcome);
+    std::fclose(input);
   }
   testing::internal::GetCapturedStderr();
-  outcome.warnings = jerr.pub.num_warnings;
-  outcome.scans = cinfo.input_scan_number;
-  jpeg_destroy_decompress(&cinfo);
-  std::fclose(input);
   return outcome;
 }
 
@@ -266,6 +314,8 @@ struct ScanCase {
   int error_code;
 };
 
+// A regular file is refused from its markers before the library decodes a scan; a
+// pipe by the monitor, before the data of the first scan beyond the limit.
 TEST_F(InputLimitsTest, ScansBeyondTheLimitAreRefusedBeforeTheirData) {
   const ScanCase cases[] = {
       {"1,000 scans under the default", 999, kDefaultSafetySettings.scan_limit, 0},
@@ -278,27 +328,50 @@ TEST_F(InputLimitsTest, ScansBeyondTheLimitAreRefusedBeforeTheirData) {
     SCOPED_TRACE(c.name);
     std::string path = file("scans.jpg", progressive_with_scans(16, 16, c.ac_scans));
     safety_settings.scan_limit = c.limit;
-    for (Reading reading : {Reading::Coefficients, Reading::Pixels}) {
-      auto start = std::chrono::steady_clock::now();
-      Outcome outcome = read_checked(path, reading);
-      double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      EXPECT_EQ(outcome.error_code, c.error_code) << outcome.message;
-      EXPECT_EQ(outcome.warnings, 0);
-      if (c.error_code == 0) {
-        EXPECT_EQ(outcome.scans, c.ac_scans + 1);
-        continue;
+    for (Source source : {Source::File, Source::Pipe}) {
+      for (Reading reading : {Reading::Coefficients, Reading::Pixels}) {
+        SCOPED_TRACE(source == Source::File ? "file" : "pipe");
+        auto start = std::chrono::steady_clock::now();
+        Outcome outcome = read_checked(path, reading, 0, source);
+        double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(outcome.error_code, c.error_code) << outcome.message;
+        EXPECT_EQ(outcome.warnings, 0);
+        if (c.error_code == 0) {
+          EXPECT_EQ(outcome.scans, c.ac_scans + 1);
+          continue;
+        }
+        EXPECT_EQ(outcome.scans, source == Source::File ? 1 : c.limit + 1);
+        EXPECT_EQ(outcome.message,
+                  "Too many scans: more than " + std::to_string(c.limit) + " in this file");
+        EXPECT_LT(seconds, 0.5);
       }
-      EXPECT_EQ(outcome.scans, c.limit + 1);
-      EXPECT_EQ(outcome.message, "Too many scans: more than " + std::to_string(c.limit) + " in this file");
-      EXPECT_LT(seconds, 0.5);
     }
   }
 }
 
-// Tracing switches the percent off, not the watch.
+// 20,000 scans without data over a frame of a million blocks: a file no larger than
+// its frame needs, refused before the coefficients take any memory.
+TEST_F(InputLimitsTest, ScanBombOfALargeFrameIsRefusedBeforeDecoding) {
+  std::string bomb = progressive_with_scans(8192, 8192, 0);
+  bomb.resize(bomb.size() - 2);  // its end-of-image marker
+  std::size_t first_scan_data = bomb.rfind("\xFF\xDA") + 10;
+  bomb.resize(first_scan_data);
+  for (int scan = 0; scan < 19999; ++scan) bomb += segment(0xDA, std::string{1, 1, 0x00, 1, 63, 0});
+  bomb += "\xFF\xD9";
+  ASSERT_LT(bomb.size(), 210'000u);
+  auto start = std::chrono::steady_clock::now();
+  Outcome outcome = read_checked(file("bomb.jpg", bomb), Reading::Coefficients);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(outcome.error_code, TooManyScans);
+  EXPECT_EQ(outcome.scans, 1);
+  EXPECT_LT(seconds, 0.1);
+}
+
+// Tracing switches the percent off, not the watch of a pipe.
 TEST_F(InputLimitsTest, ScanLimitHoldsWithTracingOn) {
   std::string path = file("scans.jpg", progressive_with_scans(16, 16, 5000));
-  Outcome outcome = read_checked(path, Reading::Pixels, /*trace_level=*/1);
+  Outcome outcome = read_checked(path, Reading::Pixels, /*trace_level=*/1, Source::Pipe);
   EXPECT_EQ(outcome.error_code, TooManyScans);
 }
 
