@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "frontend/printable_text.h"
+
 unsigned next_marker_byte(j_decompress_ptr cinfo) {
   jpeg_source_mgr* source = cinfo->src;
   if (source->bytes_in_buffer == 0 && !(*source->fill_input_buffer)(cinfo)) {
@@ -14,22 +16,15 @@ unsigned next_marker_byte(j_decompress_ptr cinfo) {
 
 namespace {
 
-// CR, LF and CR LF each end one line; a backslash is doubled so that the octal
-// escapes of other bytes stay unambiguous.
+// CR, LF and CR LF each end one line; every other byte as the console shows outside
+// text.
 void append_listed_byte(std::string& text, unsigned byte, unsigned previous) {
   if (byte == '\r') {
     text += '\n';
   } else if (byte == '\n') {
     if (previous != '\r') text += '\n';
-  } else if (byte == '\\') {
-    text += "\\\\";
-  } else if (byte >= 32 && byte <= 126) {
-    text += static_cast<char>(byte);
-  } else {  // three octal digits, as "\\%03o" prints them
-    text += '\\';
-    text += static_cast<char>('0' + (byte >> 6));
-    text += static_cast<char>('0' + ((byte >> 3) & 7));
-    text += static_cast<char>('0' + (byte & 7));
+  } else {
+    append_escaped_byte(text, static_cast<unsigned char>(byte));
   }
 }
 

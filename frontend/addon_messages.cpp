@@ -47,15 +47,19 @@ const char* const AddonMessageTable[] = {
     "Unsupported output file format",
     nullptr,
     nullptr,
+    "%ux%u image needs at least %d bytes, the file has %d: damaged or not a whole JPEG file",
+    "Too many scans: more than %d in this file",
+    nullptr,
+    nullptr,
 };
 
-static_assert(sizeof(AddonMessageTable) / sizeof(AddonMessageTable[0]) == 45,
-              "one slot per code from 1000 to 1043 and an end slot");
+static_assert(sizeof(AddonMessageTable) / sizeof(AddonMessageTable[0]) == GuardLast - AddonFirst + 2,
+              "one slot per code from 1000 to the last guard code and an end slot");
 
 void install_addon_messages(jpeg_error_mgr* err) {
   err->addon_message_table = AddonMessageTable;
   err->first_addon_message = AddonFirst;
-  err->last_addon_message = AddonLast;
+  err->last_addon_message = GuardLast;
 }
 
 void raise_addon_error(j_common_ptr cinfo, AddonMessageCode code) {

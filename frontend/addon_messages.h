@@ -1,5 +1,6 @@
 // Message codes and texts the readers, writers and drivers of the compressor and
-// the decompressor raise through the codec library's error manager.
+// the decompressor, and the input checks of every program reading JPEG files, raise
+// through the codec library's error manager.
 #pragma once
 
 #include "frontend/jpeg.h"
@@ -48,7 +49,13 @@ enum AddonMessageCode {
   PushBackFailed,
   InputFormatUnrecognized,
   OutputFormatUnsupported,
-  AddonLast
+  AddonLast,
+  // Refusals of hostile inputs: a range of their own after the end slot of the first,
+  // so that every code above keeps its number and text.
+  GuardFirst = AddonLast + 1,
+  InputSmallerThanFrame,
+  TooManyScans,
+  GuardLast
 };
 
 extern const char* const AddonMessageTable[];

@@ -1,10 +1,13 @@
-// The codec library's system-dependent memory back end: heap memory for its pools
-// and, beyond the memory limit, virtual arrays kept in anonymous temporary files.
+// The codec library's system-dependent memory back end: heap memory for its pools,
+// a default memory limit from the machine's memory and, beyond the limit, virtual
+// arrays kept in anonymous temporary files.
 // The packaged library has no backing store; it calls these routines through its
 // dynamic symbol table, so the definitions linked into each program replace its own.
 #include "frontend/jpeg.h"
 
+#include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -125,9 +128,15 @@ void jpeg_open_backing_store(j_common_ptr cinfo, BackingStoreInfo* info, long to
   info->close_backing_store = close_backing_store;
 }
 
-// No limit of our own: as with the packaged library, only JPEGMEM or the programs'
-// memory switch sets one.
-long jpeg_mem_init(j_common_ptr) { return 0; }
+// The limit when neither JPEGMEM (which the library reads after this call) nor a
+// memory switch sets one: a quarter of the machine's memory, so that a large image
+// goes to temporary files rather than to swap or the out-of-memory killer, and the
+// rest is left to the system, the other programs and a second object of the run.
+// No limit when the system does not tell its memory.
+long jpeg_mem_init(j_common_ptr) {
+  std::uint64_t quarter = physical_memory_bytes() / 4;
+  return quarter > static_cast<std::uint64_t>(LONG_MAX) ? LONG_MAX : static_cast<long>(quarter);
+}
 
 void jpeg_mem_term(j_common_ptr) {}
 

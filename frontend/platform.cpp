@@ -1,9 +1,10 @@
 // POSIX layer: single keys from a terminal or a pipe, wildcard expansion, file
-// identity, the folder access test and anonymous temporary files.
+// identity, the folder access test, pending outputs and anonymous temporary files.
 #include "frontend/platform.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <malloc.h>
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <optional>
 
@@ -452,6 +454,258 @@ std::FILE* open_file(const std::string& path, const char* mode) {
 
 bool folder_is_writable(const std::string& folder) { return ::access(folder.c_str(), W_OK) == 0; }
 
+std::size_t read_at_most(std::FILE* file, std::uint64_t offset, unsigned char* buffer,
+                         std::size_t count) {
+  int fd = ::fileno(file);
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t got = ::pread(fd, buffer + done, count - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+std::optional<std::uint64_t> regular_file_size(std::FILE* file) {
+  struct stat info {};
+  if (::fstat(::fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+std::uint64_t physical_memory_bytes() {
+  long pages = ::sysconf(_SC_PHYS_PAGES);
+  long page_size = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || page_size <= 0) return 0;
+  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size);
+}
+
+// ---------------------------------------------------------------------------
+// Outputs: complete or absent
+
+namespace {
+
+bool is_folder(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+bool output_exists(const std::string& path) {
+  int saved_errno = errno;
+  struct stat info {};
+  bool exists = ::lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) &&
+                !(S_ISLNK(info.st_mode) && is_folder(path));
+  errno = saved_errno;
+  return exists;
+}
+
+std::optional<OutputTarget> examine_output(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) return OutputTarget{false, -1};  // a missing folder fails at creation
+    return std::nullopt;
+  }
+  if (S_ISREG(info.st_mode)) return OutputTarget{false, static_cast<int>(info.st_mode & 0777)};
+  if (S_ISDIR(info.st_mode)) {
+    errno = EISDIR;
+    return std::nullopt;
+  }
+  if (!S_ISLNK(info.st_mode)) return OutputTarget{true, -1};
+  // Through a link only what cannot be a planted redirection of a file is written to:
+  // /dev/stdout, /dev/null, a named pipe.
+  struct stat target {};
+  if (::stat(path.c_str(), &target) != 0) return OutputTarget{false, -1};  // dangling
+  if (S_ISDIR(target.st_mode)) {
+    errno = EISDIR;
+    return std::nullopt;
+  }
+  return OutputTarget{S_ISCHR(target.st_mode) || S_ISFIFO(target.st_mode), -1};
+}
+
+std::string unique_name_tail(unsigned attempt) {
+  return std::to_string(::getpid()) + "-" + std::to_string(attempt);
+}
+
+namespace {
+
+// Signals whose default action ends the program: each would leave a pending file.
+constexpr int kTerminationSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGPIPE, SIGALRM,
+                                       SIGXFSZ, SIGXCPU, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF};
+constexpr std::size_t kTerminationSignalCount =
+    sizeof kTerminationSignals / sizeof kTerminationSignals[0];
+struct sigaction actions_before_guard[kTerminationSignalCount];
+
+// The names a signal handler may have to remove, prepared before the files exist,
+// so that the handler only reads fixed memory and calls unlink. A slot is filled
+// and emptied with the termination signals blocked. A forked child inherits the
+// slots but never removes its parent's files.
+struct PendingSlot {
+  volatile sig_atomic_t in_use;
+  pid_t owner;
+  char path[PATH_MAX];
+};
+constexpr std::size_t kPendingSlotCount = 8;
+PendingSlot pending_slots[kPendingSlotCount];
+
+void remove_pending_files() {
+  pid_t self = ::getpid();
+  for (PendingSlot& slot : pending_slots) {
+    if (slot.in_use == 0 || slot.owner != self) continue;
+    ::unlink(slot.path);
+    slot.in_use = 0;
+  }
+}
+
+// Removes the pending files and puts the terminal back, then lets the signal do
+// what it did before.
+void remove_pending_and_raise(int signal_number) {
+  int saved_errno = errno;
+  remove_pending_files();
+  restore_saved_mode();
+  for (std::size_t i = 0; i < kTerminationSignalCount; ++i) {
+    if (kTerminationSignals[i] == signal_number)
+      ::sigaction(signal_number, &actions_before_guard[i], nullptr);
+  }
+  ::raise(signal_number);
+  errno = saved_errno;
+}
+
+sigset_t termination_signal_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal_number : kTerminationSignals) sigaddset(&set, signal_number);
+  return set;
+}
+
+// Installed once, before the first pending file: an ignored signal stays ignored.
+void guard_pending_files() {
+  static bool guarded = false;
+  if (guarded) return;
+  guarded = true;
+  std::atexit(remove_pending_files);
+  for (std::size_t i = 0; i < kTerminationSignalCount; ++i) {
+    struct sigaction& before = actions_before_guard[i];
+    ::sigaction(kTerminationSignals[i], nullptr, &before);
+    if (!(before.sa_flags & SA_SIGINFO) && before.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = remove_pending_and_raise;
+    action.sa_mask = termination_signal_set();  // one clean-up at a time
+    ::sigaction(kTerminationSignals[i], &action, nullptr);
+  }
+}
+
+class TerminationSignalsBlocked {
+ public:
+  TerminationSignalsBlocked() {
+    sigset_t set = termination_signal_set();
+    ::sigprocmask(SIG_BLOCK, &set, &before_);
+  }
+  ~TerminationSignalsBlocked() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  TerminationSignalsBlocked(const TerminationSignalsBlocked&) = delete;
+  TerminationSignalsBlocked& operator=(const TerminationSignalsBlocked&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+PendingSlot* free_pending_slot() {
+  for (PendingSlot& slot : pending_slots) {
+    if (slot.in_use == 0) return &slot;
+  }
+  return nullptr;
+}
+
+void release_pending_slot(const std::string& path) {
+  for (PendingSlot& slot : pending_slots) {
+    if (slot.in_use != 0 && path == slot.path) slot.in_use = 0;
+  }
+}
+
+// Forces the folder entry that a rename changed to the disk.
+void sync_folder_of(const std::string& path) {
+  std::size_t separator = path.rfind(kFolderSeparator);
+  std::string folder = separator == std::string::npos ? "." : path.substr(0, separator + 1);
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);  // the file itself is on the disk already; this only hurries its name
+  ::close(fd);
+}
+
+}  // namespace
+
+std::FILE* create_pending_file(const std::string& path, int kept_permissions) {
+  if (path.size() >= PATH_MAX) {
+    errno = ENAMETOOLONG;
+    return nullptr;
+  }
+  guard_pending_files();
+  TerminationSignalsBlocked blocked;
+  PendingSlot* slot = free_pending_slot();
+  if (slot == nullptr) {
+    errno = EMFILE;
+    return nullptr;
+  }
+  mode_t mode = kept_permissions < 0 ? 0666 : static_cast<mode_t>(kept_permissions & 0777);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) return nullptr;
+  // The umask must not narrow the mode of the file replaced.
+  if (kept_permissions >= 0 && ::fchmod(fd, mode) != 0) {
+    // A file system without modes (vfat) refuses; the file keeps what it got.
+  }
+  std::FILE* file = ::fdopen(fd, "wb");
+  if (file == nullptr) {
+    int error = errno;
+    ::unlink(path.c_str());
+    ::close(fd);
+    errno = error;
+    return nullptr;
+  }
+  std::memcpy(slot->path, path.c_str(), path.size() + 1);
+  slot->owner = ::getpid();
+  slot->in_use = 1;
+  return file;
+}
+
+bool close_written_file(std::FILE* file, bool sync_to_disk) {
+  errno = 0;
+  bool written = std::fflush(file) == 0 && std::ferror(file) == 0 &&
+                 (!sync_to_disk || ::fsync(::fileno(file)) == 0);
+  int error = errno != 0 ? errno : EIO;  // an earlier failed write leaves only the flag
+  if (std::fclose(file) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (!written) errno = error;
+  return written;
+}
+
+bool rename_pending_file(const std::string& pending_path, const std::string& path,
+                         bool sync_to_disk) {
+  int error;
+  {
+    TerminationSignalsBlocked blocked;
+    if (::rename(pending_path.c_str(), path.c_str()) == 0) {
+      release_pending_slot(pending_path);
+      if (sync_to_disk) sync_folder_of(path);
+      return true;
+    }
+    error = errno;
+  }
+  remove_pending_file(pending_path);
+  errno = error;
+  return false;
+}
+
+void remove_pending_file(const std::string& pending_path) {
+  int saved_errno = errno;
+  TerminationSignalsBlocked blocked;
+  ::unlink(pending_path.c_str());
+  release_pending_slot(pending_path);
+  errno = saved_errno;
+}
+
 // ---------------------------------------------------------------------------
 // Temporary files for the codec's virtual arrays
 
@@ -465,8 +719,10 @@ namespace {
 int open_anonymous_descriptor(const char* folder) {
   int fd = ::open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR)) return fd;
-  // A file system or kernel without O_TMPFILE: name the file only for a moment.
+  // A file system or kernel without O_TMPFILE: name the file only for a moment, in
+  // which no termination signal may end the program.
   std::string name = std::string(folder) + "/jvirtXXXXXX";
+  TerminationSignalsBlocked blocked;
   fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd >= 0) ::unlink(name.c_str());
   return fd;

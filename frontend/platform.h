@@ -1,11 +1,13 @@
 // Everything that depends on the operating system: key input, wildcard expansion,
-// file identity, the folder access test and the codec's temporary files. A port
-// swaps this module only.
+// file identity, the folder access test, outputs that are complete or absent, and
+// the codec's temporary files. A port swaps this module only.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,62 @@ void free_large_block(void* block);
 
 // Write-access test on a folder; false with errno set when it fails.
 bool folder_is_writable(const std::string& folder);
+
+// Up to count bytes of file's descriptor at offset, leaving the stream's own
+// position alone; how many were read, 0 at the end of the file or on an error.
+std::size_t read_at_most(std::FILE* file, std::uint64_t offset, unsigned char* buffer,
+                         std::size_t count);
+
+// The size of the regular file open as file; nothing for a pipe, a device or a
+// terminal, whose size is not known in advance.
+std::optional<std::uint64_t> regular_file_size(std::FILE* file);
+
+// The machine's physical memory in bytes; 0 when the system does not say.
+std::uint64_t physical_memory_bytes();
+
+// True when something an output would replace exists at path: a file (one we may
+// not read too), a FIFO or a device, or a symbolic link, even a dangling one (it is
+// not followed, and nothing is opened). A folder, or a link to one, is no file to
+// overwrite. errno is left as it was.
+bool output_exists(const std::string& path);
+
+// How the output at path is written: in place (a device or a FIFO, also behind a
+// symbolic link: /dev/stdout), or into a new file that then takes the name (a
+// missing name, a regular file, a symbolic link to one or a dangling link: the link
+// itself is replaced, never its target). kept_permissions are those of the regular
+// file replaced, -1 where a new file's apply. Nothing, with errno set, for a folder
+// (EISDIR) or a name that cannot be examined.
+struct OutputTarget {
+  bool in_place;
+  int kept_permissions;
+};
+std::optional<OutputTarget> examine_output(const std::string& path);
+
+// A tail that no other process running now puts into its file names; attempt tells
+// apart the names one process asks for.
+std::string unique_name_tail(unsigned attempt);
+
+// Creates path for writing, exclusively and never through a symbolic link, with
+// kept_permissions (-1: those of a new file under the umask). Until it is renamed or
+// removed the file is pending: it is removed when the program ends first,
+// through exit or a termination signal (SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE and
+// the like), which then ends the program as it would have, with the terminal mode
+// restored. nullptr with errno set when it cannot be made (EEXIST: the name is taken).
+std::FILE* create_pending_file(const std::string& path, int kept_permissions);
+
+// Flushes and closes file, forcing it to the disk first when sync_to_disk; false
+// with errno set when a write failed, now or earlier, or the close did.
+bool close_written_file(std::FILE* file, bool sync_to_disk);
+
+// Gives the closed pending file the name path in one step, replacing whatever had
+// that name (a symbolic link itself, not its target); with sync_to_disk the new name
+// is forced to the disk too. False with errno set, the pending file removed and path
+// left as it was, when the rename fails.
+bool rename_pending_file(const std::string& pending_path, const std::string& path,
+                         bool sync_to_disk);
+
+// Removes a pending file (closed or not) and lets it go; errno is left as it was.
+void remove_pending_file(const std::string& pending_path);
 
 // The folder separator that marks an -outfile value as a folder target.
 constexpr char kFolderSeparator = '/';

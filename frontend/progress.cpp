@@ -1,28 +1,47 @@
 #include "frontend/progress.h"
 
+#include "frontend/input_limits.h"
+
 namespace {
 
+constexpr const char* kWipedLine = "\r                \r";
+
+// Whether the percent is on the error stream's line: one line for every object.
+bool percent_on_line = false;
+
 ProgressMonitor* monitor_of(j_common_ptr cinfo) {
-  // Valid because every program installs its monitor through start_progress_display.
+  // Valid because every program installs its monitor through start_progress_display
+  // or start_input_watch.
   return reinterpret_cast<ProgressMonitor*>(cinfo->progress);
+}
+
+void install(j_common_ptr cinfo, ProgressMonitor* monitor, bool draws) {
+  monitor->hook.progress_monitor = show_progress;
+  monitor->extra_passes_done = 0;
+  monitor->extra_passes_total = 0;
+  monitor->last_percent = -1;
+  monitor->draws = draws;
+  cinfo->progress = &monitor->hook;
 }
 
 }  // namespace
 
 void start_progress_display(j_common_ptr cinfo, ProgressMonitor* monitor) {
-  if (cinfo->err->trace_level != 0) return;
-  monitor->hook.progress_monitor = show_progress;
-  monitor->extra_passes_done = 0;
-  monitor->extra_passes_total = 0;
-  monitor->last_percent = -1;
-  cinfo->progress = &monitor->hook;
+  bool tracing = cinfo->err->trace_level != 0;
+  if (tracing && !cinfo->is_decompressor) return;
+  install(cinfo, monitor, !tracing);
+}
+
+void start_input_watch(j_decompress_ptr cinfo, ProgressMonitor* monitor) {
+  install(reinterpret_cast<j_common_ptr>(cinfo), monitor, false);
 }
 
 void show_progress(j_common_ptr cinfo) {
+  if (cinfo->is_decompressor) refuse_scans_beyond_limit(reinterpret_cast<j_decompress_ptr>(cinfo));
   ProgressMonitor* monitor = monitor_of(cinfo);
-  if (monitor->hook.pass_limit <= 0) return;  // nothing sensible to draw
+  if (!monitor->draws || monitor->hook.pass_limit <= 0) return;  // nothing sensible to draw
   int percent = static_cast<int>(monitor->hook.pass_counter * 100L / monitor->hook.pass_limit);
-  if (percent == monitor->last_percent) return;
+  if (percent == monitor->last_percent && percent_on_line) return;
   monitor->last_percent = percent;
   int total = monitor->hook.total_passes + monitor->extra_passes_total;
   if (total > 1) {
@@ -32,12 +51,22 @@ void show_progress(j_common_ptr cinfo) {
     std::fprintf(stderr, "\r %3d%% ", percent);
   }
   std::fflush(stderr);
+  percent_on_line = true;
 }
 
 void end_progress_display(j_common_ptr cinfo) {
   if (cinfo->err->trace_level != 0) return;
-  std::fputs("\r                \r", stderr);
+  std::fputs(kWipedLine, stderr);
   std::fflush(stderr);
+  percent_on_line = false;
+}
+
+void print_library_message(j_common_ptr cinfo) {
+  char text[JMSG_LENGTH_MAX];
+  (*cinfo->err->format_message)(cinfo, text);
+  if (percent_on_line) std::fputs(kWipedLine, stderr);
+  percent_on_line = false;
+  std::fprintf(stderr, "%s\n", text);
 }
 
 void announce_extra_pass(j_common_ptr cinfo) {

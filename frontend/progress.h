@@ -1,4 +1,5 @@
-// Percent-done display hooked into the codec library's progress callback.
+// Percent-done display hooked into the codec library's progress callback, which
+// also watches what a decompression object consumes (the scan limit).
 #pragma once
 
 #include <cstdio>
@@ -9,17 +10,29 @@ struct ProgressMonitor {
   int extra_passes_done;
   int extra_passes_total;
   int last_percent;
+  bool draws;  // false: the monitor only watches the input
 };
 
-// Installs monitor on cinfo unless tracing is on (trace output and the percent
-// line would garble each other).
+// Installs monitor on cinfo. It draws unless tracing is on (trace output and the
+// percent line would garble each other); a decompression object gets it then all the
+// same, watching its input without drawing.
 void start_progress_display(j_common_ptr cinfo, ProgressMonitor* monitor);
 
+// Installs monitor on cinfo to watch its input only, for a program or an object that
+// shows no percent.
+void start_input_watch(j_decompress_ptr cinfo, ProgressMonitor* monitor);
+
 // The library's progress callback; readers and writers call it for their own passes.
+// On a decompression object it first applies the scan limit, which may end the
+// file through the error manager.
 void show_progress(j_common_ptr cinfo);
 
 // Wipes the percent line unless tracing is on.
 void end_progress_display(j_common_ptr cinfo);
+
+// The library's output_message for every error manager: the message on a line of
+// its own on the error stream, the percent wiped first when it is on the line.
+void print_library_message(j_common_ptr cinfo);
 
 // Helpers for a module's own pass (a whole-image load or store): announce it when
 // set up, report each row before handling it, count it done at the end. Each does

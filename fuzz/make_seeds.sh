@@ -138,6 +138,13 @@ case "$target" in
   spoolex_decode)
     "$build/fuzz/make_seed_jpegs" "$folder"
     ;;
+  scan_count)
+    # The seed JPEG files (single-scan and progressive) after a limit byte.
+    jpegs=$(mktemp -d)
+    "$build/fuzz/make_seed_jpegs" "$jpegs"
+    for jpeg in "$jpegs"/*_0; do { printf '\003'; tail -c +3 "$jpeg"; } >"$folder/$(basename "$jpeg" _0)"; done
+    rm -rf "$jpegs"
+    ;;
   marker_listing)
     # The seed JPEG files without their two switch bytes, and a comment and an APP12
     # marker of every byte class in front of one of them.

@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "frontend/jpeg.h"
+#include "frontend/platform.h"
 #include "tests/frontend/virtual_arrays.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/run_program.h"
+#include "tests/support/scratch_mount.h"
 
 namespace {
 
@@ -231,6 +233,53 @@ TEST(MemoryBackend, MissingTemporaryFolderRaisesTheCreationError) {
   EXPECT_EQ(outcome.error_code, JERR_TFILE_CREATE);
   EXPECT_EQ(std::string(outcome.message), "Failed to create temporary file " + missing);
   EXPECT_FALSE(outcome.contents_intact);
+}
+
+TEST(MemoryBackend, FullTemporaryFolderStopsTheFileWithTheLibraryMessage) {
+  TempDir folder;
+  ScratchMount full(folder.file("tmp"), 0);
+  if (!full.mounted() || !full.fill()) GTEST_SKIP() << "needs root and a tmpfs mount";
+  Outcome outcome = run_in_child(kCases[0], kLimit, folder.file("tmp"));
+  EXPECT_EQ(outcome.error_code, JERR_TFILE_WRITE);
+  EXPECT_EQ(std::string(outcome.message), "Write failed on temporary file --- out of disk space?");
+  EXPECT_FALSE(outcome.contents_intact);
+  EXPECT_EQ(names_in(folder.file("tmp")), 1);  // the filling file only
+}
+
+// The library reads JPEGMEM after the back end's own default, so it overrides it.
+TEST(MemoryBackend, DefaultLimitIsAQuarterOfTheMachineUnlessJpegmemSetsOne) {
+  const char* before = std::getenv("JPEGMEM");
+  std::string kept = before != nullptr ? before : "";
+  struct LimitCase {
+    const char* jpegmem;  // nullptr: not set
+    long limit;
+  };
+  const LimitCase cases[] = {
+      {nullptr, static_cast<long>(physical_memory_bytes() / 4)},
+      {"2000", 2'000'000},
+      {"3m", 3'000'000},  // thousands of kilobytes
+      {"0", 0},  // no limit at all
+  };
+  for (const LimitCase& c : cases) {
+    SCOPED_TRACE(c.jpegmem != nullptr ? c.jpegmem : "unset");
+    if (c.jpegmem != nullptr) {
+      ::setenv("JPEGMEM", c.jpegmem, 1);
+    } else {
+      ::unsetenv("JPEGMEM");
+    }
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_decompress(&cinfo);
+    EXPECT_EQ(cinfo.mem->max_memory_to_use, c.limit);
+    jpeg_destroy_decompress(&cinfo);
+  }
+  if (before != nullptr) {
+    ::setenv("JPEGMEM", kept.c_str(), 1);
+  } else {
+    ::unsetenv("JPEGMEM");
+  }
+  EXPECT_GT(physical_memory_bytes(), 64u << 20);
 }
 
 }  // namespace

@@ -1,0 +1,3 @@
+#include "frontend/safety_settings.h"
+
+SafetySettings safety_settings = kDefaultSafetySettings;

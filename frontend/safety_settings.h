@@ -1,0 +1,12 @@
+// The run's settings that guard the user's files and the machine against hostile
+// inputs, in one record that switches set.
+#pragma once
+
+struct SafetySettings {
+  int scan_limit;     // most scans an input may have; 0: no limit
+  bool sync_outputs;  // force each output to the disk before it takes its name
+};
+
+constexpr SafetySettings kDefaultSafetySettings = {1000, false};
+
+extern SafetySettings safety_settings;
