@@ -3,11 +3,12 @@
 // out; files with a negative height are stored top row first and are read row by row.
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 #include "compressor/image_source.h"
 #include "frontend/addon_messages.h"
+#include "frontend/byte_order.h"
 #include "frontend/checked_size.h"
+#include "frontend/pixel_rows.h"
 #include "frontend/progress.h"
 
 namespace {
@@ -45,15 +46,7 @@ struct BmpInfo {
 
 BmpSource* bmp_of(ImageSource* source) { return reinterpret_cast<BmpSource*>(source); }
 
-j_common_ptr common_of(BmpSource* source) {
-  return reinterpret_cast<j_common_ptr>(source->owner);
-}
-
-unsigned le16(const JOCTET* bytes) { return bytes[0] | (bytes[1] << 8); }
-
-std::uint32_t le32(const JOCTET* bytes) {
-  return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (std::uint32_t{bytes[3]} << 24);
-}
+j_common_ptr common_of(BmpSource* source) { return common_of(source->owner); }
 
 // Fills buffer with count bytes of the file; a short file ends the program with the
 // library's "Premature end of input file".
@@ -178,41 +171,17 @@ JDIMENSION stored_row_bytes_of(BmpSource* source, JDIMENSION width) {
   return static_cast<JDIMENSION>(bytes & ~std::size_t{3});
 }
 
-// The bytes b, g, r, x of a word in memory order become r, g, b, 0.
-inline std::uint32_t bgrx_to_rgb(std::uint32_t word) {
-  if constexpr (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__) return __builtin_bswap32(word) << 8;
-  return __builtin_bswap32(word) >> 8;
-}
-
 // Every stored row ends with padding up to a multiple of 4 bytes, never delivered.
 void convert_8bit_row(BmpSource* source, const JSAMPLE* stored, JSAMPROW out) {
-  JSAMPROW red = source->palette[0], green = source->palette[1], blue = source->palette[2];
-  const int entries = source->palette_entries;
-  for (JDIMENSION col = source->owner->image_width; col > 0; --col) {
-    int index = *stored++;
-    // An index the map does not cover has no colour.
-    if (index >= entries) raise_addon_error(common_of(source), BmpColormapUnsupported);
-    *out++ = red[index];
-    *out++ = green[index];
-    *out++ = blue[index];
-  }
+  // An index the map does not cover has no colour.
+  if (!indexes_to_rgb(stored, source->owner->image_width, source->palette,
+                      static_cast<unsigned>(source->palette_entries), out))
+    raise_addon_error(common_of(source), BmpColormapUnsupported);
 }
 
-// Blue, green, red become red, green, blue. All pixels but the last are moved as
-// 4-byte words whose fourth byte the next pixel overwrites; the last one alone, so
-// that nothing beyond either row is touched.
+// Blue, green, red become red, green, blue.
 void convert_24bit_row(BmpSource* source, const JSAMPLE* stored, JSAMPROW out) {
-  for (JDIMENSION col = source->owner->image_width; col > 1; --col) {
-    std::uint32_t word;
-    std::memcpy(&word, stored, 4);
-    word = bgrx_to_rgb(word);
-    std::memcpy(out, &word, 4);
-    stored += 3;
-    out += 3;
-  }
-  out[0] = stored[2];
-  out[1] = stored[1];
-  out[2] = stored[0];
+  swap_red_and_blue<3>(stored, source->owner->image_width, out);
 }
 
 // Points at the row that goes out next: the last stored row first.
