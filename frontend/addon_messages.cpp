@@ -45,12 +45,24 @@ const char* const AddonMessageTable[] = {
     "ungetc failed",
     "Unrecognized input file format --- perhaps you need -targa",
     "Unsupported output file format",
+    "%ux%u 1-bit colormapped BMP image",
+    "%ux%u 4-bit colormapped BMP image",
+    "%ux%u 16-bit BMP image",
+    "%ux%u 32-bit BMP image",
+    "%ux%u 4-bit colormapped run-length BMP image",
+    "%ux%u 8-bit colormapped run-length BMP image",
+    "%ux%u 1-bit colormapped OS2 BMP image",
+    "%ux%u 4-bit colormapped OS2 BMP image",
+    "Invalid BMP file: bad bit field masks",
+    "Invalid BMP file: run-length data beyond the image",
+    "Invalid BMP file: too little run-length data for the image size",
+    "Invalid BMP file: bad color profile offset or size",
     nullptr,
     nullptr,
 };
 
-static_assert(sizeof(AddonMessageTable) / sizeof(AddonMessageTable[0]) == 45,
-              "one slot per code from 1000 to 1043 and an end slot");
+static_assert(sizeof(AddonMessageTable) / sizeof(AddonMessageTable[0]) == 57,
+              "one slot per code from 1000 to 1055 and an end slot");
 
 void install_addon_messages(jpeg_error_mgr* err) {
   err->addon_message_table = AddonMessageTable;

@@ -48,6 +48,18 @@ enum AddonMessageCode {
   PushBackFailed,
   InputFormatUnrecognized,
   OutputFormatUnsupported,
+  BmpInfo1,
+  BmpInfo4,
+  BmpInfo16,
+  BmpInfo32,
+  BmpInfoRle4,
+  BmpInfoRle8,
+  Os2BmpInfo1,
+  Os2BmpInfo4,
+  BmpMasksInvalid,
+  BmpRunInvalid,
+  BmpRunTooShort,
+  BmpProfileInvalid,
   AddonLast
 };
 

@@ -29,12 +29,14 @@ TEST(AddonMessages, TextsByCode) {
   EXPECT_EQ(format(InputFormatUnrecognized),
             "Unrecognized input file format --- perhaps you need -targa");
   EXPECT_EQ(format(OutputFormatUnsupported), "Unsupported output file format");
+  EXPECT_EQ(format(BmpInfoRle4, 7, 5), "7x5 4-bit colormapped run-length BMP image");
+  EXPECT_EQ(format(BmpProfileInvalid), "Invalid BMP file: bad color profile offset or size");
 }
 
 TEST(AddonMessages, CodesWithoutTextAreBogus) {
   EXPECT_EQ(format(AddonFirst), "Bogus message code 1000");
-  EXPECT_EQ(format(AddonLast), "Bogus message code 1043");
-  EXPECT_EQ(format(1044), "Bogus message code 1044");
+  EXPECT_EQ(format(AddonLast), "Bogus message code 1055");
+  EXPECT_EQ(format(1056), "Bogus message code 1056");
 }
 
 TEST(AddonMessages, NumbersMatchTheirNames) {
@@ -43,7 +45,9 @@ TEST(AddonMessages, NumbersMatchTheirNames) {
   EXPECT_EQ(PpmOutputColorSpace, 1025);
   EXPECT_EQ(ColorMapFileInvalid, 1038);
   EXPECT_EQ(PushBackFailed, 1040);
-  EXPECT_EQ(AddonLast, 1043);
+  EXPECT_EQ(BmpInfo1, 1043);
+  EXPECT_EQ(BmpProfileInvalid, 1054);
+  EXPECT_EQ(AddonLast, 1055);
 }
 
 TEST(AddonMessages, RaisedErrorPrintsItsLineAndExits) {
@@ -56,7 +60,7 @@ TEST(AddonMessages, RaisedErrorPrintsItsLineAndExits) {
         install_addon_messages(&jerr);
         raise_addon_error(reinterpret_cast<j_common_ptr>(&cinfo), AddonLast);
       },
-      testing::ExitedWithCode(1), "Bogus message code 1043\n");
+      testing::ExitedWithCode(1), "Bogus message code 1055\n");
 }
 
 TEST(AddonMessages, TraceNoteOnlyWithTracing) {
