@@ -21,7 +21,7 @@ constexpr int kDelta = 2;
 // A large image needs at least one byte of data for every kPixelsPerByte of its
 // pixels that a code reaches (an empty row ended at once costs two), so that a few
 // bytes cannot make the program fill gigabytes of temporary files.
-constexpr std::uint64_t kFreePixels = std::uint64_t{1} << 24;
+constexpr std::uint64_t kFreePixels = std::uint64_t{1} << 20;
 constexpr std::uint64_t kPixelsPerByte = 4096;
 
 struct Cursor {

@@ -28,8 +28,8 @@ struct BmpFile {
   int header_size = 40;  // 12, 16 to 64, 108 or 124; shorter ones cut the 40-byte fields
   int bits = 24;         // 1, 4, 8, 16, 24 or 32
   int width = 5;
-  int height = 3;        // below 0: rows stored top row first
-  int palette_entries = 0;  // entries written for indexed pixels; 0: every index of the depth
+  int height = 3;                // below 0: rows stored top row first
+  int palette_entries = 0;       // entries written for indexed pixels; 0: every index of the depth
   std::int32_t colors_used = 0;  // the field as written
   std::int32_t x_ppm = 0, y_ppm = 0;
   int planes = 1;

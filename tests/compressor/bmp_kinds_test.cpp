@@ -9,17 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/compressor/bmp_files.h"
-#include "tests/compressor/source_harness.h"
+#include "tests/compressor/bmp_test_support.h"
 #include "tests/support/run_program.h"
 
 namespace {
 
 using namespace bmp_files;
-
-SourceRun run_bmp(const std::string& bytes, SourceRunOptions options = {}) {
-  return run_source(open_bmp_source, bytes, options);
-}
 
 // A file of the description, each change applied.
 template <typename Change>
@@ -27,17 +22,6 @@ BmpFile bmp(Change change) {
   BmpFile f;
   change(f);
   return f;
-}
-
-std::uint32_t field32(const std::string& bytes, std::size_t offset) {
-  auto byte = [&](std::size_t i) { return std::uint32_t{static_cast<unsigned char>(bytes[offset + i])}; };
-  return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
-}
-
-std::string with_field(std::string bytes, std::size_t offset, std::uint32_t value) {
-  std::string field;
-  put32(field, value);
-  return bytes.replace(offset, 4, field);
 }
 
 std::string bytes_of(const char* text, std::size_t size) { return std::string(text, size); }
@@ -61,70 +45,116 @@ const KindCase kKinds[] = {
      "5x3 24-bit BMP image\n"},
     {"52-byte header", bmp([](BmpFile& f) { f.header_size = 52; }), "5x3 24-bit BMP image\n"},
     {"56-byte header", bmp([](BmpFile& f) { f.header_size = 56; }), "5x3 24-bit BMP image\n"},
-    {"V4, calibrated", bmp([](BmpFile& f) { f.header_size = 108; f.colour_space = kCalibratedRgb; }),
+    {"V4, calibrated", bmp([](BmpFile& f) {
+       f.header_size = 108;
+       f.colour_space = kCalibratedRgb;
+     }),
      "5x3 24-bit BMP image\n"},
     {"V5, sRGB", bmp([](BmpFile& f) { f.header_size = 124; }), "5x3 24-bit BMP image\n"},
-    {"V5, masks ignored without bit fields",
-     bmp([](BmpFile& f) { f.header_size = 124; f.bits = 32; f.masks = {~0u, ~0u, 0, 7}; }),
+    {"V5, masks ignored without bit fields", bmp([](BmpFile& f) {
+       f.header_size = 124;
+       f.bits = 32;
+       f.masks = {~0u, ~0u, 0, 7};
+     }),
      "5x3 32-bit BMP image\n"},
-    {"1-bit", bmp([](BmpFile& f) { f.bits = 1; f.width = 13; }),
+    {"1-bit", bmp([](BmpFile& f) {
+       f.bits = 1;
+       f.width = 13;
+     }),
      "13x3 1-bit colormapped BMP image\n"},
-    {"1-bit, one colour", bmp([](BmpFile& f) { f.bits = 1; f.palette_entries = 1; f.colors_used = 1; }),
+    {"1-bit, one colour", bmp([](BmpFile& f) {
+       f.bits = 1;
+       f.palette_entries = 1;
+       f.colors_used = 1;
+     }),
      "5x3 1-bit colormapped BMP image\n"},
-    {"1-bit, 33 rows of 40", bmp([](BmpFile& f) { f.bits = 1; f.width = 40; f.height = 33; }),
+    {"1-bit, 33 rows of 40", bmp([](BmpFile& f) {
+       f.bits = 1;
+       f.width = 40;
+       f.height = 33;
+     }),
      "40x33 1-bit colormapped BMP image\n"},
-    {"4-bit", bmp([](BmpFile& f) { f.bits = 4; f.width = 7; }),
+    {"4-bit", bmp([](BmpFile& f) {
+       f.bits = 4;
+       f.width = 7;
+     }),
      "7x3 4-bit colormapped BMP image\n"},
-    {"4-bit, 6 colours",
-     bmp([](BmpFile& f) { f.bits = 4; f.width = 9; f.palette_entries = 6; f.colors_used = 6; }),
+    {"4-bit, 6 colours", bmp([](BmpFile& f) {
+       f.bits = 4;
+       f.width = 9;
+       f.palette_entries = 6;
+       f.colors_used = 6;
+     }),
      "9x3 4-bit colormapped BMP image\n"},
-    {"4-bit, top-down", bmp([](BmpFile& f) { f.bits = 4; f.width = 3; f.height = -4; }),
+    {"4-bit, top-down", bmp([](BmpFile& f) {
+       f.bits = 4;
+       f.width = 3;
+       f.height = -4;
+     }),
      "3x4 4-bit colormapped BMP image\n"},
-    {"OS/2 1.x 1-bit", bmp([](BmpFile& f) { f.header_size = 12; f.bits = 1; f.width = 9; }),
+    {"OS/2 1.x 1-bit", bmp([](BmpFile& f) {
+       f.header_size = 12;
+       f.bits = 1;
+       f.width = 9;
+     }),
      "9x3 1-bit colormapped OS2 BMP image\n"},
-    {"OS/2 1.x 4-bit", bmp([](BmpFile& f) { f.header_size = 12; f.bits = 4; }),
+    {"OS/2 1.x 4-bit", bmp([](BmpFile& f) {
+       f.header_size = 12;
+       f.bits = 4;
+     }),
      "5x3 4-bit colormapped OS2 BMP image\n"},
     {"16-bit, 5-5-5 by default", bmp([](BmpFile& f) { f.bits = 16; }), "5x3 16-bit BMP image\n"},
-    {"16-bit, top-down", bmp([](BmpFile& f) { f.bits = 16; f.height = -3; }),
+    {"16-bit, top-down", bmp([](BmpFile& f) {
+       f.bits = 16;
+       f.height = -3;
+     }),
      "5x3 16-bit BMP image\n"},
-    {"16-bit 5-6-5, masks after the header",
-     bmp([](BmpFile& f) { f.bits = 16; f.compression = kBitFields; f.masks = {0xF800, 0x07E0, 0x001F}; }),
+    {"16-bit 5-6-5, masks after the header", bmp([](BmpFile& f) {
+       f.bits = 16;
+       f.compression = kBitFields;
+       f.masks = {0xF800, 0x07E0, 0x001F};
+     }),
      "5x3 16-bit BMP image\n"},
-    {"16-bit 4-4-4-4 in a V5 header",
-     bmp([](BmpFile& f) {
+    {"16-bit 4-4-4-4 in a V5 header", bmp([](BmpFile& f) {
        f.header_size = 124;
        f.bits = 16;
        f.compression = kBitFields;
        f.masks = {0x0F00, 0x00F0, 0x000F, 0xF000};
      }),
      "5x3 16-bit BMP image\n"},
-    {"16-bit, channels of 1, 7 and 8 bits",
-     bmp([](BmpFile& f) { f.bits = 16; f.compression = kBitFields; f.masks = {0x8000, 0x7F00, 0x00FF}; }),
+    {"16-bit, channels of 1, 7 and 8 bits", bmp([](BmpFile& f) {
+       f.bits = 16;
+       f.compression = kBitFields;
+       f.masks = {0x8000, 0x7F00, 0x00FF};
+     }),
      "5x3 16-bit BMP image\n"},
     {"32-bit, fourth byte ignored", bmp([](BmpFile& f) { f.bits = 32; }), "5x3 32-bit BMP image\n"},
-    {"32-bit byte masks and alpha in a V5 header",
-     bmp([](BmpFile& f) {
+    {"32-bit byte masks and alpha in a V5 header", bmp([](BmpFile& f) {
        f.header_size = 124;
        f.bits = 32;
        f.compression = kBitFields;
        f.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
      }),
      "5x3 32-bit BMP image\n"},
-    {"32-bit byte masks, red lowest",
-     bmp([](BmpFile& f) { f.bits = 32; f.compression = kBitFields; f.masks = {0xFF, 0xFF00, 0xFF0000}; }),
+    {"32-bit byte masks, red lowest", bmp([](BmpFile& f) {
+       f.bits = 32;
+       f.compression = kBitFields;
+       f.masks = {0xFF, 0xFF00, 0xFF0000};
+     }),
      "5x3 32-bit BMP image\n"},
-    {"32-bit 10-10-10",
-     bmp([](BmpFile& f) {
+    {"32-bit 10-10-10", bmp([](BmpFile& f) {
        f.bits = 32;
        f.compression = kBitFields;
        f.masks = {0x3FF00000, 0x000FFC00, 0x000003FF};
      }),
      "5x3 32-bit BMP image\n"},
-    {"32-bit, a channel of 20 bits",
-     bmp([](BmpFile& f) { f.bits = 32; f.compression = kBitFields; f.masks = {0xFFFFF000, 0xF00, 0xFF}; }),
+    {"32-bit, a channel of 20 bits", bmp([](BmpFile& f) {
+       f.bits = 32;
+       f.compression = kBitFields;
+       f.masks = {0xFFFFF000, 0xF00, 0xFF};
+     }),
      "5x3 32-bit BMP image\n"},
-    {"32-bit bit fields, top-down, 56-byte header",
-     bmp([](BmpFile& f) {
+    {"32-bit bit fields, top-down, 56-byte header", bmp([](BmpFile& f) {
        f.header_size = 56;
        f.bits = 32;
        f.height = -4;
@@ -132,16 +162,30 @@ const KindCase kKinds[] = {
        f.masks = {0x0000FF00, 0x00FF0000, 0xFF000000, 0x000000FF};
      }),
      "5x4 32-bit BMP image\n"},
-    {"RLE8", bmp([](BmpFile& f) { f.bits = 8; f.compression = kRle8; f.width = 23; f.height = 5; }),
+    {"RLE8", bmp([](BmpFile& f) {
+       f.bits = 8;
+       f.compression = kRle8;
+       f.width = 23;
+       f.height = 5;
+     }),
      "23x5 8-bit colormapped run-length BMP image\n"},
-    {"RLE8 with deltas",
-     bmp([](BmpFile& f) { f.bits = 8; f.compression = kRle8; f.width = 23; f.height = 5; f.runs = Runs::Deltas; }),
+    {"RLE8 with deltas", bmp([](BmpFile& f) {
+       f.bits = 8;
+       f.compression = kRle8;
+       f.width = 23;
+       f.height = 5;
+       f.runs = Runs::Deltas;
+     }),
      "23x5 8-bit colormapped run-length BMP image\n"},
-    {"RLE8 ended early",
-     bmp([](BmpFile& f) { f.bits = 8; f.compression = kRle8; f.width = 23; f.height = 5; f.runs = Runs::EarlyEnd; }),
+    {"RLE8 ended early", bmp([](BmpFile& f) {
+       f.bits = 8;
+       f.compression = kRle8;
+       f.width = 23;
+       f.height = 5;
+       f.runs = Runs::EarlyEnd;
+     }),
      "23x5 8-bit colormapped run-length BMP image\n"},
-    {"RLE8, 16 colours, in a V5 header",
-     bmp([](BmpFile& f) {
+    {"RLE8, 16 colours, in a V5 header", bmp([](BmpFile& f) {
        f.header_size = 124;
        f.bits = 8;
        f.compression = kRle8;
@@ -150,37 +194,55 @@ const KindCase kKinds[] = {
        f.colors_used = 16;
      }),
      "30x3 8-bit colormapped run-length BMP image\n"},
-    {"RLE8, top-down, in an OS/2 2.x header",
-     bmp([](BmpFile& f) { f.header_size = 64; f.bits = 8; f.compression = kRle8; f.width = 12; f.height = -4; }),
+    {"RLE8, top-down, in an OS/2 2.x header", bmp([](BmpFile& f) {
+       f.header_size = 64;
+       f.bits = 8;
+       f.compression = kRle8;
+       f.width = 12;
+       f.height = -4;
+     }),
      "12x4 8-bit colormapped run-length BMP image\n"},
-    {"RLE8, rows wider than a run", bmp([](BmpFile& f) { f.bits = 8; f.compression = kRle8; f.width = 700; }),
+    {"RLE8, rows wider than a run", bmp([](BmpFile& f) {
+       f.bits = 8;
+       f.compression = kRle8;
+       f.width = 700;
+     }),
      "700x3 8-bit colormapped run-length BMP image\n"},
-    {"RLE4", bmp([](BmpFile& f) { f.bits = 4; f.compression = kRle4; f.width = 23; f.height = 5; }),
+    {"RLE4", bmp([](BmpFile& f) {
+       f.bits = 4;
+       f.compression = kRle4;
+       f.width = 23;
+       f.height = 5;
+     }),
      "23x5 4-bit colormapped run-length BMP image\n"},
-    {"RLE4, literals padded to 16 bits",
-     bmp([](BmpFile& f) { f.bits = 4; f.compression = kRle4; f.width = 11; }),
+    {"RLE4, literals padded to 16 bits", bmp([](BmpFile& f) {
+       f.bits = 4;
+       f.compression = kRle4;
+       f.width = 11;
+     }),
      "11x3 4-bit colormapped run-length BMP image\n"},
-    {"RLE4 with deltas",
-     bmp([](BmpFile& f) { f.bits = 4; f.compression = kRle4; f.width = 24; f.height = 4; f.runs = Runs::Deltas; }),
+    {"RLE4 with deltas", bmp([](BmpFile& f) {
+       f.bits = 4;
+       f.compression = kRle4;
+       f.width = 24;
+       f.height = 4;
+       f.runs = Runs::Deltas;
+     }),
      "24x4 4-bit colormapped run-length BMP image\n"},
-    {"RLE4 ended early",
-     bmp([](BmpFile& f) { f.bits = 4; f.compression = kRle4; f.width = 21; f.height = 6; f.runs = Runs::EarlyEnd; }),
+    {"RLE4 ended early", bmp([](BmpFile& f) {
+       f.bits = 4;
+       f.compression = kRle4;
+       f.width = 21;
+       f.height = 6;
+       f.runs = Runs::EarlyEnd;
+     }),
      "21x6 4-bit colormapped run-length BMP image\n"},
 };
 
 TEST(BmpKinds, EveryKindDeliversItsPixelsTopRowFirst) {
   for (const KindCase& c : kKinds) {
     SCOPED_TRACE(c.name);
-    SourceRunOptions options;
-    options.trace_level = 1;
-    SourceRun run = run_bmp(make_bmp(c.file), options);
-    ASSERT_TRUE(run.ok) << run.message;
-    EXPECT_EQ(run.width, static_cast<unsigned>(c.file.width));
-    EXPECT_EQ(run.height, rows_of(c.file));
-    EXPECT_EQ(run.color_space, JCS_RGB);
-    EXPECT_EQ(run.pixels, expected_pixels(c.file));
-    EXPECT_EQ(run.trace, c.trace);
-    EXPECT_FALSE(run.has_icc_profile);
+    expect_read_as_made(c.file, c.trace);
   }
 }
 
@@ -189,7 +251,11 @@ TEST(BmpKinds, RunLengthFilesAreLoadedAsAnExtraPassEvenTopDown) {
   options.progress = true;
   for (int height : {4, -4}) {
     SCOPED_TRACE(height);
-    BmpFile f = bmp([&](BmpFile& f) { f.bits = 4; f.compression = kRle4; f.height = height; });
+    BmpFile f = bmp([&](BmpFile& f) {
+      f.bits = 4;
+      f.compression = kRle4;
+      f.height = height;
+    });
     testing::internal::CaptureStderr();
     SourceRun run = run_bmp(make_bmp(f), options);
     testing::internal::GetCapturedStderr();
@@ -200,7 +266,12 @@ TEST(BmpKinds, RunLengthFilesAreLoadedAsAnExtraPassEvenTopDown) {
 }
 
 TEST(BmpKinds, LargeRunLengthImagesGoThroughTemporaryFilesUnderAMemoryLimit) {
-  BmpFile f = bmp([](BmpFile& f) { f.bits = 8; f.compression = kRle8; f.width = 700; f.height = 500; });
+  BmpFile f = bmp([](BmpFile& f) {
+    f.bits = 8;
+    f.compression = kRle8;
+    f.width = 700;
+    f.height = 500;
+  });
   SourceRunOptions options;
   options.max_memory = 64 * 1024;
   SourceRun run = run_bmp(make_bmp(f), options);
@@ -236,7 +307,8 @@ TEST(BmpKinds, AnEmbeddedProfileIsHandedOnAndNoOtherColourSpaceIs) {
   const ProfileCase cases[] = {
       {"after the pixels", with_profile(kProfileEmbedded, 500), profile_bytes(500)},
       {"before the pixels", before, profile_bytes(600)},
-      {"longer than one marker holds", with_profile(kProfileEmbedded, 140000), profile_bytes(140000)},
+      {"longer than one marker holds", with_profile(kProfileEmbedded, 140000),
+       profile_bytes(140000)},
       {"of run-length pixels", mapped_runs, profile_bytes(333)},
       {"of top-down 16-bit pixels", top_down_fields, profile_bytes(3000)},
       {"sRGB", with_profile(kSrgb, 500), ""},
@@ -303,34 +375,63 @@ TEST(BmpKinds, RefusesWhatItCannotRead) {
       {"a mask with a gap", make_bmp(fields16({0xF400, 0x03E0, 0x001F})), BmpMasksInvalid},
       {"a mask beyond a 16-bit pixel", make_bmp(fields16({0x1F0000, 0x07E0, 0x001F})),
        BmpMasksInvalid},
-      {"32-bit, empty blue mask",
-       make_bmp(bmp([](BmpFile& f) { f.bits = 32; f.compression = kBitFields; f.masks = {0xFF0000, 0xFF00}; })),
+      {"32-bit, empty blue mask", make_bmp(bmp([](BmpFile& f) {
+         f.bits = 32;
+         f.compression = kBitFields;
+         f.masks = {0xFF0000, 0xFF00};
+       })),
        BmpMasksInvalid},
-      {"32-bit, all masks the same",
-       make_bmp(bmp([](BmpFile& f) { f.bits = 32; f.compression = kBitFields; f.masks = {~0u, ~0u, ~0u}; })),
+      {"32-bit, all masks the same", make_bmp(bmp([](BmpFile& f) {
+         f.bits = 32;
+         f.compression = kBitFields;
+         f.masks = {~0u, ~0u, ~0u};
+       })),
        BmpMasksInvalid},
-      {"bit fields of 8-bit pixels", make_bmp(bmp([](BmpFile& f) { f.bits = 8; f.compression = kBitFields; })),
+      {"bit fields of 8-bit pixels", make_bmp(bmp([](BmpFile& f) {
+         f.bits = 8;
+         f.compression = kBitFields;
+       })),
        BmpCompressed},
-      {"bit fields in an OS/2 2.x header",
-       make_bmp(bmp([](BmpFile& f) { f.header_size = 64; f.bits = 16; f.compression = kBitFields; })),
+      {"bit fields in an OS/2 2.x header", make_bmp(bmp([](BmpFile& f) {
+         f.header_size = 64;
+         f.bits = 16;
+         f.compression = kBitFields;
+       })),
        BmpCompressed},
-      {"RLE4 of 8-bit pixels", make_bmp(bmp([](BmpFile& f) { f.bits = 8; f.compression = kRle4; })),
+      {"RLE4 of 8-bit pixels", make_bmp(bmp([](BmpFile& f) {
+         f.bits = 8;
+         f.compression = kRle4;
+       })),
        BmpCompressed},
-      {"RLE8 of 4-bit pixels", make_bmp(bmp([](BmpFile& f) { f.bits = 4; f.compression = kRle8; })),
+      {"RLE8 of 4-bit pixels", make_bmp(bmp([](BmpFile& f) {
+         f.bits = 4;
+         f.compression = kRle8;
+       })),
        BmpCompressed},
       {"JPEG pixels", make_bmp(bmp([](BmpFile& f) { f.compression = 4; })), BmpCompressed},
       {"PNG pixels", make_bmp(bmp([](BmpFile& f) { f.compression = 5; })), BmpCompressed},
-      {"alpha bit fields", make_bmp(bmp([](BmpFile& f) { f.bits = 32; f.compression = 6; })),
+      {"alpha bit fields", make_bmp(bmp([](BmpFile& f) {
+         f.bits = 32;
+         f.compression = 6;
+       })),
        BmpCompressed},
-      {"OS/2 1.x 32-bit", make_bmp(bmp([](BmpFile& f) { f.header_size = 12; f.bits = 32; })),
+      {"OS/2 1.x 32-bit", make_bmp(bmp([](BmpFile& f) {
+         f.header_size = 12;
+         f.bits = 32;
+       })),
        BmpDepthUnsupported},
-      {"4-bit, 257 colours", make_bmp(bmp([](BmpFile& f) { f.bits = 4; f.colors_used = 257; })),
+      {"4-bit, 257 colours", make_bmp(bmp([](BmpFile& f) {
+         f.bits = 4;
+         f.colors_used = 257;
+       })),
        BmpColormapUnsupported},
-      {"1-bit, index beyond the map",
-       make_bmp(bmp([](BmpFile& f) { f.bits = 1; f.palette_entries = 2; f.colors_used = 1; })),
+      {"1-bit, index beyond the map", make_bmp(bmp([](BmpFile& f) {
+         f.bits = 1;
+         f.palette_entries = 2;
+         f.colors_used = 1;
+       })),
        BmpColormapUnsupported},
-      {"RLE4, index beyond the map",
-       make_bmp(bmp([](BmpFile& f) {
+      {"RLE4, index beyond the map", make_bmp(bmp([](BmpFile& f) {
          f.bits = 4;
          f.compression = kRle4;
          f.width = 20;
@@ -338,29 +439,32 @@ TEST(BmpKinds, RefusesWhatItCannotRead) {
          f.colors_used = 3;
        })),
        BmpColormapUnsupported},
-      {"RLE8, a run past the row", with_pixel_data(runs(8), bytes_of("\x05\x01", 2)), BmpRunInvalid},
+      {"RLE8, a run past the row", with_pixel_data(runs(8), bytes_of("\x05\x01", 2)),
+       BmpRunInvalid},
       {"RLE8, a run after a full row", with_pixel_data(runs(8), bytes_of("\x04\x01\x01\x01", 4)),
        BmpRunInvalid},
       {"RLE8, a literal past the row",
        with_pixel_data(runs(8), bytes_of("\x00\x05\x01\x02\x03\x04\x05\x00", 8)), BmpRunInvalid},
-      {"RLE8, a delta past the row", with_pixel_data(runs(8), bytes_of("\x02\x01\x00\x02\x03\x00", 6)),
-       BmpRunInvalid},
+      {"RLE8, a delta past the row",
+       with_pixel_data(runs(8), bytes_of("\x02\x01\x00\x02\x03\x00", 6)), BmpRunInvalid},
       {"RLE8, a delta below the image", with_pixel_data(runs(8), bytes_of("\x00\x02\x00\x03", 4)),
        BmpRunInvalid},
-      {"RLE4, a run past the row", with_pixel_data(runs(4), bytes_of("\x05\x12", 2)), BmpRunInvalid},
+      {"RLE4, a run past the row", with_pixel_data(runs(4), bytes_of("\x05\x12", 2)),
+       BmpRunInvalid},
       {"RLE4, a literal past the row",
        with_pixel_data(runs(4), bytes_of("\x00\x05\x12\x34\x50\x00", 6)), BmpRunInvalid},
-      {"RLE8, cut in a code", with_pixel_data(runs(8), bytes_of("\x02\x01\x00", 3)), JERR_INPUT_EOF},
+      {"RLE8, cut in a code", with_pixel_data(runs(8), bytes_of("\x02\x01\x00", 3)),
+       JERR_INPUT_EOF},
       {"RLE8, no end", with_pixel_data(runs(8), bytes_of("\x04\x01", 2)), JERR_INPUT_EOF},
       {"RLE8, an image end for 8000 x 8000 pixels",
        with_pixel_data(runs(8, 8000, 8000), bytes_of("\x00\x01", 2)), BmpRunTooShort},
       {"RLE8, line ends for 9000 x 4000 pixels",
        with_pixel_data(runs(8, 9000, 4000), std::string(4000 * 2, '\0')), BmpRunTooShort},
       {"profile inside the header", with_field(profiled, profile_offset, 100), BmpProfileInvalid},
-      {"profile inside the colour map", with_field(make_bmp(mapped_profile), profile_offset, 124 + 40),
-       BmpProfileInvalid},
-      {"profile beyond what a JPEG file carries", with_field(profiled, profile_size, 255 * 65519 + 1),
-       BmpProfileInvalid},
+      {"profile inside the colour map",
+       with_field(make_bmp(mapped_profile), profile_offset, 124 + 40), BmpProfileInvalid},
+      {"profile beyond what a JPEG file carries",
+       with_field(profiled, profile_size, 255 * 65519 + 1), BmpProfileInvalid},
       {"profile beyond the end of the file",
        with_field(profiled, profile_size, field32(profiled, profile_size) + 1), JERR_INPUT_EOF},
       {"profile 4 GB on", with_field(profiled, profile_offset, 0xFFFFFFFF), JERR_INPUT_EOF},
@@ -373,16 +477,16 @@ TEST(BmpKinds, RefusesWhatItCannotRead) {
   }
 }
 
-TEST(BmpKinds, AnImageEndAloneServesUpTo16MegapixelsOfIndexZero) {
-  BmpFile f = runs(8, 4096, 4096);
+TEST(BmpKinds, AnImageEndAloneServesUpToAMegapixelOfIndexZero) {
+  BmpFile f = runs(8, 1024, 1024);
   SourceRun largest = run_bmp(with_pixel_data(f, bytes_of("\x00\x01", 2)));
   ASSERT_TRUE(largest.ok) << largest.message;
   const std::vector<unsigned char> zero = {palette_sample(0, 0), palette_sample(0, 1),
                                            palette_sample(0, 2)};
-  ASSERT_EQ(largest.pixels.size(), std::size_t{4096} * 4096 * 3);
+  ASSERT_EQ(largest.pixels.size(), std::size_t{1024} * 1024 * 3);
   EXPECT_TRUE(std::equal(zero.begin(), zero.end(), largest.pixels.begin()));
   EXPECT_TRUE(std::equal(zero.begin(), zero.end(), largest.pixels.end() - 3));
-  f.width = 4097;
+  f.width = 1025;
   EXPECT_EQ(run_bmp(with_pixel_data(f, bytes_of("\x00\x01", 2))).error_code, BmpRunTooShort);
 }
 
@@ -395,8 +499,17 @@ std::vector<BmpFile> sweep_files() {
   profiled.width = 3;
   profiled.height = 2;
   return {
-      bmp([](BmpFile& f) { f.bits = 1; f.width = 11; f.height = 2; }),
-      bmp([](BmpFile& f) { f.header_size = 12; f.bits = 4; f.width = 3; f.height = 2; }),
+      bmp([](BmpFile& f) {
+        f.bits = 1;
+        f.width = 11;
+        f.height = 2;
+      }),
+      bmp([](BmpFile& f) {
+        f.header_size = 12;
+        f.bits = 4;
+        f.width = 3;
+        f.height = 2;
+      }),
       bmp([](BmpFile& f) {
         f.bits = 16;
         f.compression = kBitFields;
@@ -443,25 +556,8 @@ TEST(BmpKinds, EveryTruncationEndsCleanly) {
   }
 }
 
-// Only a clean refusal or a whole image may come out of a damaged file; the
-// sanitizer build checks that nothing is read outside a buffer on the way.
 TEST(BmpKinds, ByteFlipsEndCleanly) {
-  for (const BmpFile& f : sweep_files()) {
-    std::string bytes = make_bmp(f);
-    for (std::size_t at = 0; at < bytes.size(); ++at) {
-      for (int mask : {0xFF, 0x80, 0x01}) {
-        std::string damaged = bytes;
-        damaged[at] = static_cast<char>(damaged[at] ^ mask);
-        SourceRun run = run_bmp(damaged);
-        if (run.ok) {
-          EXPECT_EQ(run.pixels.size(), std::size_t{run.width} * run.height * 3);
-          EXPECT_EQ(run.has_icc_profile, !run.icc_profile.empty());
-        } else {
-          EXPECT_NE(run.message, "") << at;
-        }
-      }
-    }
-  }
+  for (const BmpFile& f : sweep_files()) expect_byte_flips_end_cleanly(f);
 }
 
 }  // namespace

@@ -5,17 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/compressor/bmp_files.h"
-#include "tests/compressor/source_harness.h"
+#include "tests/compressor/bmp_test_support.h"
 #include "tests/support/run_program.h"
 
 namespace {
 
 using namespace bmp_files;
-
-SourceRun run_bmp(const std::string& bytes, SourceRunOptions options = {}) {
-  return run_source(open_bmp_source, bytes, options);
-}
 
 struct LayoutCase {
   const char* name;
@@ -51,16 +46,7 @@ TEST(BmpReader, EveryLayoutDeliversTheImageTopRowFirst) {
   };
   for (const LayoutCase& c : cases) {
     SCOPED_TRACE(c.name);
-    SourceRunOptions options;
-    options.trace_level = 1;
-    SourceRun run = run_bmp(make_bmp(c.file), options);
-    ASSERT_TRUE(run.ok) << run.message;
-    EXPECT_EQ(run.width, static_cast<unsigned>(c.file.width));
-    EXPECT_EQ(run.height, rows_of(c.file));
-    EXPECT_EQ(run.components, 3);
-    EXPECT_EQ(run.color_space, JCS_RGB);
-    EXPECT_EQ(run.pixels, expected_pixels(c.file));
-    EXPECT_EQ(run.trace, c.trace);
+    expect_read_as_made(c.file, c.trace);
   }
 }
 
@@ -172,14 +158,6 @@ TEST(BmpReader, RefusesWhatItCannotRead) {
   }
 }
 
-// Patches a 32-bit field of a valid file, for sizes the generator cannot write.
-std::string with_field(std::string bytes, std::size_t offset, std::uint32_t value) {
-  std::string field;
-  put32(field, value);
-  bytes.replace(offset, 4, field);
-  return bytes;
-}
-
 TEST(BmpReader, RowSizesBeyondWhatTheLibraryHoldsAreRefused) {
   BmpFile f24, f8;
   f8.bits = 8;
@@ -252,21 +230,7 @@ TEST(BmpReader, ByteFlipsEndCleanly) {
   plain.header_size = 12;
   plain.width = 2;
   plain.height = 2;
-  for (const BmpFile& f : {mapped, plain}) {
-    std::string bytes = make_bmp(f);
-    for (std::size_t at = 0; at < bytes.size(); ++at) {
-      for (int mask : {0xFF, 0x80, 0x01}) {
-        std::string damaged = bytes;
-        damaged[at] = static_cast<char>(damaged[at] ^ mask);
-        SourceRun run = run_bmp(damaged);
-        if (run.ok) {
-          EXPECT_EQ(run.pixels.size(), std::size_t{run.width} * run.height * 3);
-        } else {
-          EXPECT_NE(run.message, "") << at;
-        }
-      }
-    }
-  }
+  for (const BmpFile& f : {mapped, plain}) expect_byte_flips_end_cleanly(f);
 }
 
 TEST(BmpReader, LoadingABottomUpFileIsAnExtraProgressPass) {
