@@ -265,20 +265,6 @@ TEST(BmpKinds, RunLengthFilesAreLoadedAsAnExtraPassEvenTopDown) {
   }
 }
 
-TEST(BmpKinds, LargeRunLengthImagesGoThroughTemporaryFilesUnderAMemoryLimit) {
-  BmpFile f = bmp([](BmpFile& f) {
-    f.bits = 8;
-    f.compression = kRle8;
-    f.width = 700;
-    f.height = 500;
-  });
-  SourceRunOptions options;
-  options.max_memory = 64 * 1024;
-  SourceRun run = run_bmp(make_bmp(f), options);
-  ASSERT_TRUE(run.ok) << run.message;
-  EXPECT_EQ(run.pixels, expected_pixels(f));
-}
-
 struct ProfileCase {
   const char* name;
   BmpFile file;

@@ -258,11 +258,16 @@ TEST(BmpReader, LargeImagesGoThroughTemporaryFilesUnderAMemoryLimit) {
   BmpFile f;
   f.width = 700;
   f.height = 500;
+  BmpFile run_length = f;
+  run_length.bits = 8;
+  run_length.compression = kRle8;
   SourceRunOptions options;
   options.max_memory = 256 * 1024;
-  SourceRun run = run_bmp(make_bmp(f), options);
-  ASSERT_TRUE(run.ok) << run.message;
-  EXPECT_EQ(run.pixels, expected_pixels(f));
+  for (const BmpFile& file : {f, run_length}) {
+    SourceRun run = run_bmp(make_bmp(file), options);
+    ASSERT_TRUE(run.ok) << run.message;
+    EXPECT_EQ(run.pixels, expected_pixels(file));
+  }
 }
 
 }  // namespace
