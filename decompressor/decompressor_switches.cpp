@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "decompressor/decompressor_usage.h"
-#include "decompressor/writers/colormap.h"
+#include "decompressor/colour_map.h"
 #include "frontend/console.h"
 #include "frontend/keyword_table.h"
 #include "frontend/output_files.h"

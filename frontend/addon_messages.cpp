@@ -47,19 +47,32 @@ const char* const AddonMessageTable[] = {
     "Unsupported output file format",
     nullptr,
     nullptr,
+    "%ux%u 1-bit colormapped BMP image",
+    "%ux%u 4-bit colormapped BMP image",
+    "%ux%u 16-bit BMP image",
+    "%ux%u 32-bit BMP image",
+    "%ux%u 4-bit colormapped run-length BMP image",
+    "%ux%u 8-bit colormapped run-length BMP image",
+    "%ux%u 1-bit colormapped OS2 BMP image",
+    "%ux%u 4-bit colormapped OS2 BMP image",
+    "Invalid BMP file: bad bit field masks",
+    "Invalid BMP file: run-length data beyond the image",
+    "Invalid BMP file: too little run-length data for the image size",
+    "Invalid BMP file: bad color profile offset or size",
     "%ux%u image needs at least %d bytes, the file has %d: damaged or not a whole JPEG file",
     "Too many scans: more than %d in this file",
     nullptr,
     nullptr,
 };
 
-static_assert(sizeof(AddonMessageTable) / sizeof(AddonMessageTable[0]) == GuardLast - AddonFirst + 2,
-              "one slot per code from 1000 to the last guard code and an end slot");
+static_assert(sizeof(AddonMessageTable) / sizeof(AddonMessageTable[0]) ==
+                  ExtendedLast - AddonFirst + 2,
+              "one slot per code from 1000 to the last extended code and an end slot");
 
 void install_addon_messages(jpeg_error_mgr* err) {
   err->addon_message_table = AddonMessageTable;
   err->first_addon_message = AddonFirst;
-  err->last_addon_message = GuardLast;
+  err->last_addon_message = ExtendedLast;
 }
 
 void raise_addon_error(j_common_ptr cinfo, AddonMessageCode code) {

@@ -50,12 +50,24 @@ enum AddonMessageCode {
   InputFormatUnrecognized,
   OutputFormatUnsupported,
   AddonLast,
-  // Refusals of hostile inputs: a range of their own after the end slot of the first,
-  // so that every code above keeps its number and text.
-  GuardFirst = AddonLast + 1,
+  // Codes added since: a range of their own after the end slot of the first, so that
+  // every code above keeps its number and text.
+  ExtendedFirst = AddonLast + 1,
+  BmpInfo1,
+  BmpInfo4,
+  BmpInfo16,
+  BmpInfo32,
+  BmpInfoRle4,
+  BmpInfoRle8,
+  Os2BmpInfo1,
+  Os2BmpInfo4,
+  BmpMasksInvalid,
+  BmpRunInvalid,
+  BmpRunTooShort,
+  BmpProfileInvalid,
   InputSmallerThanFrame,
   TooManyScans,
-  GuardLast
+  ExtendedLast
 };
 
 extern const char* const AddonMessageTable[];

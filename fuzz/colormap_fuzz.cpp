@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "decompressor/writers/colormap.h"
+#include "decompressor/colour_map.h"
 #include "frontend/addon_messages.h"
 #include "fuzz/fuzz_support.h"
 

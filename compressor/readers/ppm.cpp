@@ -1,7 +1,6 @@
 // PPM/PGM reader: the text forms P2 and P3 and the raw forms P5 and P6, with any
 // maximum sample value from 1 to 65535, scaled to 0..255.
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 
 #include "compressor/image_source.h"
@@ -31,31 +30,17 @@ using RowStep = JDIMENSION (*)(j_compress_ptr, ImageSource*);
 
 PpmSource* ppm_of(ImageSource* source) { return reinterpret_cast<PpmSource*>(source); }
 
-j_common_ptr common(j_compress_ptr cinfo) { return reinterpret_cast<j_common_ptr>(cinfo); }
-
 void* allocate(j_compress_ptr cinfo, std::size_t bytes) {
-  return (*cinfo->mem->alloc_small)(common(cinfo), JPOOL_IMAGE, bytes);
+  return (*cinfo->mem->alloc_small)(common_of(cinfo), JPOOL_IMAGE, bytes);
 }
 
-bool is_ppm_space(int ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r'; }
-
-bool is_digit(int ch) { return ch >= '0' && ch <= '9'; }
-
-// A decimal number after any white space; the character that ends it is consumed.
-// Numbers beyond an unsigned are held at its limit rather than wrapped, so they
-// stay out of range instead of turning into plausible small values.
+// A decimal number after any white space, held at the limit of an unsigned; the
+// character that ends it is consumed.
 unsigned read_ppm_number(j_compress_ptr cinfo, std::FILE* file) {
-  int ch;
-  do {
-    ch = next_text_char(file);
-    if (ch == EOF) ERREXIT(cinfo, JERR_INPUT_EOF);
-  } while (is_ppm_space(ch));
-  if (!is_digit(ch)) raise_addon_error(common(cinfo), PpmNonnumeric);
-  unsigned value = static_cast<unsigned>(ch - '0');
-  while (is_digit(ch = next_text_char(file))) {
-    unsigned digit = static_cast<unsigned>(ch - '0');
-    value = value > (UINT_MAX - digit) / 10 ? UINT_MAX : value * 10 + digit;
-  }
+  unsigned value = 0;
+  NumberRead read = read_unsigned_number(file, &value);
+  if (read == NumberRead::FileEnded) ERREXIT(cinfo, JERR_INPUT_EOF);
+  if (read == NumberRead::NotANumber) raise_addon_error(common_of(cinfo), PpmNonnumeric);
   return value;
 }
 
@@ -66,54 +51,33 @@ void read_file_row(j_compress_ptr cinfo, PpmSource* source) {
 }
 
 // A text sample above the maximum is taken as the maximum.
-JDIMENSION read_text_row(j_compress_ptr cinfo, PpmSource* source) {
-  JSAMPROW out = source->pub.row_buffer[0];
+JDIMENSION read_text_row(j_compress_ptr cinfo, ImageSource* pub) {
+  PpmSource* source = ppm_of(pub);
+  JSAMPROW out = pub->row_buffer[0];
   for (std::size_t i = 0; i < source->row_samples; ++i)
-    out[i] = source->value_map[std::min(read_ppm_number(cinfo, source->pub.file), source->maximum)];
+    out[i] = source->value_map[std::min(read_ppm_number(cinfo, pub->file), source->maximum)];
   return 1;
 }
 
 // Raw samples index the map unchecked: the map covers every value a sample of
 // that width can hold, those above the maximum giving the maximum's sample.
-JDIMENSION read_mapped_row(j_compress_ptr cinfo, PpmSource* source) {
+JDIMENSION read_mapped_row(j_compress_ptr cinfo, ImageSource* pub) {
+  PpmSource* source = ppm_of(pub);
   read_file_row(cinfo, source);
-  JSAMPROW out = source->pub.row_buffer[0];
+  JSAMPROW out = pub->row_buffer[0];
   for (std::size_t i = 0; i < source->row_samples; ++i)
     out[i] = source->value_map[source->file_row[i]];
   return 1;
 }
 
-JDIMENSION read_wide_row(j_compress_ptr cinfo, PpmSource* source) {
+JDIMENSION read_wide_row(j_compress_ptr cinfo, ImageSource* pub) {
+  PpmSource* source = ppm_of(pub);
   read_file_row(cinfo, source);
-  JSAMPROW out = source->pub.row_buffer[0];
+  JSAMPROW out = pub->row_buffer[0];
   const JSAMPLE* in = source->file_row;
   for (std::size_t i = 0; i < source->row_samples; ++i, in += 2)
     out[i] = source->value_map[(static_cast<unsigned>(in[0]) << 8) | in[1]];
   return 1;
-}
-
-JDIMENSION read_text_gray_row(j_compress_ptr cinfo, ImageSource* source) {
-  return read_text_row(cinfo, ppm_of(source));
-}
-
-JDIMENSION read_text_color_row(j_compress_ptr cinfo, ImageSource* source) {
-  return read_text_row(cinfo, ppm_of(source));
-}
-
-JDIMENSION read_mapped_gray_row(j_compress_ptr cinfo, ImageSource* source) {
-  return read_mapped_row(cinfo, ppm_of(source));
-}
-
-JDIMENSION read_mapped_color_row(j_compress_ptr cinfo, ImageSource* source) {
-  return read_mapped_row(cinfo, ppm_of(source));
-}
-
-JDIMENSION read_wide_gray_row(j_compress_ptr cinfo, ImageSource* source) {
-  return read_wide_row(cinfo, ppm_of(source));
-}
-
-JDIMENSION read_wide_color_row(j_compress_ptr cinfo, ImageSource* source) {
-  return read_wide_row(cinfo, ppm_of(source));
 }
 
 // At a maximum of 255 the file row is the image row: row_buffer points at it.
@@ -133,10 +97,10 @@ struct PpmForm {
 };
 
 constexpr PpmForm kPpmForms[] = {
-    {'2', false, 1, JCS_GRAYSCALE, PgmInfoText, read_text_gray_row, read_text_gray_row},
-    {'3', false, 3, JCS_RGB, PpmInfoText, read_text_color_row, read_text_color_row},
-    {'5', true, 1, JCS_GRAYSCALE, PgmInfoRaw, read_mapped_gray_row, read_wide_gray_row},
-    {'6', true, 3, JCS_RGB, PpmInfoRaw, read_mapped_color_row, read_wide_color_row},
+    {'2', false, 1, JCS_GRAYSCALE, PgmInfoText, read_text_row, read_text_row},
+    {'3', false, 3, JCS_RGB, PpmInfoText, read_text_row, read_text_row},
+    {'5', true, 1, JCS_GRAYSCALE, PgmInfoRaw, read_mapped_row, read_wide_row},
+    {'6', true, 3, JCS_RGB, PpmInfoRaw, read_mapped_row, read_wide_row},
 };
 
 const PpmForm& read_signature(j_compress_ptr cinfo, std::FILE* file) {
@@ -146,7 +110,7 @@ const PpmForm& read_signature(j_compress_ptr cinfo, std::FILE* file) {
       if (form.digit == digit) return form;
     }
   }
-  raise_addon_error(common(cinfo), PpmSignatureMissing);
+  raise_addon_error(common_of(cinfo), PpmSignatureMissing);
 }
 
 RowStep choose_row_step(const PpmForm& form, unsigned maximum) {
@@ -173,7 +137,7 @@ void read_ppm_header(j_compress_ptr cinfo, ImageSource* pub) {
   unsigned height = read_ppm_number(cinfo, file);
   unsigned maximum = read_ppm_number(cinfo, file);
   if (width == 0 || height == 0 || maximum == 0 || maximum > kLargestMaximum)
-    raise_addon_error(common(cinfo), PpmSignatureMissing);
+    raise_addon_error(common_of(cinfo), PpmSignatureMissing);
   // The library refuses such images when compression starts; refusing them here
   // spares the row allocations and the empty output file.
   if (width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION)
@@ -184,7 +148,7 @@ void read_ppm_header(j_compress_ptr cinfo, ImageSource* pub) {
   cinfo->image_height = height;
   cinfo->input_components = form.components;
   cinfo->in_color_space = form.color_space;
-  trace_addon_size(common(cinfo), form.trace, width, height);
+  trace_addon_size(common_of(cinfo), form.trace, width, height);
 
   RowStep step = choose_row_step(form, maximum);
   source->maximum = maximum;
@@ -197,7 +161,7 @@ void read_ppm_header(j_compress_ptr cinfo, ImageSource* pub) {
     source->direct_row = source->file_row;
     pub->row_buffer = &source->direct_row;
   } else {
-    pub->row_buffer = (*cinfo->mem->alloc_sarray)(common(cinfo), JPOOL_IMAGE,
+    pub->row_buffer = (*cinfo->mem->alloc_sarray)(common_of(cinfo), JPOOL_IMAGE,
                                                   static_cast<JDIMENSION>(source->row_samples), 1);
     source->value_map = build_value_map(cinfo, maximum);
   }

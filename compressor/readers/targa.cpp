@@ -8,6 +8,8 @@
 
 #include "compressor/image_source.h"
 #include "frontend/addon_messages.h"
+#include "frontend/byte_order.h"
+#include "frontend/pixel_rows.h"
 #include "frontend/progress.h"
 
 namespace {
@@ -36,11 +38,7 @@ struct TargaSource {
 
 TargaSource* targa_of(ImageSource* source) { return reinterpret_cast<TargaSource*>(source); }
 
-j_common_ptr common_of(TargaSource* source) {
-  return reinterpret_cast<j_common_ptr>(source->owner);
-}
-
-unsigned le16(const JOCTET* bytes) { return bytes[0] | (bytes[1] << 8); }
+j_common_ptr common_of(TargaSource* source) { return common_of(source->owner); }
 
 // Reads ahead into the input buffer, so that bytes and pixels cost no stream call
 // each; a file with nothing left ends the program with the library's "Premature end
@@ -97,12 +95,6 @@ constexpr std::array<JSAMPLE, 32> kFiveBitScale = [] {
   return scale;
 }();
 
-// The bytes b, g, r, x of a word in memory order become r, g, b, 0.
-inline std::uint32_t bgrx_to_rgb(std::uint32_t word) {
-  if constexpr (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__) return __builtin_bswap32(word) << 8;
-  return __builtin_bswap32(word) >> 8;
-}
-
 // Pixel converters: count stored pixels to samples of the row.
 
 void convert_gray_pixels(TargaSource*, const JOCTET* stored, JDIMENSION count, JSAMPROW out) {
@@ -111,16 +103,9 @@ void convert_gray_pixels(TargaSource*, const JOCTET* stored, JDIMENSION count, J
 
 void convert_mapped_pixels(TargaSource* source, const JOCTET* stored, JDIMENSION count,
                            JSAMPROW out) {
-  JSAMPROW red = source->palette[0], green = source->palette[1], blue = source->palette[2];
-  const unsigned entries = source->palette_entries;
-  for (; count > 0; --count) {
-    unsigned index = *stored++;
-    // An index the map does not cover has no colour.
-    if (index >= entries) raise_addon_error(common_of(source), TargaColormapUnsupported);
-    *out++ = red[index];
-    *out++ = green[index];
-    *out++ = blue[index];
-  }
+  // An index the map does not cover has no colour.
+  if (!indexes_to_rgb(stored, count, source->palette, source->palette_entries, out))
+    raise_addon_error(common_of(source), TargaColormapUnsupported);
 }
 
 void convert_rgb16_pixels(TargaSource*, const JOCTET* stored, JDIMENSION count, JSAMPROW out) {
@@ -134,22 +119,10 @@ void convert_rgb16_pixels(TargaSource*, const JOCTET* stored, JDIMENSION count, 
   }
 }
 
-// Blue, green, red (and an ignored fourth byte) become red, green, blue. All pixels
-// but the last are moved as 4-byte words whose fourth byte the next pixel overwrites;
-// the last one alone, so that nothing beyond either side is touched.
+// Blue, green, red (and an ignored fourth byte) become red, green, blue.
 template <int kPixelBytes>
 void convert_bgr_pixels(TargaSource*, const JOCTET* stored, JDIMENSION count, JSAMPROW out) {
-  for (; count > 1; --count) {
-    std::uint32_t word;
-    std::memcpy(&word, stored, 4);
-    word = bgrx_to_rgb(word);
-    std::memcpy(out, &word, 4);
-    stored += kPixelBytes;
-    out += 3;
-  }
-  out[0] = stored[2];
-  out[1] = stored[1];
-  out[2] = stored[0];
+  swap_red_and_blue<kPixelBytes>(stored, count, out);
 }
 
 using PixelConverter = void (*)(TargaSource* source, const JOCTET* stored, JDIMENSION count,

@@ -6,7 +6,9 @@
 
 #include "decompressor/image_sink.h"
 #include "frontend/addon_messages.h"
+#include "frontend/byte_order.h"
 #include "frontend/checked_size.h"
+#include "frontend/pixel_rows.h"
 #include "frontend/progress.h"
 
 namespace {
@@ -33,18 +35,6 @@ struct BmpSink {
 
 BmpSink* bmp_of(ImageSink* sink) { return reinterpret_cast<BmpSink*>(sink); }
 
-j_common_ptr common_of(j_decompress_ptr cinfo) { return reinterpret_cast<j_common_ptr>(cinfo); }
-
-void put_le16(JOCTET* out, unsigned value) {
-  out[0] = static_cast<JOCTET>(value & 0xFF);
-  out[1] = static_cast<JOCTET>((value >> 8) & 0xFF);
-}
-
-void put_le32(JOCTET* out, std::uint32_t value) {
-  put_le16(out, value & 0xFFFF);
-  put_le16(out + 2, value >> 16);
-}
-
 // Points filling_row at row next_row of image_rows, while there is one.
 void take_next_row(j_decompress_ptr cinfo, BmpSink* bmp) {
   if (bmp->next_row >= cinfo->output_height) return;
@@ -64,15 +54,7 @@ void put_decoded_row(j_decompress_ptr cinfo, ImageSink* sink, JDIMENSION) {
 #ifndef JCS_EXTENSIONS
 // A library without BGR output: the colour row arrives in row_buffer as RGB.
 void put_colour_row(j_decompress_ptr cinfo, ImageSink* sink, JDIMENSION rows) {
-  const JSAMPLE* in = sink->row_buffer[0];
-  JSAMPROW out = bmp_of(sink)->filling_row;
-  for (JDIMENSION x = cinfo->output_width; x > 0; --x) {
-    out[0] = in[2];
-    out[1] = in[1];
-    out[2] = in[0];
-    in += 3;
-    out += 3;
-  }
+  swap_red_and_blue<3>(sink->row_buffer[0], cinfo->output_width, bmp_of(sink)->filling_row);
   put_decoded_row(cinfo, sink, rows);
 }
 #endif

@@ -6,6 +6,7 @@
 
 #include "decompressor/image_sink.h"
 #include "frontend/addon_messages.h"
+#include "frontend/byte_order.h"
 
 namespace {
 
@@ -29,13 +30,14 @@ struct GifSink {
 
 GifSink* gif_of(ImageSink* sink) { return reinterpret_cast<GifSink*>(sink); }
 
-j_common_ptr common_of(j_decompress_ptr cinfo) { return reinterpret_cast<j_common_ptr>(cinfo); }
-
 void put_byte(GifSink* gif, int value) { std::putc(value, gif->pub.file); }
 
-void put_le16(GifSink* gif, unsigned value) {
-  put_byte(gif, static_cast<int>(value & 0xFF));
-  put_byte(gif, static_cast<int>((value >> 8) & 0xFF));
+// A 16-bit field of the descriptors, low byte first.
+void put_word(GifSink* gif, unsigned value) {
+  JOCTET bytes[2];
+  put_le16(bytes, value);
+  put_byte(gif, bytes[0]);
+  put_byte(gif, bytes[1]);
 }
 
 void flush_packet(GifSink* gif) {
@@ -115,18 +117,18 @@ void write_gif_header(GifSink* gif, int colours, JSAMPARRAY colormap) {
   const int initial_code_size = pixel_bits == 1 ? 2 : pixel_bits;
 
   for (const char* c = "GIF87a"; *c != '\0'; ++c) put_byte(gif, *c);
-  put_le16(gif, cinfo->output_width);
-  put_le16(gif, cinfo->output_height);
+  put_word(gif, cinfo->output_width);
+  put_word(gif, cinfo->output_height);
   put_byte(gif, 0x80 + (pixel_bits - 1) * 16 + (pixel_bits - 1));
   put_byte(gif, 0);  // background colour index
   put_byte(gif, 0);  // no pixel aspect ratio
   for (int i = 0; i < table_entries; ++i) put_table_entry(gif, i, colours, colormap);
 
   put_byte(gif, ',');
-  put_le16(gif, 0);
-  put_le16(gif, 0);
-  put_le16(gif, cinfo->output_width);
-  put_le16(gif, cinfo->output_height);
+  put_word(gif, 0);
+  put_word(gif, 0);
+  put_word(gif, cinfo->output_width);
+  put_word(gif, cinfo->output_height);
   put_byte(gif, 0);  // no local table, not interlaced
   put_byte(gif, initial_code_size);
   begin_codes(gif, initial_code_size + 1);

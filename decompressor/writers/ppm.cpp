@@ -2,6 +2,7 @@
 #include "decompressor/image_sink.h"
 #include "frontend/addon_messages.h"
 #include "frontend/checked_size.h"
+#include "frontend/pixel_rows.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ void start_pnm(j_decompress_ptr cinfo, ImageSink* sink) {
       magic = "P6";
       break;
     default:
-      raise_addon_error(reinterpret_cast<j_common_ptr>(cinfo), PpmOutputColorSpace);
+      raise_addon_error(common_of(cinfo), PpmOutputColorSpace);
   }
   std::fprintf(sink->file, "%s\n%ld %ld\n%d\n", magic, static_cast<long>(cinfo->output_width),
                static_cast<long>(cinfo->output_height), 255);
@@ -38,26 +39,18 @@ void write_io_row(ImageSink* sink) {
 
 void put_direct_row(j_decompress_ptr, ImageSink* sink, JDIMENSION) { write_io_row(sink); }
 
+// The library's indexes all lie in its map, which the lookup needs not check.
+constexpr unsigned kEveryIndex = 256;
+
 void put_mapped_colour_row(j_decompress_ptr cinfo, ImageSink* sink, JDIMENSION) {
-  JSAMPROW indexes = sink->row_buffer[0];
-  JSAMPROW reds = cinfo->colormap[0];
-  JSAMPROW greens = cinfo->colormap[1];
-  JSAMPROW blues = cinfo->colormap[2];
-  JSAMPLE* out = pnm_of(sink)->io_row;
-  for (JDIMENSION x = 0; x < cinfo->output_width; ++x) {
-    int i = GETJSAMPLE(indexes[x]);
-    *out++ = reds[i];
-    *out++ = greens[i];
-    *out++ = blues[i];
-  }
+  indexes_to_rgb(sink->row_buffer[0], cinfo->output_width, cinfo->colormap, kEveryIndex,
+                 pnm_of(sink)->io_row);
   write_io_row(sink);
 }
 
 void put_mapped_gray_row(j_decompress_ptr cinfo, ImageSink* sink, JDIMENSION) {
-  JSAMPROW indexes = sink->row_buffer[0];
-  JSAMPROW grays = cinfo->colormap[0];
-  JSAMPLE* out = pnm_of(sink)->io_row;
-  for (JDIMENSION x = 0; x < cinfo->output_width; ++x) out[x] = grays[GETJSAMPLE(indexes[x])];
+  indexes_to_gray(sink->row_buffer[0], cinfo->output_width, cinfo->colormap[0],
+                  pnm_of(sink)->io_row);
   write_io_row(sink);
 }
 
@@ -69,7 +62,7 @@ void finish_pnm(j_decompress_ptr cinfo, ImageSink* sink) {
 }  // namespace
 
 ImageSink* create_pnm_sink(j_decompress_ptr cinfo) {
-  j_common_ptr common = reinterpret_cast<j_common_ptr>(cinfo);
+  j_common_ptr common = common_of(cinfo);
   PnmSink* pnm = static_cast<PnmSink*>(
       (*cinfo->mem->alloc_small)(common, JPOOL_IMAGE, sizeof(PnmSink)));
   pnm->pub.start = start_pnm;

@@ -3,7 +3,9 @@
 // mapped grayscale kind, so quantized gray indexes go out as their map's values.
 #include "decompressor/image_sink.h"
 #include "frontend/addon_messages.h"
+#include "frontend/byte_order.h"
 #include "frontend/checked_size.h"
+#include "frontend/pixel_rows.h"
 
 namespace {
 
@@ -21,13 +23,6 @@ struct TargaSink {
 };
 
 TargaSink* targa_of(ImageSink* sink) { return reinterpret_cast<TargaSink*>(sink); }
-
-j_common_ptr common_of(j_decompress_ptr cinfo) { return reinterpret_cast<j_common_ptr>(cinfo); }
-
-void put_le16(JOCTET* out, unsigned value) {
-  out[0] = static_cast<JOCTET>(value & 0xFF);
-  out[1] = static_cast<JOCTET>((value >> 8) & 0xFF);
-}
 
 // map_entries 0: no colour map follows.
 void write_targa_header(j_decompress_ptr cinfo, ImageSink* sink, TargaKind kind, int map_entries,
@@ -76,24 +71,14 @@ constexpr J_COLOR_SPACE kTrueColourSpace = JCS_RGB;
 
 // The library's R, G, B in row_buffer becomes B, G, R in io_row.
 void put_true_colour_row(j_decompress_ptr cinfo, ImageSink* sink, JDIMENSION) {
-  const JSAMPLE* in = sink->row_buffer[0];
-  JSAMPLE* out = targa_of(sink)->io_row;
-  for (JDIMENSION x = cinfo->output_width; x > 0; --x) {
-    out[0] = in[2];
-    out[1] = in[1];
-    out[2] = in[0];
-    in += 3;
-    out += 3;
-  }
+  swap_red_and_blue<3>(sink->row_buffer[0], cinfo->output_width, targa_of(sink)->io_row);
   write_io_row(sink);
 }
 #endif
 
 void put_mapped_gray_row(j_decompress_ptr cinfo, ImageSink* sink, JDIMENSION) {
-  const JSAMPLE* indexes = sink->row_buffer[0];
-  const JSAMPLE* grays = cinfo->colormap[0];
-  JSAMPLE* out = targa_of(sink)->io_row;
-  for (JDIMENSION x = 0; x < cinfo->output_width; ++x) out[x] = grays[GETJSAMPLE(indexes[x])];
+  indexes_to_gray(sink->row_buffer[0], cinfo->output_width, cinfo->colormap[0],
+                  targa_of(sink)->io_row);
   write_io_row(sink);
 }
 

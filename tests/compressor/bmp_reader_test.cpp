@@ -5,112 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/compressor/source_harness.h"
+#include "tests/compressor/bmp_test_support.h"
 #include "tests/support/run_program.h"
 
 namespace {
 
-struct BmpFile {
-  int header_size = 40;  // 12, 40 or 64; others write 40 bytes of fields and pad
-  int bits = 24;         // 8 or 24 for the pixels written
-  int width = 5;
-  int height = 3;        // below 0: rows stored top row first
-  int palette_entries = 256;
-  std::int32_t colors_used = 0;  // the field as written
-  std::int32_t x_ppm = 0, y_ppm = 0;
-  int planes = 1;
-  int compression = 0;
-  int extra_filler = 0;  // bytes between the colour map and the pixels
-  int offset_shift = 0;  // added to the pixel data offset as written
-};
-
-void put16(std::string& out, unsigned value) {
-  out += static_cast<char>(value & 0xFF);
-  out += static_cast<char>((value >> 8) & 0xFF);
-}
-
-void put32(std::string& out, std::uint32_t value) {
-  put16(out, value & 0xFFFF);
-  put16(out, value >> 16);
-}
-
-unsigned rows_of(const BmpFile& f) { return static_cast<unsigned>(f.height < 0 ? -f.height : f.height); }
-
-// The pixels of the test image, red, green, blue, top row first.
-unsigned char sample(int x, int y, int channel) {
-  return static_cast<unsigned char>(x * 41 + y * 67 + channel * 97 + x * y * 13);
-}
-
-unsigned char palette_sample(int index, int channel) {
-  return static_cast<unsigned char>(index * (channel + 3) * 29 + channel * 50);
-}
-
-int index_at(const BmpFile& f, int x, int y) { return (x * 3 + y * 7 + 1) % f.palette_entries; }
-
-std::vector<unsigned char> expected_pixels(const BmpFile& f) {
-  std::vector<unsigned char> rgb;
-  for (unsigned y = 0; y < rows_of(f); ++y)
-    for (int x = 0; x < f.width; ++x)
-      for (int c = 0; c < 3; ++c)
-        rgb.push_back(f.bits == 8 ? palette_sample(index_at(f, x, y), c) : sample(x, y, c));
-  return rgb;
-}
-
-std::string make_bmp(const BmpFile& f) {
-  int entry_bytes = f.header_size == 12 ? 3 : 4;
-  int map_bytes = f.bits == 8 ? f.palette_entries * entry_bytes : 0;
-  std::string info;
-  put32(info, f.header_size);
-  if (f.header_size == 12) {
-    put16(info, f.width);
-    put16(info, f.height);
-    put16(info, f.planes);
-    put16(info, f.bits);
-  } else {
-    put32(info, f.width);
-    put32(info, f.height);
-    put16(info, f.planes);
-    put16(info, f.bits);
-    put32(info, f.compression);
-    put32(info, 0);
-    put32(info, f.x_ppm);
-    put32(info, f.y_ppm);
-    put32(info, f.colors_used);
-    put32(info, 0);
-    info.resize(f.header_size, '\0');
-  }
-  std::string out = "BM";
-  put32(out, 0);
-  put32(out, 0);
-  put32(out, 14 + f.header_size + map_bytes + f.extra_filler + f.offset_shift);
-  out += info;
-  for (int i = 0; i < f.palette_entries && f.bits == 8; ++i) {
-    out += static_cast<char>(palette_sample(i, 2));
-    out += static_cast<char>(palette_sample(i, 1));
-    out += static_cast<char>(palette_sample(i, 0));
-    if (entry_bytes == 4) out += '\x5A';
-  }
-  out.append(f.extra_filler, '\0');
-  std::size_t row_bytes = (std::max(f.width, 0) * (f.bits / 8) + 3) / 4 * 4;
-  for (unsigned r = 0; r < rows_of(f); ++r) {
-    int y = f.height < 0 ? r : rows_of(f) - 1 - r;
-    std::string row;
-    for (int x = 0; x < f.width; ++x) {
-      if (f.bits == 8) {
-        row += static_cast<char>(index_at(f, x, y));
-      } else {
-        for (int c = 2; c >= 0; --c) row += static_cast<char>(sample(x, y, c));
-      }
-    }
-    row.resize(row_bytes, '\x77');  // padding that must never show
-    out += row;
-  }
-  return out;
-}
-
-SourceRun run_bmp(const std::string& bytes, SourceRunOptions options = {}) {
-  return run_source(open_bmp_source, bytes, options);
-}
+using namespace bmp_files;
 
 struct LayoutCase {
   const char* name;
@@ -146,16 +46,7 @@ TEST(BmpReader, EveryLayoutDeliversTheImageTopRowFirst) {
   };
   for (const LayoutCase& c : cases) {
     SCOPED_TRACE(c.name);
-    SourceRunOptions options;
-    options.trace_level = 1;
-    SourceRun run = run_bmp(make_bmp(c.file), options);
-    ASSERT_TRUE(run.ok) << run.message;
-    EXPECT_EQ(run.width, static_cast<unsigned>(c.file.width));
-    EXPECT_EQ(run.height, rows_of(c.file));
-    EXPECT_EQ(run.components, 3);
-    EXPECT_EQ(run.color_space, JCS_RGB);
-    EXPECT_EQ(run.pixels, expected_pixels(c.file));
-    EXPECT_EQ(run.trace, c.trace);
+    expect_read_as_made(c.file, c.trace);
   }
 }
 
@@ -227,19 +118,20 @@ BmpFile refusal(void (*change)(BmpFile&)) {
 
 TEST(BmpReader, RefusesWhatItCannotRead) {
   const RefusalCase cases[] = {
-      {"header 108", refusal([](BmpFile& f) { f.header_size = 108; }), BmpHeaderLengthInvalid},
-      {"header 124", refusal([](BmpFile& f) { f.header_size = 124; }), BmpHeaderLengthInvalid},
-      {"header 20", refusal([](BmpFile& f) { f.header_size = 20; }), BmpHeaderLengthInvalid},
-      {"1-bit", refusal([](BmpFile& f) { f.bits = 1; }), BmpDepthUnsupported},
-      {"4-bit", refusal([](BmpFile& f) { f.bits = 4; }), BmpDepthUnsupported},
-      {"16-bit", refusal([](BmpFile& f) { f.bits = 16; }), BmpDepthUnsupported},
-      {"32-bit", refusal([](BmpFile& f) { f.bits = 32; }), BmpDepthUnsupported},
+      {"header 13", refusal([](BmpFile& f) { f.header_size = 13; }), BmpHeaderLengthInvalid},
+      {"header 65", refusal([](BmpFile& f) { f.header_size = 65; }), BmpHeaderLengthInvalid},
+      {"header 100", refusal([](BmpFile& f) { f.header_size = 100; }), BmpHeaderLengthInvalid},
+      {"header 128", refusal([](BmpFile& f) { f.header_size = 128; }), BmpHeaderLengthInvalid},
+      {"2-bit", refusal([](BmpFile& f) { f.bits = 2; }), BmpDepthUnsupported},
+      {"0-bit", refusal([](BmpFile& f) { f.bits = 0; }), BmpDepthUnsupported},
+      {"64-bit", refusal([](BmpFile& f) { f.bits = 64; }), BmpDepthUnsupported},
       {"os2 16-bit", refusal([](BmpFile& f) { f.header_size = 12; f.bits = 16; }),
        BmpDepthUnsupported},
       {"2 planes", refusal([](BmpFile& f) { f.planes = 2; }), BmpPlanesInvalid},
       {"os2 0 planes", refusal([](BmpFile& f) { f.header_size = 12; f.planes = 0; }),
        BmpPlanesInvalid},
-      {"run-length 8", refusal([](BmpFile& f) { f.bits = 8; f.compression = 1; }), BmpCompressed},
+      {"run-length 8 of 24-bit pixels", refusal([](BmpFile& f) { f.compression = 1; }),
+       BmpCompressed},
       {"bit fields", refusal([](BmpFile& f) { f.compression = 3; }), BmpCompressed},
       {"257 colours", refusal([](BmpFile& f) { f.bits = 8; f.colors_used = 257; }),
        BmpColormapUnsupported},
@@ -264,14 +156,6 @@ TEST(BmpReader, RefusesWhatItCannotRead) {
     EXPECT_FALSE(run.ok);
     EXPECT_EQ(run.error_code, c.code) << run.message;
   }
-}
-
-// Patches a 32-bit field of a valid file, for sizes the generator cannot write.
-std::string with_field(std::string bytes, std::size_t offset, std::uint32_t value) {
-  std::string field;
-  put32(field, value);
-  bytes.replace(offset, 4, field);
-  return bytes;
 }
 
 TEST(BmpReader, RowSizesBeyondWhatTheLibraryHoldsAreRefused) {
@@ -346,21 +230,7 @@ TEST(BmpReader, ByteFlipsEndCleanly) {
   plain.header_size = 12;
   plain.width = 2;
   plain.height = 2;
-  for (const BmpFile& f : {mapped, plain}) {
-    std::string bytes = make_bmp(f);
-    for (std::size_t at = 0; at < bytes.size(); ++at) {
-      for (int mask : {0xFF, 0x80, 0x01}) {
-        std::string damaged = bytes;
-        damaged[at] = static_cast<char>(damaged[at] ^ mask);
-        SourceRun run = run_bmp(damaged);
-        if (run.ok) {
-          EXPECT_EQ(run.pixels.size(), std::size_t{run.width} * run.height * 3);
-        } else {
-          EXPECT_NE(run.message, "") << at;
-        }
-      }
-    }
-  }
+  for (const BmpFile& f : {mapped, plain}) expect_byte_flips_end_cleanly(f);
 }
 
 TEST(BmpReader, LoadingABottomUpFileIsAnExtraProgressPass) {
@@ -388,11 +258,16 @@ TEST(BmpReader, LargeImagesGoThroughTemporaryFilesUnderAMemoryLimit) {
   BmpFile f;
   f.width = 700;
   f.height = 500;
+  BmpFile run_length = f;
+  run_length.bits = 8;
+  run_length.compression = kRle8;
   SourceRunOptions options;
   options.max_memory = 256 * 1024;
-  SourceRun run = run_bmp(make_bmp(f), options);
-  ASSERT_TRUE(run.ok) << run.message;
-  EXPECT_EQ(run.pixels, expected_pixels(f));
+  for (const BmpFile& file : {f, run_length}) {
+    SourceRun run = run_bmp(make_bmp(file), options);
+    ASSERT_TRUE(run.ok) << run.message;
+    EXPECT_EQ(run.pixels, expected_pixels(file));
+  }
 }
 
 }  // namespace

@@ -23,6 +23,8 @@ struct SourceRun {
   int extra_passes_total = 0, extra_passes_done = 0;  // with a progress monitor
   std::vector<unsigned char> pixels;  // rows as delivered, top first
   std::string jpeg;
+  bool has_icc_profile = false;  // the reader set icc_profile
+  std::string icc_profile;       // its icc_length bytes
 };
 
 struct SourceRunOptions {
@@ -110,6 +112,11 @@ inline void compress(State* state, OpenSource open, const SourceRunOptions& opti
   run->density_unit = cinfo->density_unit;
   run->x_density = cinfo->X_density;
   run->y_density = cinfo->Y_density;
+  run->has_icc_profile = source->icc_profile != nullptr;
+  if (run->has_icc_profile)
+    run->icc_profile.assign(reinterpret_cast<const char*>(source->icc_profile), source->icc_length);
+  else if (source->icc_length != 0)
+    run->icc_profile = "a length without a profile";
   state->destination.pub.init_destination = start_destination;
   state->destination.pub.empty_output_buffer = flush_destination;
   state->destination.pub.term_destination = end_destination;

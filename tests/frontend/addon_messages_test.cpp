@@ -29,12 +29,15 @@ TEST(AddonMessages, TextsByCode) {
   EXPECT_EQ(format(InputFormatUnrecognized),
             "Unrecognized input file format --- perhaps you need -targa");
   EXPECT_EQ(format(OutputFormatUnsupported), "Unsupported output file format");
+  EXPECT_EQ(format(BmpInfoRle4, 7, 5), "7x5 4-bit colormapped run-length BMP image");
+  EXPECT_EQ(format(BmpProfileInvalid), "Invalid BMP file: bad color profile offset or size");
 }
 
 TEST(AddonMessages, CodesWithoutTextAreBogus) {
   EXPECT_EQ(format(AddonFirst), "Bogus message code 1000");
   EXPECT_EQ(format(AddonLast), "Bogus message code 1043");
   EXPECT_EQ(format(1044), "Bogus message code 1044");
+  EXPECT_EQ(format(ExtendedLast), "Bogus message code 1059");
 }
 
 TEST(AddonMessages, NumbersMatchTheirNames) {
@@ -44,6 +47,9 @@ TEST(AddonMessages, NumbersMatchTheirNames) {
   EXPECT_EQ(ColorMapFileInvalid, 1038);
   EXPECT_EQ(PushBackFailed, 1040);
   EXPECT_EQ(AddonLast, 1043);
+  EXPECT_EQ(BmpInfo1, 1045);
+  EXPECT_EQ(BmpProfileInvalid, 1056);
+  EXPECT_EQ(TooManyScans, 1058);
 }
 
 TEST(AddonMessages, RaisedErrorPrintsItsLineAndExits) {

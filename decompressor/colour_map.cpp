@@ -1,4 +1,4 @@
-#include "decompressor/writers/colormap.h"
+#include "decompressor/colour_map.h"
 
 #include "frontend/addon_messages.h"
 #include "frontend/text_input.h"
@@ -8,7 +8,7 @@ namespace {
 constexpr int kMaxMapColours = 256;
 
 [[noreturn]] void refuse_map(j_decompress_ptr cinfo) {
-  raise_addon_error(reinterpret_cast<j_common_ptr>(cinfo), ColorMapFileInvalid);
+  raise_addon_error(common_of(cinfo), ColorMapFileInvalid);
 }
 
 void add_map_colour(j_decompress_ptr cinfo, int red, int green, int blue) {
@@ -36,18 +36,12 @@ int read_map_byte(j_decompress_ptr cinfo, std::FILE* file) {
   return byte;
 }
 
-// An unsigned decimal number after white space; the character after it is consumed.
+// An unsigned decimal number after white space, held at the limit of an unsigned
+// (so that a maximum beyond it is refused, not wrapped); the character after it is
+// consumed.
 unsigned read_map_integer(j_decompress_ptr cinfo, std::FILE* file) {
-  int c;
-  do {
-    c = next_text_char(file);
-    if (c == EOF) refuse_map(cinfo);
-  } while (c == ' ' || c == '\t' || c == '\n' || c == '\r');
-  if (c < '0' || c > '9') refuse_map(cinfo);
-  unsigned value = static_cast<unsigned>(c - '0');
-  while ((c = next_text_char(file)) >= '0' && c <= '9') {
-    value = value * 10 + static_cast<unsigned>(c - '0');
-  }
+  unsigned value = 0;
+  if (read_unsigned_number(file, &value) != NumberRead::Done) refuse_map(cinfo);
   return value;
 }
 
@@ -95,8 +89,7 @@ void read_ppm_palette(j_decompress_ptr cinfo, std::FILE* file) {
 }  // namespace
 
 void read_colour_map_file(j_decompress_ptr cinfo, std::FILE* file) {
-  cinfo->colormap = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo),
-                                                JPOOL_IMAGE, kMaxMapColours, 3);
+  cinfo->colormap = (*cinfo->mem->alloc_sarray)(common_of(cinfo), JPOOL_IMAGE, kMaxMapColours, 3);
   cinfo->actual_number_of_colors = 0;
   switch (std::getc(file)) {
     case 'G':

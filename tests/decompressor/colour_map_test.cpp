@@ -1,4 +1,4 @@
-#include "decompressor/writers/colormap.h"
+#include "decompressor/colour_map.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,7 @@ MapResult read_map(const std::string& bytes) {
 }
 
 std::string binary_ppm(int width, int height, const std::vector<unsigned char>& pixels,
-                       int max_value = 255) {
+                       long long max_value = 255) {
   return "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n" +
          std::to_string(max_value) + "\n" + std::string(pixels.begin(), pixels.end());
 }
@@ -157,6 +157,7 @@ TEST(ColourMapFile, EveryMalformedFileIsInvalid) {
       {"PPM maximum 65535", binary_ppm(1, 1, {1, 2, 3, 4, 5, 6}, 65535)},
       {"PPM maximum 15", binary_ppm(1, 1, {1, 2, 3}, 15)},
       {"PPM maximum 0", "P6 1 1 0 "},
+      {"PPM maximum 2^32 + 255, not wrapped to 255", binary_ppm(1, 1, {1, 2, 3}, 4294967551)},
       {"binary pixel bytes missing", binary_ppm(1, 1, {})},
       {"binary pixel cut short", binary_ppm(1, 1, {1, 2})},
       {"PGM format", "P5 1 1 255 \x01"},
