@@ -30,7 +30,7 @@ File open_input(const std::string& input) {
 
 // The output stream, or none when the file is to be skipped.
 File open_output(const std::string& output) {
-  if (overwrite_policy == OverwritePolicy::Ask && !confirm_overwrite(output)) return nullptr;
+  if (shared_run.overwrite_policy == OverwritePolicy::Ask && !confirm_overwrite(output)) return nullptr;
   File file(std::fopen(output.c_str(), "wb"));
   if (!file) report_file_failure("create", output);
   return file;
@@ -66,7 +66,7 @@ int compress_one_file(int argc, char** argv, int last_done) {
   jpeg_set_defaults(&cinfo);
   int index = parse_compressor_switches(&cinfo, argc, argv, last_done, false);
   if (index >= argc) {
-    std::fprintf(stderr, "%s: missing input file name\n", program_name.c_str());
+    std::fprintf(stderr, "%s: missing input file name\n", shared_run.program_name.c_str());
     print_compressor_usage(kFullUsage);
   }
   const std::string input_name = argv[index];
@@ -88,7 +88,7 @@ int compress_one_file(int argc, char** argv, int last_done) {
   if (output_names_input(input_name, output_name)) {
     report_same_input_and_output(input_name, output_name);
   } else {
-    std::fprintf(stderr, "\rJPEGing %s%s => %s\n", input_name.c_str(), name_separator.c_str(),
+    std::fprintf(stderr, "\rJPEGing %s%s => %s\n", input_name.c_str(), shared_run.name_separator.c_str(),
                  output_name.c_str());
     File output = open_output(output_name);
     if (output) {

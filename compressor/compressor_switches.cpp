@@ -119,13 +119,13 @@ void set_quality(ParseSettings* settings, const CompressorSwitch& row, const cha
 }
 
 [[noreturn]] void refuse_arithmetic() {
-  std::fprintf(stderr, "%s: sorry, arithmetic coding not supported\n", program_name.c_str());
+  std::fprintf(stderr, "%s: sorry, arithmetic coding not supported\n", shared_run.program_name.c_str());
   wait_for_key();
   end_run(1);
 }
 
 [[noreturn]] void refuse_unknown_keyword(const char* text) {
-  std::fprintf(stderr, "%s: UNKNOWN KEYWORD %s\n", program_name.c_str(), text);
+  std::fprintf(stderr, "%s: UNKNOWN KEYWORD %s\n", shared_run.program_name.c_str(), text);
   print_compressor_usage(kSwitchLines);
 }
 
@@ -221,7 +221,7 @@ int parse_compressor_switches(j_compress_ptr cinfo, int argc, char** argv, int l
     if (arg[0] != '-') {
       if (argn > last_done) break;
       // An input already compressed: a plain -outfile before it was its own.
-      if (!output_is_folder) compressor_run.output_name.reset();
+      if (!shared_run.output_is_folder) compressor_run.output_name.reset();
       continue;
     }
     if (std::strcmp(arg, "-?") == 0) print_compressor_usage(kFullUsage);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "frontend/jpeg.h"
-#include "frontend/switch_values.h"  // output_is_folder, banner_shown
+#include "frontend/run_state.h"
 
 // Usage topics besides the letters of the switch table.
 constexpr char kFullUsage = 0;    // heading lines and every switch line

@@ -11,7 +11,7 @@ enum class LineKind { Heading, Section, Switch };
 struct UsageLine {
   LineKind kind;
   char topic;        // for switch lines: the topic that prints it alone
-  const char* text;  // printf format; "%s" takes fill, or program_name when fill is null
+  const char* text;  // printf format; "%s" takes fill, or shared_run.program_name when fill is null
   const char* fill;
 };
 
@@ -64,6 +64,6 @@ void print_compressor_usage(char topic) {
   show_usage_lines(
       kUsageLines, [topic](const UsageLine& line) { return prints(line, topic); },
       [](const UsageLine& line) {
-        std::fprintf(stderr, line.text, line.fill != nullptr ? line.fill : program_name.c_str());
+        std::fprintf(stderr, line.text, line.fill != nullptr ? line.fill : shared_run.program_name.c_str());
       });
 }

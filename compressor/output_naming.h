@@ -6,6 +6,6 @@
 // The output path for input under the current -outfile value: a file target as
 // given; a folder target (ending in '/') with the input's name; else the input
 // itself; ".jpg" replaces the extension where the name is derived. Sets or clears
-// output_is_folder and stores the path as output_name. An unwritable folder ends
+// shared_run.output_is_folder and stores the path as output_name. An unwritable folder ends
 // the run with status 1.
 std::string name_compressor_output(const std::string& input);

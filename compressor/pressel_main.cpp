@@ -8,7 +8,7 @@
 int main(int argc, char** argv) {
   ArgumentList arguments(argc, argv);
   start_program(ProgramKind::Pressel, arguments.argv()[0], "pressel");
-  output_is_folder = false;
+  shared_run.output_is_folder = false;
   if (arguments.argc() < 2) print_compressor_usage(kFullUsage);
   int last_done = 0;
   while (last_done < arguments.argc() - 1)

@@ -35,9 +35,9 @@ void write_output(j_decompress_ptr cinfo, const std::string& input, File& output
     report_same_input_and_output(input, *output);
     return;
   }
-  std::fprintf(stderr, "\rDecompressing %s%s => %s\n", input.c_str(), name_separator.c_str(),
+  std::fprintf(stderr, "\rDecompressing %s%s => %s\n", input.c_str(), shared_run.name_separator.c_str(),
                output->c_str());
-  if (overwrite_policy != OverwritePolicy::OverwriteAll && !confirm_overwrite(*output)) return;
+  if (shared_run.overwrite_policy != OverwritePolicy::OverwriteAll && !confirm_overwrite(*output)) return;
   output_file.reset(std::fopen(output->c_str(), "wb"));
   if (!output_file) {
     report_file_failure("create", *output, /*explain=*/false);
@@ -66,7 +66,7 @@ int decompress_one_file(int argc, char** argv, int last_done) {
 
   int index = parse_decompressor_switches(&cinfo, argc, argv, last_done, false);
   if (index >= argc) {
-    std::fprintf(stderr, "%s: missing input file name\n", program_name.c_str());
+    std::fprintf(stderr, "%s: missing input file name\n", shared_run.program_name.c_str());
     show_decompressor_usage(kMissingNameTopic);
   }
   const std::string input = argv[index];

@@ -9,6 +9,7 @@
 #include "frontend/output_files.h"
 #include "frontend/platform.h"
 #include "frontend/run_end.h"
+#include "frontend/switch_values.h"
 
 OutputFormat output_format = OutputFormat::Bmp;
 std::string output_name;
@@ -195,7 +196,7 @@ int parse_decompressor_switches(j_decompress_ptr cinfo, int argc, char** argv, i
     if (arg[0] != '-') {
       if (index > last_done) return index;
       // A name handled before: a plain -outfile name was its own, a folder keeps applying.
-      if (!output_is_folder) output_name.clear();
+      if (!shared_run.output_is_folder) output_name.clear();
       continue;
     }
     const SwitchKeyword* entry = find_keyword(kDecompressorSwitches, arg + 1);

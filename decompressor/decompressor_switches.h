@@ -6,7 +6,7 @@
 
 #include "decompressor/output_format.h"
 #include "frontend/jpeg.h"
-#include "frontend/switch_values.h"  // output_is_folder, banner_shown
+#include "frontend/run_state.h"
 
 // Run-wide state; the parse resets output_format and output_name every time.
 extern OutputFormat output_format;

@@ -59,7 +59,7 @@ void print_line(const UsageLine& line) {
       std::fputs(line.text, stderr);
       break;
     case Fill::ProgramName:
-      std::fprintf(stderr, line.text, program_name.c_str());
+      std::fprintf(stderr, line.text, shared_run.program_name.c_str());
       break;
     case Fill::DefaultMark:
       std::fprintf(stderr, line.text, " (default)");

@@ -8,7 +8,7 @@
 int main(int argc, char** argv) {
   start_program(ProgramKind::Spoolex, argv[0], "spoolex");
   ArgumentList arguments(argc, argv);
-  output_is_folder = false;
+  shared_run.output_is_folder = false;
   if (arguments.argc() < 2) show_decompressor_usage(0);
   int last_done = 0;
   while (last_done < arguments.argc() - 1) {

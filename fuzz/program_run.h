@@ -17,7 +17,7 @@
 
 #include "frontend/console.h"
 #include "frontend/run_end.h"
-#include "frontend/switch_values.h"
+#include "frontend/run_state.h"
 
 // What end_run turns into inside a target. A throw, not a longjmp: the frames it
 // leaves hold strings and open files, and their destructors must run.
@@ -39,12 +39,7 @@ inline void prepare_program_run() {
 }
 
 // Every input is a run of its own: the run-wide state starts as at program start.
-inline void reset_run_state() {
-  output_is_folder = false;
-  banner_shown = false;
-  name_separator = " ";
-  overwrite_policy = OverwritePolicy::Ask;
-}
+inline void reset_run_state() { shared_run.reset(); }
 
 // The fuzz input as a command line after argv[0]: one argument per line ('\n'
 // ends a line; a last line feed ends the last argument). Each argument is its own

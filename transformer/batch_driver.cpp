@@ -12,7 +12,7 @@ bool warned = false;
 
 int require_input(int argc, char** argv, int file_index) {
   if (file_index < argc && argv[file_index][0] != '\0') return file_index;
-  std::fprintf(stderr, "%s: specify at least one input file\n", program_name.c_str());
+  std::fprintf(stderr, "%s: specify at least one input file\n", shared_run.program_name.c_str());
   show_transformer_usage(kUsageLineOnly);
 }
 

@@ -23,7 +23,7 @@ bool transform_to_derived_name(CodecPair* codecs, const std::string& input,
   refuse_same_input_and_output(input, output);
   announce_transform(input, output);
   File in = open_or_exit(input, "rb", true);
-  if (how.ask_before_overwrite && overwrite_policy == OverwritePolicy::Ask &&
+  if (how.ask_before_overwrite && shared_run.overwrite_policy == OverwritePolicy::Ask &&
       !confirm_overwrite(output)) {
     abandon_codecs(codecs);
     in.reset();

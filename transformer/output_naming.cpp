@@ -15,14 +15,11 @@ const char* resolve_tail(const char* tail, const char* default_suffix) {
   return tail;
 }
 
-// Overwrites path from its last '.' (anywhere in it, or its end) with tail; "OFF"
-// keeps the path as it is. Either way the path is analysed, for the name separator.
-void put_tail(std::string* path, const char* tail) {
-  if (same_text_ignoring_case(tail, "OFF")) {
-    DSN_Analyse(*path);
-    return;
-  }
-  *path = with_extension(*path, tail);
+// path with tail over everything from its last '.' (anywhere in it, or its end);
+// "OFF" keeps the path as it is.
+std::string with_tail(const std::string& path, const char* tail) {
+  if (same_text_ignoring_case(tail, "OFF")) return path;
+  return with_extension(path, tail);
 }
 
 // What follows the input's last folder separator.
@@ -39,30 +36,27 @@ void require_writable_folder(const std::string& folder) {
 
 std::string path_in_folder(const std::string& folder, const std::string& input,
                            const TransformerSwitches& switches) {
-  output_is_folder = true;
+  shared_run.output_is_folder = true;
   require_writable_folder(folder);
-  std::string path = folder + file_name_part(input);
-  if (switches.tail == nullptr) {
-    DSN_Analyse(path);
-    return path;
-  }
-  put_tail(&path, resolve_tail(switches.tail, switches.default_suffix));
-  return path;
+  const std::string path = folder + file_name_part(input);
+  update_name_separator(path);
+  if (switches.tail == nullptr) return path;
+  return with_tail(path, resolve_tail(switches.tail, switches.default_suffix));
 }
 
 }  // namespace
 
 std::string derive_output_path(const std::string& input, const TransformerSwitches& switches) {
   if (switches.output_name != nullptr) {
-    std::string target = switches.output_name;
+    const std::string target = switches.output_name;
+    update_name_separator(target);
     if (DSN_Analyse(target).last_char == kFolderSeparator)
       return path_in_folder(target, input, switches);
-    output_is_folder = false;
+    shared_run.output_is_folder = false;
     return target;
   }
-  std::string path = input;
-  put_tail(&path, resolve_tail(switches.tail, switches.default_suffix));
-  return path;
+  update_name_separator(input);
+  return with_tail(input, resolve_tail(switches.tail, switches.default_suffix));
 }
 
 void refuse_same_input_and_output(const std::string& input, const std::string& output) {
@@ -73,6 +67,6 @@ void refuse_same_input_and_output(const std::string& input, const std::string& o
 }
 
 void announce_transform(const std::string& input, const std::string& output) {
-  std::fprintf(stderr, "\rTransforming %s%s => %s\n", input.c_str(), name_separator.c_str(),
+  std::fprintf(stderr, "\rTransforming %s%s => %s\n", input.c_str(), shared_run.name_separator.c_str(),
                output.c_str());
 }

@@ -9,7 +9,7 @@
 // The output path for input under switches: a file target as given; a folder
 // target (ending in '/') with the input's name and, when a tail is given, the tail
 // over the extension; else the input with the tail or default suffix over its
-// extension. Sets or clears output_is_folder. An unwritable folder ends the run.
+// extension. Sets or clears shared_run.output_is_folder. An unwritable folder ends the run.
 std::string derive_output_path(const std::string& input, const TransformerSwitches& switches);
 
 // Ends the run (after the pause, where the program has one) when output names the

@@ -8,7 +8,7 @@
 #include "frontend/jpeg.h"
 #include "transformer/marker_copy.h"
 #include "transformer/transform.h"
-#include "frontend/switch_values.h"  // output_is_folder, banner_shown
+#include "frontend/run_state.h"
 
 // Usage topic codes: the full text, the usage line alone, or one section's letter.
 constexpr char kFullUsage = '0';
@@ -68,7 +68,7 @@ struct SwitchSpec {
 
 // One usage line and the topic codes that print it; nullptr topics: every topic.
 struct UsageLine {
-  const char* text;  // the first line holds "%s" for program_name
+  const char* text;  // the first line holds "%s" for shared_run.program_name
   const char* topics;
 };
 

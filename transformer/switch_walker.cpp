@@ -7,6 +7,7 @@
 #include "frontend/console.h"
 #include "frontend/keyword_table.h"
 #include "frontend/run_end.h"
+#include "frontend/switch_values.h"
 #include "frontend/switch_files.h"
 #include "frontend/usage_text.h"
 
@@ -48,7 +49,7 @@ void apply_switch(const SwitchTable& table, const SwitchSpec& row, const char* v
   TransformerSwitches& s = transformer_switches;
   switch (row.action) {
     case SwitchAction::RefuseArithmetic:
-      std::fprintf(stderr, "%s: sorry, arithmetic coding not supported\n", program_name.c_str());
+      std::fprintf(stderr, "%s: sorry, arithmetic coding not supported\n", shared_run.program_name.c_str());
       end_run(1);
     case SwitchAction::CopyMode: {
       const ValueWord& word = find_word(table, row, value);
@@ -126,13 +127,13 @@ int walk_transformer_switches(const SwitchTable& table, j_compress_ptr destinati
     if (arg[0] != '-') {
       if (index > last_done) break;
       // An explicit output file belongs to one input; a folder target to all later ones.
-      if (!output_is_folder) transformer_switches.output_name = nullptr;
+      if (!shared_run.output_is_folder) transformer_switches.output_name = nullptr;
       continue;
     }
     const SwitchSpec* row = find_keyword(table.rows, table.count, arg + 1);
     if (row == nullptr) {
       if (table.names_unknown_keyword)
-        std::fprintf(stderr, "\n%s: UNKNOWN KEYWORD %s\n\n", program_name.c_str(), arg + 1);
+        std::fprintf(stderr, "\n%s: UNKNOWN KEYWORD %s\n\n", shared_run.program_name.c_str(), arg + 1);
       show_usage(table.usage, kFullUsage);
     }
     const char* value = nullptr;
@@ -155,7 +156,7 @@ void select_transform(const SwitchTable& table, TransformKind kind) {
     return;
   }
   std::fprintf(stderr, "%s: can only do one image transformation at a time\n",
-               program_name.c_str());
+               shared_run.program_name.c_str());
   show_usage(table.usage, 'm');
 }
 
@@ -167,7 +168,7 @@ void show_usage(const UsageText& usage, char topic) {
   // Only the first line has a "%s": the rest print as they are.
   auto print = [&usage](const UsageLine& line) {
     if (&line == usage.lines) {
-      std::fprintf(stderr, line.text, program_name.c_str());
+      std::fprintf(stderr, line.text, shared_run.program_name.c_str());
     } else {
       std::fputs(line.text, stderr);
     }

@@ -72,6 +72,6 @@ File open_or_exit(const std::string& path, const char* mode, bool explain) {
 
 void close_output_or_exit(File output, const std::string& path) {
   if (std::fclose(output.release()) == 0) return;
-  std::fprintf(stderr, "%s: can't write %s\n", program_name.c_str(), path.c_str());
+  std::fprintf(stderr, "%s: can't write %s\n", shared_run.program_name.c_str(), path.c_str());
   end_run(1);
 }

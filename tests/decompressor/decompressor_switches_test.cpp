@@ -45,8 +45,8 @@ class HeaderDefaults {
 class SpoolexSwitches : public ::testing::Test {
  protected:
   void SetUp() override {
-    output_is_folder = false;
-    banner_shown = true;  // keeps the banner out of these tests' output
+    shared_run.output_is_folder = false;
+    shared_run.banner_shown = true;  // keeps the banner out of these tests' output
   }
 };
 
@@ -144,7 +144,7 @@ TEST_F(SpoolexSwitches, WalkFindsTheNextNameAndScopesPlainOutputNames) {
   EXPECT_EQ(output_format, OutputFormat::Targa);
   EXPECT_EQ(object.parse(args, 5), 6) << "no name after the last: the argument count";
 
-  output_is_folder = true;  // as the driver leaves it after a folder target
+  shared_run.output_is_folder = true;  // as the driver leaves it after a folder target
   EXPECT_EQ(object.parse({"-outfile", "out/", "a.jpg", "b.jpg"}, 3), 4);
   EXPECT_EQ(output_name, "out/") << "a folder target keeps applying";
 }
@@ -162,7 +162,7 @@ TEST_F(SpoolexSwitches, SettingsAreRebuiltOnEveryParse) {
 
 TEST_F(SpoolexSwitches, BannerOnceAcrossParses) {
   HeaderDefaults object;
-  banner_shown = false;
+  shared_run.banner_shown = false;
   testing::internal::CaptureStderr();
   object.parse({"-verbose", "-verbose", "a.jpg"});
   object.parse({"-verbose", "-verbose", "a.jpg"});

@@ -36,13 +36,13 @@ TEST(OutputNaming, DefaultNamesAndFileTargets) {
       {"a.jpg", "out\\", OutputFormat::Bmp, "out\\"},  // a backslash is a name character
   };
   for (const Case& c : cases) {
-    output_is_folder = true;
+    shared_run.output_is_folder = true;
     std::optional<std::string> path =
         derive_output_path(c.input, c.target, output_extension(c.format));
     ASSERT_TRUE(path.has_value()) << c.input;
     EXPECT_EQ(*path, c.expected) << c.input << " " << c.target;
     if (c.target[0] != '\0') {
-      EXPECT_FALSE(output_is_folder) << "a file target clears it";
+      EXPECT_FALSE(shared_run.output_is_folder) << "a file target clears it";
     }
   }
 }
@@ -51,9 +51,9 @@ TEST(OutputNaming, FolderTargetTakesTheInputsName) {
   start_program(ProgramKind::Spoolex, "spoolex", "spoolex");  // its error text never pauses
   TempDir dir;
   const std::string folder = dir.path() + "/";
-  output_is_folder = false;
+  shared_run.output_is_folder = false;
   EXPECT_EQ(derive_output_path("/pics/a.jpg", folder, ".bmp"), folder + "a.bmp");
-  EXPECT_TRUE(output_is_folder);
+  EXPECT_TRUE(shared_run.output_is_folder);
   EXPECT_EQ(derive_output_path("photo", folder, ".tga"), folder + "photo.tga");
 
   testing::internal::CaptureStderr();
@@ -61,7 +61,7 @@ TEST(OutputNaming, FolderTargetTakesTheInputsName) {
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err, "\rCannot access output folder. Err=2\nOut= " + folder +
                      "missing/\n   Path or File Not Found\n");
-  EXPECT_TRUE(output_is_folder) << "the target stays a folder for the next file";
+  EXPECT_TRUE(shared_run.output_is_folder) << "the target stays a folder for the next file";
 }
 
 }  // namespace

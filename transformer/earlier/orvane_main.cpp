@@ -16,7 +16,7 @@ std::string output_name_or_exit(int argc, char** argv, int file_index) {
   const char* target = transformer_switches.output_name;
   int names_expected = target != nullptr ? 1 : 2;
   if (argc - file_index != names_expected) {
-    std::fprintf(stderr, "%s: must name one input and one output file\n", program_name.c_str());
+    std::fprintf(stderr, "%s: must name one input and one output file\n", shared_run.program_name.c_str());
     show_orvane_usage();
   }
   return target != nullptr ? target : argv[file_index + 1];
@@ -25,7 +25,7 @@ std::string output_name_or_exit(int argc, char** argv, int file_index) {
 // Opening the output would truncate the input before it is read.
 void refuse_same_file(const std::string& input, const std::string& output) {
   if (!is_same_file(input, output)) return;
-  std::fprintf(stderr, "%s: input and output are the same file\n", program_name.c_str());
+  std::fprintf(stderr, "%s: input and output are the same file\n", shared_run.program_name.c_str());
   end_run(1);
 }
 

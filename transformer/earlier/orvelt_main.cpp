@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   argc = arguments.argc();
   argv = arguments.argv();
   if (file_index >= argc) {
-    std::fprintf(stderr, "%s: specify at least one input file\n", program_name.c_str());
+    std::fprintf(stderr, "%s: specify at least one input file\n", shared_run.program_name.c_str());
     show_orvelt_usage();
   }
   transform_to_derived_name(&codecs, argv[file_index],
