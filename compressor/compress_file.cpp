@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "compressor/compressor_switches.h"
+#include "compressor/compressor_usage.h"
 #include "compressor/image_source.h"
 #include "compressor/input_format.h"
 #include "compressor/output_naming.h"
@@ -14,6 +15,8 @@
 #include "frontend/platform.h"
 #include "frontend/progress.h"
 #include "frontend/run_end.h"
+
+namespace compressor {
 
 namespace {
 
@@ -30,7 +33,8 @@ File open_input(const std::string& input) {
 
 // The output stream, or none when the file is to be skipped.
 File open_output(const std::string& output) {
-  if (shared_run.overwrite_policy == OverwritePolicy::Ask && !confirm_overwrite(output)) return nullptr;
+  if (shared_run.overwrite_policy == OverwritePolicy::Ask && !confirm_overwrite(output))
+    return nullptr;
   File file(std::fopen(output.c_str(), "wb"));
   if (!file) report_file_failure("create", output);
   return file;
@@ -67,7 +71,7 @@ int compress_one_file(int argc, char** argv, int last_done) {
   int index = parse_compressor_switches(&cinfo, argc, argv, last_done, false);
   if (index >= argc) {
     std::fprintf(stderr, "%s: missing input file name\n", shared_run.program_name.c_str());
-    print_compressor_usage(kFullUsage);
+    show_compressor_usage(kFullUsage);
   }
   const std::string input_name = argv[index];
   File input = open_input(input_name);
@@ -84,12 +88,12 @@ int compress_one_file(int argc, char** argv, int last_done) {
   jpeg_default_colorspace(&cinfo);
   parse_compressor_switches(&cinfo, argc, argv, last_done, true);
 
-  std::string output_name = name_compressor_output(input_name);
+  std::string output_name = name_compressor_output(input_name, shared_run.output_target);
   if (output_names_input(input_name, output_name)) {
     report_same_input_and_output(input_name, output_name);
   } else {
-    std::fprintf(stderr, "\rJPEGing %s%s => %s\n", input_name.c_str(), shared_run.name_separator.c_str(),
-                 output_name.c_str());
+    std::fprintf(stderr, "\rJPEGing %s%s => %s\n", input_name.c_str(),
+                 shared_run.name_separator.c_str(), output_name.c_str());
     File output = open_output(output_name);
     if (output) {
       compress_rows(&cinfo, source, output.get());
@@ -102,3 +106,5 @@ int compress_one_file(int argc, char** argv, int last_done) {
   end_progress_display(reinterpret_cast<j_common_ptr>(&cinfo));
   return index;
 }
+
+}  // namespace compressor

@@ -15,6 +15,8 @@
 #include "frontend/platform.h"
 #include "frontend/progress.h"
 
+namespace decompressor {
+
 namespace {
 
 // The writer has flushed and checked the stream; a failing close can still lose the
@@ -27,17 +29,18 @@ void close_output(j_decompress_ptr cinfo, File& output) {
 // written or skipped.
 void write_output(j_decompress_ptr cinfo, const std::string& input, File& output_file,
                   ProgressMonitor* monitor) {
-  ImageSink* sink = create_output_sink(cinfo, output_format);
-  std::optional<std::string> output =
-      derive_output_path(input, output_name, output_extension(output_format));
+  ImageSink* sink = create_output_sink(cinfo, run_state.output_format);
+  std::optional<std::string> output = derive_output_path(input, shared_run.output_target,
+                                                         output_extension(run_state.output_format));
   if (!output) return;
   if (output_names_input(input, *output)) {
     report_same_input_and_output(input, *output);
     return;
   }
-  std::fprintf(stderr, "\rDecompressing %s%s => %s\n", input.c_str(), shared_run.name_separator.c_str(),
-               output->c_str());
-  if (shared_run.overwrite_policy != OverwritePolicy::OverwriteAll && !confirm_overwrite(*output)) return;
+  std::fprintf(stderr, "\rDecompressing %s%s => %s\n", input.c_str(),
+               shared_run.name_separator.c_str(), output->c_str());
+  if (shared_run.overwrite_policy != OverwritePolicy::OverwriteAll && !confirm_overwrite(*output))
+    return;
   output_file.reset(std::fopen(output->c_str(), "wb"));
   if (!output_file) {
     report_file_failure("create", *output, /*explain=*/false);
@@ -84,3 +87,5 @@ int decompress_one_file(int argc, char** argv, int last_done) {
   end_progress_display(common);
   return index;
 }
+
+}  // namespace decompressor

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+namespace decompressor {
+
 unsigned next_marker_byte(j_decompress_ptr cinfo) {
   jpeg_source_mgr* source = cinfo->src;
   if (source->bytes_in_buffer == 0 && !(*source->fill_input_buffer)(cinfo)) {
@@ -62,3 +64,5 @@ boolean list_marker_text_on(j_decompress_ptr cinfo, std::FILE* stream) {
   }
   return TRUE;
 }
+
+}  // namespace decompressor

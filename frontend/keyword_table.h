@@ -1,5 +1,5 @@
-// Lookups in keyword tables (rows with a `keyword` and its `min_length`) and the
-// DCT words both codec directions accept.
+// Lookups in keyword tables (rows with a `keyword` and its `min_length`), the
+// value words of switches and the DCT words both codec directions accept.
 #pragma once
 
 #include <cstddef>
@@ -22,14 +22,27 @@ const Row* find_keyword(const Row (&rows)[N], const char* text) {
   return find_keyword(rows, N, text);
 }
 
-// The words of -dct.
-struct DctWord {
+// One word a switch's value may abbreviate: its minimum, the choice it makes (a
+// value of the switch's own enumeration) and the output-name suffix it offers.
+struct ValueWord {
   const char* keyword;
   int min_length;
-  J_DCT_METHOD method;
+  int choice;
+  const char* suffix = nullptr;  // nullptr: none
 };
 
-inline constexpr DctWord kDctWords[] = {
+struct ValueWords {
+  const ValueWord* first;
+  std::size_t count;
+};
+
+template <std::size_t N>
+constexpr ValueWords words_of(const ValueWord (&words)[N]) {
+  return {words, N};
+}
+
+// The words of -dct; each chooses a J_DCT_METHOD.
+inline constexpr ValueWord kDctWords[] = {
     {"int", 1, JDCT_ISLOW},
     {"fast", 2, JDCT_IFAST},
     {"float", 2, JDCT_FLOAT},

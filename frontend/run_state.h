@@ -16,8 +16,9 @@ struct SharedRunState {
   std::string program_name;          // as the messages name the program
   std::string name_separator = " ";  // between the two names of a file's line
   OverwritePolicy overwrite_policy = OverwritePolicy::Ask;
-  bool output_is_folder = false;     // the last output target named a folder
-  bool banner_shown = false;         // the debug banner has been printed
+  const char* output_target = nullptr;  // the -outfile value in force; nullptr: none
+  bool output_is_folder = false;        // the last output target named a folder
+  bool banner_shown = false;            // the debug banner has been printed
 
   // Back to the state of a program start; the program and its name stay.
   void reset();

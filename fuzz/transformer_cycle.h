@@ -10,7 +10,7 @@
 #include "frontend/console.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/program_run.h"
-#include "transformer/switch_table.h"
+#include "transformer/transformer_switches.h"
 
 // a.jpg exists (same-file and folder-target names), out/ is a writable folder
 // target, and the scan scripts are one good and one bad.
@@ -28,7 +28,7 @@ inline const std::string& transformer_work_folder() {
 // A scan script is read only in the second parse and only from a plain name in the
 // work folder: a path elsewhere could name a terminal or a pipe that never ends.
 inline bool scan_script_is_local() {
-  const char* path = transformer_switches.scan_script_path;
+  const char* path = transformer::run_state.switches.scan_script_path;
   return path == nullptr || std::strchr(path, '/') == nullptr;
 }
 

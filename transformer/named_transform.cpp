@@ -5,6 +5,8 @@
 #include "frontend/console.h"
 #include "transformer/output_naming.h"
 
+namespace transformer {
+
 namespace {
 
 // Whole kilobytes of 1024 bytes, rounded up, of how far the stream has got.
@@ -18,8 +20,9 @@ void end_progress(CodecPair* codecs) {
 
 bool transform_to_derived_name(CodecPair* codecs, const std::string& input,
                                const NamedTransform& how) {
-  TransformJob job = job_from_switches(transformer_switches);
-  const std::string output = derive_output_path(input, transformer_switches);
+  TransformJob job = job_from_switches(run_state.switches);
+  const std::string output =
+      derive_output_path(input, shared_run.output_target, run_state.switches);
   refuse_same_input_and_output(input, output);
   announce_transform(input, output);
   File in = open_or_exit(input, "rb", true);
@@ -34,10 +37,13 @@ bool transform_to_derived_name(CodecPair* codecs, const std::string& input,
   ProgressMonitor monitor;
   transcode_file(codecs, in.get(), out.get(), &job, how.second_parse, &monitor);
   if (how.report_sizes)
-    std::fprintf(stderr, "\r             %ldk -> %ldk\n", kilobytes(in.get()), kilobytes(out.get()));
+    std::fprintf(stderr, "\r             %ldk -> %ldk\n", kilobytes(in.get()),
+                 kilobytes(out.get()));
   finish_codecs(codecs);
   in.reset();
   close_output_or_exit(std::move(out), output);
   end_progress(codecs);
   return true;
 }
+
+}  // namespace transformer

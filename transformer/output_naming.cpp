@@ -7,6 +7,8 @@
 #include "frontend/platform.h"
 #include "frontend/run_end.h"
 
+namespace transformer {
+
 namespace {
 
 // The tail a name gets: "default" stands for the suffix the switches inferred.
@@ -46,14 +48,15 @@ std::string path_in_folder(const std::string& folder, const std::string& input,
 
 }  // namespace
 
-std::string derive_output_path(const std::string& input, const TransformerSwitches& switches) {
-  if (switches.output_name != nullptr) {
-    const std::string target = switches.output_name;
-    update_name_separator(target);
-    if (DSN_Analyse(target).last_char == kFolderSeparator)
-      return path_in_folder(target, input, switches);
+std::string derive_output_path(const std::string& input, const char* target,
+                               const TransformerSwitches& switches) {
+  if (target != nullptr) {
+    const std::string target_path = target;
+    update_name_separator(target_path);
+    if (DSN_Analyse(target_path).last_char == kFolderSeparator)
+      return path_in_folder(target_path, input, switches);
     shared_run.output_is_folder = false;
-    return target;
+    return target_path;
   }
   update_name_separator(input);
   return with_tail(input, resolve_tail(switches.tail, switches.default_suffix));
@@ -67,6 +70,8 @@ void refuse_same_input_and_output(const std::string& input, const std::string& o
 }
 
 void announce_transform(const std::string& input, const std::string& output) {
-  std::fprintf(stderr, "\rTransforming %s%s => %s\n", input.c_str(), shared_run.name_separator.c_str(),
-               output.c_str());
+  std::fprintf(stderr, "\rTransforming %s%s => %s\n", input.c_str(),
+               shared_run.name_separator.c_str(), output.c_str());
 }
+
+}  // namespace transformer

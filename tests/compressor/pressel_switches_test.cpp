@@ -304,7 +304,7 @@ TEST(PresselSwitches, TwoDebugSwitchesReachTraceLevelTwo) {
   argv.push_back(nullptr);
   shared_run.banner_shown = true;  // keeps the banner out of the test's output
   for (bool apply : {false, true}) {
-    EXPECT_EQ(parse_compressor_switches(&cinfo, 4, argv.data(), 0, apply), 3);
+    EXPECT_EQ(compressor::parse_compressor_switches(&cinfo, 4, argv.data(), 0, apply), 3);
     EXPECT_EQ(cinfo.err->trace_level, 2) << apply;
   }
   jpeg_destroy_compress(&cinfo);

@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace decompressor;
+
 TEST(OutputNaming, ExtensionPerFormat) {
   EXPECT_STREQ(output_extension(OutputFormat::Bmp), ".bmp");
   EXPECT_STREQ(output_extension(OutputFormat::Os2Bmp), ".bmp");
@@ -52,12 +54,12 @@ TEST(OutputNaming, FolderTargetTakesTheInputsName) {
   TempDir dir;
   const std::string folder = dir.path() + "/";
   shared_run.output_is_folder = false;
-  EXPECT_EQ(derive_output_path("/pics/a.jpg", folder, ".bmp"), folder + "a.bmp");
+  EXPECT_EQ(derive_output_path("/pics/a.jpg", folder.c_str(), ".bmp"), folder + "a.bmp");
   EXPECT_TRUE(shared_run.output_is_folder);
-  EXPECT_EQ(derive_output_path("photo", folder, ".tga"), folder + "photo.tga");
+  EXPECT_EQ(derive_output_path("photo", folder.c_str(), ".tga"), folder + "photo.tga");
 
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(derive_output_path("a.jpg", folder + "missing/", ".bmp").has_value());
+  EXPECT_FALSE(derive_output_path("a.jpg", (folder + "missing/").c_str(), ".bmp").has_value());
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err, "\rCannot access output folder. Err=2\nOut= " + folder +
                      "missing/\n   Path or File Not Found\n");

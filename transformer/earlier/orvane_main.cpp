@@ -9,15 +9,18 @@
 #include "transformer/earlier/single_file_run.h"
 #include "transformer/transcode.h"
 
+namespace transformer {
+
 namespace {
 
 // The output is the -outfile value, or else the second file name.
 std::string output_name_or_exit(int argc, char** argv, int file_index) {
-  const char* target = transformer_switches.output_name;
+  const char* target = shared_run.output_target;
   int names_expected = target != nullptr ? 1 : 2;
   if (argc - file_index != names_expected) {
-    std::fprintf(stderr, "%s: must name one input and one output file\n", shared_run.program_name.c_str());
-    show_orvane_usage();
+    std::fprintf(stderr, "%s: must name one input and one output file\n",
+                 shared_run.program_name.c_str());
+    show_build_usage(kOrvane, kFullUsage);
   }
   return target != nullptr ? target : argv[file_index + 1];
 }
@@ -31,21 +34,23 @@ void refuse_same_file(const std::string& input, const std::string& output) {
 
 }  // namespace
 
+}  // namespace transformer
+
 int main(int argc, char** argv) {
+  using namespace transformer;
   ArgumentList arguments(argc, argv);
   CodecPair codecs;
-  int file_index = start_single_file_run(ProgramKind::Orvane, "orvane", arguments, &codecs,
-                                         parse_orvane_switches);
+  int file_index =
+      start_single_file_run(ProgramKind::Orvane, "orvane", arguments, &codecs, kOrvane);
   argc = arguments.argc();
   argv = arguments.argv();
-  TransformJob job = job_from_switches(transformer_switches);
+  TransformJob job = job_from_switches(run_state.switches);
   const std::string output = output_name_or_exit(argc, argv, file_index);
   const std::string input = argv[file_index];
   File in = open_or_exit(input, "rb", false);
   refuse_same_file(input, output);
   File out = open_or_exit(output, "wb", false);
-  transcode_file(&codecs, in.get(), out.get(), &job, {parse_orvane_switches, argc, argv, 0},
-                 nullptr);
+  transcode_file(&codecs, in.get(), out.get(), &job, {&kOrvane, argc, argv, 0}, nullptr);
   finish_codecs(&codecs);
   in.reset();
   close_output_or_exit(std::move(out), output);

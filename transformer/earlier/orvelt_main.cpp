@@ -7,19 +7,21 @@
 #include "transformer/named_transform.h"
 
 int main(int argc, char** argv) {
+  using namespace transformer;
   ArgumentList arguments(argc, argv);
   CodecPair codecs;
   // The first name is the input, whatever follows it is ignored.
-  int file_index = start_single_file_run(ProgramKind::Orvelt, "orvane", arguments, &codecs,
-                                         parse_orvelt_switches);
+  int file_index =
+      start_single_file_run(ProgramKind::Orvelt, "orvane", arguments, &codecs, kOrvelt);
   argc = arguments.argc();
   argv = arguments.argv();
   if (file_index >= argc) {
     std::fprintf(stderr, "%s: specify at least one input file\n", shared_run.program_name.c_str());
-    show_orvelt_usage();
+    show_build_usage(kOrvelt, kFullUsage);
   }
   transform_to_derived_name(&codecs, argv[file_index],
-                            {{parse_orvelt_switches, argc, argv, 0},
-                             /*ask_before_overwrite=*/false, /*report_sizes=*/false});
+                            {{&kOrvelt, argc, argv, 0},
+                             /*ask_before_overwrite=*/false,
+                             /*report_sizes=*/false});
   return codec_warnings(codecs) != 0 ? 2 : 0;
 }

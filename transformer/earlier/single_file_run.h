@@ -6,7 +6,11 @@
 #include "frontend/platform.h"
 #include "transformer/transcode.h"
 
-// Records the program, creates the codecs and runs parse's first pass over all of
+namespace transformer {
+
+// Records the program, creates the codecs and runs build's first parse over all of
 // arguments; returns the index of the first file name (argc when none).
 int start_single_file_run(ProgramKind kind, const char* fallback, ArgumentList& arguments,
-                          CodecPair* codecs, SwitchParser parse);
+                          CodecPair* codecs, const Build& build);
+
+}  // namespace transformer

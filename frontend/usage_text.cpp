@@ -1,0 +1,16 @@
+#include "frontend/usage_text.h"
+
+#include <cstdio>
+
+#include "frontend/console.h"
+#include "frontend/run_end.h"
+
+void show_usage(const UsageText& usage, UsageTopics topics) {
+  for (std::size_t i = 0; i < usage.count; ++i) {
+    const UsageLine& line = usage.lines[i];
+    if ((line.topics & topics) != 0)
+      std::fprintf(stderr, line.text, shared_run.program_name.c_str());
+  }
+  wait_for_key();
+  end_run(1);
+}
