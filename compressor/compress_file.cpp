@@ -10,6 +10,7 @@
 #include "compressor/input_format.h"
 #include "compressor/output_naming.h"
 #include "frontend/addon_messages.h"
+#include "frontend/codec_cycle.h"
 #include "frontend/console.h"
 #include "frontend/output_files.h"
 #include "frontend/platform.h"
@@ -62,8 +63,13 @@ void close_output(j_compress_ptr cinfo, File output) {
 int compress_one_file(int argc, char** argv, int last_done) {
   jpeg_compress_struct cinfo;
   jpeg_error_mgr error_manager;
+  // Not from the image pool: jpeg_finish_compress frees that pool while
+  // cinfo.progress still points at the monitor.
+  ProgressMonitor monitor{};
+  j_common_ptr common = reinterpret_cast<j_common_ptr>(&cinfo);
   cinfo.err = jpeg_std_error(&error_manager);
   jpeg_create_compress(&cinfo);
+  EndOfCycle end_of_cycle(common);
   install_addon_messages(&error_manager);
 
   cinfo.in_color_space = JCS_RGB;  // jpeg_set_defaults needs one; the reader sets the real one
@@ -77,10 +83,7 @@ int compress_one_file(int argc, char** argv, int last_done) {
   File input = open_input(input_name);
   std::fprintf(stderr, "%s ...", input_name.c_str());
   std::fflush(stderr);
-  // Not from the image pool: jpeg_finish_compress frees that pool while
-  // cinfo.progress still points at the monitor.
-  ProgressMonitor monitor{};
-  start_progress_display(reinterpret_cast<j_common_ptr>(&cinfo), &monitor);
+  start_progress_display(common, &monitor);
 
   ImageSource* source = select_image_source(&cinfo, input.get());
   source->file = input.get();
@@ -88,22 +91,17 @@ int compress_one_file(int argc, char** argv, int last_done) {
   jpeg_default_colorspace(&cinfo);
   parse_compressor_switches(&cinfo, argc, argv, last_done, true);
 
-  std::string output_name = name_compressor_output(input_name, shared_run.output_target);
+  const std::string output_name = name_compressor_output(input_name, shared_run.output_target);
   if (output_names_input(input_name, output_name)) {
     report_same_input_and_output(input_name, output_name);
-  } else {
-    std::fprintf(stderr, "\rJPEGing %s%s => %s\n", input_name.c_str(),
-                 shared_run.name_separator.c_str(), output_name.c_str());
-    File output = open_output(output_name);
-    if (output) {
-      compress_rows(&cinfo, source, output.get());
-      close_output(&cinfo, std::move(output));
-    }
+    return index;
   }
-
-  jpeg_destroy_compress(&cinfo);
-  input.reset();
-  end_progress_display(reinterpret_cast<j_common_ptr>(&cinfo));
+  std::fprintf(stderr, "\rJPEGing %s%s => %s\n", input_name.c_str(),
+               shared_run.name_separator.c_str(), output_name.c_str());
+  File output = open_output(output_name);
+  if (!output) return index;
+  compress_rows(&cinfo, source, output.get());
+  close_output(&cinfo, std::move(output));
   return index;
 }
 

@@ -86,6 +86,7 @@ constexpr Table kOrvexTable = {
 
 }  // namespace
 
-const Build kOrvex = {&kOrvexTable, /*resets_optimize_coding=*/true};
+const Build kOrvex = {&kOrvexTable, /*resets_optimize_coding=*/true, /*refuses_empty_name=*/true,
+                      /*asks_before_overwrite=*/true, /*reports_sizes=*/true};
 
 }  // namespace transformer

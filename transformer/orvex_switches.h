@@ -5,6 +5,7 @@
 
 namespace transformer {
 
+// Every input of a run, asking before an overwrite and reporting the sizes.
 extern const Build kOrvex;
 
 }  // namespace transformer

@@ -50,6 +50,9 @@ using Table = SwitchTable<Context>;
 struct Build {
   const Table* table;
   bool resets_optimize_coding;  // Huffman optimisation on at every parse start
+  bool refuses_empty_name;      // an empty argument is no input name
+  bool asks_before_overwrite;   // while the overwrite policy is Ask
+  bool reports_sizes;           // the kilobytes read and written after each file
 };
 
 // The index of the first input after last_done (argc when none), with the switches

@@ -1,12 +1,12 @@
 // orvane: the classic transformer: switches, then one input and one output name.
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "frontend/console.h"
 #include "frontend/platform.h"
 #include "frontend/run_end.h"
 #include "transformer/earlier/orvane_switches.h"
-#include "transformer/earlier/single_file_run.h"
 #include "transformer/transcode.h"
 
 namespace transformer {
@@ -32,18 +32,13 @@ void refuse_same_file(const std::string& input, const std::string& output) {
   end_run(1);
 }
 
-}  // namespace
-
-}  // namespace transformer
-
-int main(int argc, char** argv) {
-  using namespace transformer;
-  ArgumentList arguments(argc, argv);
+// The whole run: the switches from the start of the command line, then the input
+// and output named after them.
+int transform_named_pair(int argc, char** argv) {
   CodecPair codecs;
-  int file_index =
-      start_single_file_run(ProgramKind::Orvane, "orvane", arguments, &codecs, kOrvane);
-  argc = arguments.argc();
-  argv = arguments.argv();
+  create_codecs(&codecs);
+  int file_index = parse_switches(kOrvane, &codecs.destination, argc, argv, 0, false);
+  share_settings_with_source(&codecs);
   TransformJob job = job_from_switches(run_state.switches);
   const std::string output = output_name_or_exit(argc, argv, file_index);
   const std::string input = argv[file_index];
@@ -55,4 +50,14 @@ int main(int argc, char** argv) {
   in.reset();
   close_output_or_exit(std::move(out), output);
   return codec_warnings(codecs) != 0 ? 2 : 0;
+}
+
+}  // namespace
+
+}  // namespace transformer
+
+int main(int argc, char** argv) {
+  ArgumentList arguments(argc, argv);
+  start_program(ProgramKind::Orvane, arguments.argv()[0], "orvane");
+  return transformer::transform_named_pair(arguments.argc(), arguments.argv());
 }

@@ -84,6 +84,8 @@ constexpr Table kOrvaneTable = {
 }  // namespace
 
 // Huffman optimisation stays at the library's default unless -optimize is given.
-const Build kOrvane = {&kOrvaneTable, /*resets_optimize_coding=*/false};
+const Build kOrvane = {&kOrvaneTable, /*resets_optimize_coding=*/false,
+                       /*refuses_empty_name=*/false, /*asks_before_overwrite=*/false,
+                       /*reports_sizes=*/false};
 
 }  // namespace transformer

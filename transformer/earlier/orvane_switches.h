@@ -6,6 +6,7 @@
 
 namespace transformer {
 
+// One input and one output name per run; its files are opened by orvane itself.
 extern const Build kOrvane;
 
 }  // namespace transformer

@@ -78,6 +78,8 @@ constexpr Table kOrveltTable = {
 
 }  // namespace
 
-const Build kOrvelt = {&kOrveltTable, /*resets_optimize_coding=*/true};
+const Build kOrvelt = {&kOrveltTable, /*resets_optimize_coding=*/true,
+                       /*refuses_empty_name=*/false, /*asks_before_overwrite=*/false,
+                       /*reports_sizes=*/false};
 
 }  // namespace transformer

@@ -6,6 +6,7 @@
 
 namespace transformer {
 
+// One input per run, no question before an overwrite, no sizes.
 extern const Build kOrvelt;
 
 }  // namespace transformer
