@@ -1,6 +1,6 @@
-// What the transformer switch targets share: the run-wide state a fresh run starts
-// from, the files their command lines may name, and one cycle of a driver with a
-// destination object whose library errors come back to the target.
+// What the transformer switch targets share: the files their command lines may
+// name, and one cycle of a driver with a destination object whose library errors
+// come back to the target.
 #pragma once
 
 #include <csetjmp>

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "decompressor_test_support.h"
@@ -34,11 +35,12 @@ class HeaderDefaults {
   HeaderDefaults& operator=(const HeaderDefaults&) = delete;
 
   int parse(std::vector<std::string> args, int last_done = 0, bool apply = true) {
-    args.insert(args.begin(), "spoolex");
+    args_ = std::move(args);  // kept, as argv is: the switches keep pointers into it
+    args_.insert(args_.begin(), "spoolex");
     std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
+    for (std::string& a : args_) argv.push_back(a.data());
     argv.push_back(nullptr);
-    return parse_decompressor_switches(&cinfo, static_cast<int>(args.size()), argv.data(),
+    return parse_decompressor_switches(&cinfo, static_cast<int>(args_.size()), argv.data(),
                                        last_done, apply);
   }
 
@@ -47,6 +49,7 @@ class HeaderDefaults {
  private:
   std::string jpeg_;
   jpeg_error_mgr jerr_;
+  std::vector<std::string> args_;
 };
 
 class SpoolexSwitches : public ::testing::Test {
