@@ -69,7 +69,7 @@ using V = SwitchValue;
 constexpr Row kCompressorSwitches[] = {
     {"arithmetic", 1, V::None, kFullUsage, refuse_arithmetic},
     {"baseline", 1, V::None, kFullUsage, turn_on<&RunState::force_baseline>},
-    {"dct", 2, V::Word, kDctTopic, set_dct_method, nullptr, words_of(kDctWords)},
+    {"dct", 2, V::Word, kDctTopic, set_dct_method, nullptr, rows_of(kDctWords)},
     {"debug", 5, V::None, kFullUsage, raise_trace_level},
     {"dbg", 3, V::None, kFullUsage, raise_trace_level},
     {"verbose", 3, V::None, kFullUsage, raise_trace_level},

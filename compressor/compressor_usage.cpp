@@ -37,7 +37,7 @@ constexpr UsageLine kUsageLines[] = {
 
 }  // namespace
 
-const UsageText kCompressorUsage = usage_text(kUsageLines);
+const UsageText kCompressorUsage = rows_of(kUsageLines);
 
 void show_compressor_usage(UsageTopics topics) { show_usage(kCompressorUsage, topics); }
 

@@ -35,7 +35,7 @@ constexpr UsageLine kUsageLines[] = {
 
 }  // namespace
 
-const UsageText kDecompressorUsage = usage_text(kUsageLines);
+const UsageText kDecompressorUsage = rows_of(kUsageLines);
 
 void show_decompressor_usage(UsageTopics topics) { show_usage(kDecompressorUsage, topics); }
 

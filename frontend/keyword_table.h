@@ -2,24 +2,18 @@
 // value words of switches and the DCT words both codec directions accept.
 #pragma once
 
-#include <cstddef>
-
 #include "frontend/console.h"
 #include "frontend/jpeg.h"
+#include "frontend/table_rows.h"
 
-// The first of count rows whose keyword text abbreviates (keyword_match), or
-// nullptr: the table's order shares out the short forms.
+// The first of rows whose keyword text abbreviates (keyword_match), or nullptr: the
+// table's order shares out the short forms.
 template <typename Row>
-const Row* find_keyword(const Row* rows, std::size_t count, const char* text) {
-  for (std::size_t i = 0; i < count; ++i) {
-    if (keyword_match(text, rows[i].keyword, rows[i].min_length)) return &rows[i];
+const Row* find_keyword(const TableRows<Row>& rows, const char* text) {
+  for (const Row& row : rows) {
+    if (keyword_match(text, row.keyword, row.min_length)) return &row;
   }
   return nullptr;
-}
-
-template <typename Row, std::size_t N>
-const Row* find_keyword(const Row (&rows)[N], const char* text) {
-  return find_keyword(rows, N, text);
 }
 
 // One word a switch's value may abbreviate: its minimum, the choice it makes (a
@@ -31,15 +25,7 @@ struct ValueWord {
   const char* suffix = nullptr;  // nullptr: none
 };
 
-struct ValueWords {
-  const ValueWord* first;
-  std::size_t count;
-};
-
-template <std::size_t N>
-constexpr ValueWords words_of(const ValueWord (&words)[N]) {
-  return {words, N};
-}
+using ValueWords = TableRows<ValueWord>;
 
 // The words of -dct; each chooses a J_DCT_METHOD.
 inline constexpr ValueWord kDctWords[] = {

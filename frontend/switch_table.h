@@ -3,8 +3,6 @@
 // value follows, the usage topic of a mistake and the handler that applies it.
 #pragma once
 
-#include <cstddef>
-
 #include "frontend/keyword_table.h"
 #include "frontend/run_state.h"
 #include "frontend/usage_text.h"
@@ -32,15 +30,7 @@ struct SwitchRow {
 };
 
 template <typename Context>
-struct SwitchRows {
-  const SwitchRow<Context>* first;
-  std::size_t count;
-};
-
-template <typename Context, std::size_t N>
-constexpr SwitchRows<Context> rows_of(const SwitchRow<Context> (&rows)[N]) {
-  return {rows, N};
-}
+using SwitchRows = TableRows<SwitchRow<Context>>;
 
 // What an unknown keyword prints: its line, then the usage of its topics.
 struct UnknownKeywordReply {
@@ -79,7 +69,7 @@ struct SwitchContext {
 // The word of row's list that value abbreviates, or nullptr.
 template <typename Context>
 const ValueWord* find_value_word(const SwitchRow<Context>& row, const char* value) {
-  return find_keyword(row.words.first, row.words.count, value);
+  return find_keyword(row.words, value);
 }
 
 // Only the first switch of a parse that offers a suffix names the output.
@@ -111,7 +101,7 @@ int walk_switches(Context& context, int argc, char** argv, int last_done) {
       if (!context.shared->output_is_folder) context.shared->output_target = nullptr;
       continue;
     }
-    const SwitchRow<Context>* row = find_keyword(table.rows.first, table.rows.count, arg + 1);
+    const SwitchRow<Context>* row = find_keyword(table.rows, arg + 1);
     if (row == nullptr) refuse_unknown_keyword(*table.usage, table.unknown_keyword, arg + 1);
     const char* value = nullptr;
     if (row->value != SwitchValue::None) {

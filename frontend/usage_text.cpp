@@ -6,8 +6,7 @@
 #include "frontend/run_end.h"
 
 void show_usage(const UsageText& usage, UsageTopics topics) {
-  for (std::size_t i = 0; i < usage.count; ++i) {
-    const UsageLine& line = usage.lines[i];
+  for (const UsageLine& line : usage) {
     if ((line.topics & topics) != 0)
       std::fprintf(stderr, line.text, shared_run.program_name.c_str());
   }

@@ -2,8 +2,9 @@
 // print it, and the one printer that ends the run after them.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
+
+#include "frontend/table_rows.h"
 
 // A set of usage topics, one bit each: topic 0 is every program's whole text, and
 // each program names its own from 1 to 31.
@@ -20,15 +21,7 @@ struct UsageLine {
   UsageTopics topics;  // the topics that print the line
 };
 
-struct UsageText {
-  const UsageLine* lines;
-  std::size_t count;
-};
-
-template <std::size_t N>
-constexpr UsageText usage_text(const UsageLine (&lines)[N]) {
-  return {lines, N};
-}
+using UsageText = TableRows<UsageLine>;
 
 // Prints every line of usage that shares a topic with topics, waits for a key
 // where the program pauses, and ends the run with status 1.

@@ -21,11 +21,11 @@ constexpr int kTransverse = choice_of(TransformKind::Transverse);
 // -tri trim, -r restart, -ro rotate, -o outfile, -opt optimize).
 constexpr Row kOrvexSwitches[] = {
     {"arithmetic", 1, V::None, kFullUsage, refuse_arithmetic},
-    {"copy", 1, V::Word, kCopyTopic, set_copy_mode, nullptr, words_of(kCopyWords)},
+    {"copy", 1, V::Word, kCopyTopic, set_copy_mode, nullptr, rows_of(kCopyWords)},
     {"debug", 1, V::None, kFullUsage, raise_trace_level},
     {"dbg", 1, V::None, kFullUsage, raise_trace_level},
     {"verbose", 1, V::None, kFullUsage, raise_trace_level},
-    {"flip", 1, V::Word, kImageTopic, select_word_transform, nullptr, words_of(kFlipWords)},
+    {"flip", 1, V::Word, kImageTopic, select_word_transform, nullptr, rows_of(kFlipWords)},
     {"grayscale", 2, V::None, kFullUsage, request_grayscale, "_gray.jpg"},
     {"greyscale", 2, V::None, kFullUsage, request_grayscale, "_gray.jpg"},
     {"maxmemory", 3, V::Number, kAdvancedTopic, limit_memory},
@@ -38,7 +38,7 @@ constexpr Row kOrvexSwitches[] = {
     {"tail", 4, V::Text, kOutputTopic, set_tail},
     {"progressive", 1, V::None, kFullUsage, request_progressive, "_P.jpg"},
     {"restart", 1, V::Number, kAdvancedTopic, set_restart, "_rs.jpg"},
-    {"rotate", 2, V::Word, kImageTopic, select_word_transform, nullptr, words_of(kRotateWords)},
+    {"rotate", 2, V::Word, kImageTopic, select_word_transform, nullptr, rows_of(kRotateWords)},
     {"scans", 1, V::Text, kScanTopic, set_scan_script, "_sc.jpg"},
     {"transpose", 1, V::None, kImageTopic, select_row_transform, "_m270.jpg", {}, kTranspose},
     {"m270", 4, V::None, kImageTopic, select_row_transform, "_m270.jpg", {}, kTranspose},
@@ -75,7 +75,7 @@ constexpr UsageLine kOrvexUsage[] = {
     {"  -Scans file    Use multi-scan analysis parms from script file\n", kFullUsage | kScanTopic},
 };
 
-constexpr UsageText kOrvexUsageText = usage_text(kOrvexUsage);
+constexpr UsageText kOrvexUsageText = rows_of(kOrvexUsage);
 
 constexpr Table kOrvexTable = {
     rows_of(kOrvexSwitches),

@@ -49,7 +49,7 @@ constexpr Row kRows[] = {
     {"alpha", 1, V::None, kAlphaTopic, note},
     {"all", 2, V::None, kAlphaTopic, note},
     {"beta", 2, V::Text, kBetaTopic, note, "_b"},
-    {"word", 1, V::Word, kWordTopic, pick_word, nullptr, words_of(kWords)},
+    {"word", 1, V::Word, kWordTopic, pick_word, nullptr, rows_of(kWords)},
     {"outfile", 1, V::Text, kFullUsage, set_output_target},
     {"-long", 5, V::None, kFullUsage, note},  // typed as --long
 };
@@ -60,7 +60,7 @@ constexpr UsageLine kLines[] = {
     {"beta\n", kBetaTopic},
     {"word\n", kWordTopic},
 };
-constexpr UsageText kUsage = usage_text(kLines);
+constexpr UsageText kUsage = rows_of(kLines);
 constexpr SwitchTable<Context> kTable = {
     rows_of(kRows), &kUsage, {"%s: no such switch %s\n", kFullUsage}, {"t", "n"}};
 

@@ -26,11 +26,11 @@ constexpr int kTransverse = choice_of(TransformKind::Transverse);
 // "optimize" is tested before "outfile", so -o optimizes and -outf names the output.
 constexpr Row kOrvaneSwitches[] = {
     {"arithmetic", 1, V::None, kFullUsage, refuse_arithmetic},
-    {"copy", 1, V::Word, kCopyTopic, set_copy_mode, nullptr, words_of(kPlainCopyWords)},
+    {"copy", 1, V::Word, kCopyTopic, set_copy_mode, nullptr, rows_of(kPlainCopyWords)},
     {"debug", 1, V::None, kFullUsage, raise_trace_level},
     {"verbose", 1, V::None, kFullUsage, raise_trace_level},
     {"flip", 1, V::Word, kImageTopic, select_word_transform, nullptr,
-     words_of(kUnsuffixedFlipWords)},
+     rows_of(kUnsuffixedFlipWords)},
     {"grayscale", 1, V::None, kFullUsage, request_grayscale},
     {"greyscale", 1, V::None, kFullUsage, request_grayscale},
     {"maxmemory", 3, V::Number, kAdvancedTopic, limit_memory},
@@ -40,7 +40,7 @@ constexpr Row kOrvaneSwitches[] = {
     {"progressive", 1, V::None, kFullUsage, request_progressive},
     {"restart", 1, V::Number, kAdvancedTopic, set_restart},
     {"rotate", 2, V::Word, kImageTopic, select_word_transform, nullptr,
-     words_of(kUnsuffixedRotateWords)},
+     rows_of(kUnsuffixedRotateWords)},
     {"scans", 1, V::Text, kScanTopic, set_scan_script},
     {"transpose", 1, V::None, kImageTopic, select_row_transform, nullptr, {}, kTranspose},
     {"transverse", 6, V::None, kImageTopic, select_row_transform, nullptr, {}, kTransverse},
@@ -72,7 +72,7 @@ constexpr UsageLine kOrvaneUsage[] = {
     {"  -scans file    Create multi-scan JPEG per script file\n", kEveryTopic},
 };
 
-constexpr UsageText kOrvaneUsageText = usage_text(kOrvaneUsage);
+constexpr UsageText kOrvaneUsageText = rows_of(kOrvaneUsage);
 
 constexpr Table kOrvaneTable = {
     rows_of(kOrvaneSwitches),

@@ -15,10 +15,10 @@ constexpr int kTransverse = choice_of(TransformKind::Transverse);
 // nothing (-opt optimizes, -outf is the shortest output target).
 constexpr Row kOrveltSwitches[] = {
     {"arithmetic", 1, V::None, kFullUsage, refuse_arithmetic},
-    {"copy", 1, V::Word, kCopyTopic, set_copy_mode, nullptr, words_of(kPlainCopyWords)},
+    {"copy", 1, V::Word, kCopyTopic, set_copy_mode, nullptr, rows_of(kPlainCopyWords)},
     {"debug", 1, V::None, kFullUsage, raise_trace_level},
     {"verbose", 1, V::None, kFullUsage, raise_trace_level},
-    {"flip", 1, V::Word, kImageTopic, select_word_transform, nullptr, words_of(kFlipWords)},
+    {"flip", 1, V::Word, kImageTopic, select_word_transform, nullptr, rows_of(kFlipWords)},
     {"grayscale", 1, V::None, kFullUsage, request_grayscale},
     {"greyscale", 1, V::None, kFullUsage, request_grayscale},
     {"maxmemory", 3, V::Number, kAdvancedTopic, limit_memory},
@@ -31,7 +31,7 @@ constexpr Row kOrveltSwitches[] = {
     {"tail", 4, V::Text, kOutputTopic, set_tail},
     {"progressive", 1, V::None, kFullUsage, request_progressive, "_P.jpg"},
     {"restart", 1, V::Number, kAdvancedTopic, set_restart, "_rs.jpg"},
-    {"rotate", 2, V::Word, kImageTopic, select_word_transform, nullptr, words_of(kRotateWords)},
+    {"rotate", 2, V::Word, kImageTopic, select_word_transform, nullptr, rows_of(kRotateWords)},
     {"scans", 1, V::Text, kScanTopic, set_scan_script, "_multiscans.jpg"},
     {"transpose", 1, V::None, kImageTopic, select_row_transform, "_m270.jpg", {}, kTranspose},
     {"m270", 4, V::None, kImageTopic, select_row_transform, "_m270.jpg", {}, kTranspose},
@@ -67,7 +67,7 @@ constexpr UsageLine kOrveltUsage[] = {
     {"  -scans file    Use multi-scan analysis parms from script file\n", kEveryTopic},
 };
 
-constexpr UsageText kOrveltUsageText = usage_text(kOrveltUsage);
+constexpr UsageText kOrveltUsageText = rows_of(kOrveltUsage);
 
 constexpr Table kOrveltTable = {
     rows_of(kOrveltSwitches),
