@@ -7,6 +7,8 @@
 #include "frontend/run_state.h"
 #include "frontend/usage_text.h"
 
+// What follows a switch: nothing, or an argument that is its value. The walker only
+// tells None from the rest; Word, Number and Text say what the handler reads.
 enum class SwitchValue { None, Word, Number, Text };
 
 template <typename Context>
