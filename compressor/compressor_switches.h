@@ -1,24 +1,29 @@
-// The compressor's command line: the switch parser, the usage text and the state
-// the switches leave for the batch driver.
+// The compressor's command line: its run record, which the switches fill for the
+// batch driver, and the switch parser.
 #pragma once
 
-#include <optional>
-#include <string>
-
 #include "frontend/jpeg.h"
-#include "frontend/switch_values.h"  // output_is_folder, banner_shown
 
-// Usage topics besides the letters of the switch table.
-constexpr char kFullUsage = 0;    // heading lines and every switch line
-constexpr char kSwitchLines = 1;  // every switch line, no heading
+namespace compressor {
 
-// State that outlives one parse; the driver reads and completes it.
-struct CompressorRunState {
-  std::optional<std::string> output_name;  // the -outfile value, then the built path
-  bool force_targa = false;                // -targa seen in this parse
+// What the switches of the last parse chose; every parse starts it afresh. The
+// output target is the front end's (shared_run.output_target).
+struct RunState {
+  bool force_targa = false;  // read the input as Targa whatever its first byte
+  // What the parse with apply installs after the switches, in the library's order.
+  int quality = 75;
+  int table_scale = 100;  // percent applied to -qtables tables
+  bool force_baseline = false;
+  bool simple_progressive = false;
+  const char* table_file = nullptr;
+  const char* table_slots = nullptr;
+  const char* sampling = nullptr;
+  const char* scan_file = nullptr;
+
+  void reset();
 };
 
-extern CompressorRunState compressor_run;
+extern RunState run_state;
 
 // Returns the index of the first input name after last_done, or argc when none
 // follows. Writes the codec settings of the switches into cinfo; with apply set it
@@ -27,6 +32,4 @@ extern CompressorRunState compressor_run;
 int parse_compressor_switches(j_compress_ptr cinfo, int argc, char** argv, int last_done,
                               bool apply);
 
-// Prints the usage lines of topic (kFullUsage, kSwitchLines or a topic letter),
-// pauses and ends the run with status 1.
-[[noreturn]] void print_compressor_usage(char topic);
+}  // namespace compressor

@@ -4,6 +4,8 @@
 #include "frontend/addon_messages.h"
 #include "frontend/run_end.h"
 
+namespace compressor {
+
 namespace {
 
 struct InputFormat {
@@ -23,7 +25,7 @@ constexpr InputFormat kInputFormats[] = {
 }  // namespace
 
 ImageSource* select_image_source(j_compress_ptr cinfo, std::FILE* input) {
-  if (compressor_run.force_targa) return open_targa_source(cinfo);
+  if (run_state.force_targa) return open_targa_source(cinfo);
   int first_byte = std::getc(input);
   if (first_byte == EOF) ERREXIT(cinfo, JERR_INPUT_EMPTY);
   if (std::ungetc(first_byte, input) == EOF)
@@ -38,3 +40,5 @@ ImageSource* refuse_gif_source(j_compress_ptr) {
   std::fprintf(stderr, "GIF unsupported - CompuServe restriction. Sorry.\n");
   end_run(1);
 }
+
+}  // namespace compressor

@@ -5,9 +5,13 @@
 
 #include "compressor/image_source.h"
 
+namespace compressor {
+
 // Creates the reader for input (the Targa reader without looking when -targa was
 // given). An empty file, an unknown first byte or GIF input ends the run.
 ImageSource* select_image_source(j_compress_ptr cinfo, std::FILE* input);
 
 // The reader slot for GIF input: prints the refusal and ends the run with status 1.
 [[noreturn]] ImageSource* refuse_gif_source(j_compress_ptr cinfo);
+
+}  // namespace compressor

@@ -3,9 +3,13 @@
 
 #include <string>
 
-// The output path for input under the current -outfile value: a file target as
-// given; a folder target (ending in '/') with the input's name; else the input
-// itself; ".jpg" replaces the extension where the name is derived. Sets or clears
-// output_is_folder and stores the path as output_name. An unwritable folder ends
+namespace compressor {
+
+// The output path for input under target (the -outfile value in force; nullptr:
+// none): a file target as given; a folder target (ending in '/') with the input's
+// name; else the input itself; ".jpg" replaces the extension where the name is
+// derived. Sets or clears shared_run.output_is_folder. An unwritable folder ends
 // the run with status 1.
-std::string name_compressor_output(const std::string& input);
+std::string name_compressor_output(const std::string& input, const char* target);
+
+}  // namespace compressor

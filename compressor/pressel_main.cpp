@@ -1,17 +1,16 @@
 // pressel (and presselk, the same sources built again): BMP, PPM/PGM and Targa
 // images to JPEG files, one input after another.
 #include "compressor/compress_file.h"
-#include "compressor/compressor_switches.h"
+#include "compressor/compressor_usage.h"
 #include "frontend/console.h"
 #include "frontend/platform.h"
 
 int main(int argc, char** argv) {
   ArgumentList arguments(argc, argv);
   start_program(ProgramKind::Pressel, arguments.argv()[0], "pressel");
-  output_is_folder = false;
-  if (arguments.argc() < 2) print_compressor_usage(kFullUsage);
+  if (arguments.argc() < 2) compressor::show_compressor_usage(kFullUsage);
   int last_done = 0;
   while (last_done < arguments.argc() - 1)
-    last_done = compress_one_file(arguments.argc(), arguments.argv(), last_done);
+    last_done = compressor::compress_one_file(arguments.argc(), arguments.argv(), last_done);
   return 0;
 }

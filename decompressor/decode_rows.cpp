@@ -1,5 +1,7 @@
 #include "decompressor/decode_rows.h"
 
+namespace decompressor {
+
 void decode_rows(j_decompress_ptr cinfo, ImageSink* sink, ProgressMonitor* monitor) {
   jpeg_start_decompress(cinfo);
   (*sink->start)(cinfo, sink);
@@ -12,3 +14,5 @@ void decode_rows(j_decompress_ptr cinfo, ImageSink* sink, ProgressMonitor* monit
   (*sink->finish)(cinfo, sink);
   jpeg_finish_decompress(cinfo);
 }
+
+}  // namespace decompressor

@@ -15,37 +15,23 @@
 #include "frontend/platform.h"
 #include "frontend/progress.h"
 
+namespace decompressor {
+
 namespace {
+
+// Destroys the codec object and wipes the percent line on every way out of a cycle.
+struct EndOfCycle {
+  j_decompress_ptr cinfo;
+  ~EndOfCycle() {
+    jpeg_destroy_decompress(cinfo);
+    end_progress_display(reinterpret_cast<j_common_ptr>(cinfo));
+  }
+};
 
 // The writer has flushed and checked the stream; a failing close can still lose the
 // file's tail, so it is a write error like any other.
 void close_output(j_decompress_ptr cinfo, File& output) {
   if (std::fclose(output.release()) != 0) ERREXIT(cinfo, JERR_FILE_WRITE);
-}
-
-// Everything after the input is open and the header read; returns when the file is
-// written or skipped.
-void write_output(j_decompress_ptr cinfo, const std::string& input, File& output_file,
-                  ProgressMonitor* monitor) {
-  ImageSink* sink = create_output_sink(cinfo, output_format);
-  std::optional<std::string> output =
-      derive_output_path(input, output_name, output_extension(output_format));
-  if (!output) return;
-  if (output_names_input(input, *output)) {
-    report_same_input_and_output(input, *output);
-    return;
-  }
-  std::fprintf(stderr, "\rDecompressing %s%s => %s\n", input.c_str(), name_separator.c_str(),
-               output->c_str());
-  if (overwrite_policy != OverwritePolicy::OverwriteAll && !confirm_overwrite(*output)) return;
-  output_file.reset(std::fopen(output->c_str(), "wb"));
-  if (!output_file) {
-    report_file_failure("create", *output, /*explain=*/false);
-    return;
-  }
-  sink->file = output_file.get();
-  decode_rows(cinfo, sink, monitor);
-  close_output(cinfo, output_file);
 }
 
 }  // namespace
@@ -54,33 +40,50 @@ int decompress_one_file(int argc, char** argv, int last_done) {
   jpeg_decompress_struct cinfo;
   jpeg_error_mgr jerr;
   ProgressMonitor monitor{};
-  // Whatever is open is closed on every way out of the cycle.
-  File input_file;
-  File output_file;
-  j_common_ptr common = reinterpret_cast<j_common_ptr>(&cinfo);
   cinfo.err = jpeg_std_error(&jerr);
   jpeg_create_decompress(&cinfo);
+  EndOfCycle end_of_cycle{&cinfo};
   install_addon_messages(&jerr);
   jpeg_set_marker_processor(&cinfo, JPEG_COM, list_marker_text);
   jpeg_set_marker_processor(&cinfo, JPEG_APP0 + 12, list_marker_text);
 
   int index = parse_decompressor_switches(&cinfo, argc, argv, last_done, false);
   if (index >= argc) {
-    std::fprintf(stderr, "%s: missing input file name\n", program_name.c_str());
+    std::fprintf(stderr, "%s: missing input file name\n", shared_run.program_name.c_str());
     show_decompressor_usage(kMissingNameTopic);
   }
   const std::string input = argv[index];
-  input_file.reset(open_file(input, "rb"));  // a folder is refused like a missing file
+  File input_file(open_file(input, "rb"));  // a folder is refused like a missing file
   if (!input_file) {
     report_file_failure("open", input);
-  } else {
-    start_progress_display(common, &monitor);
-    jpeg_stdio_src(&cinfo, input_file.get());
-    jpeg_read_header(&cinfo, TRUE);
-    index = parse_decompressor_switches(&cinfo, argc, argv, last_done, true);
-    write_output(&cinfo, input, output_file, &monitor);
+    return index;
   }
-  jpeg_destroy_decompress(&cinfo);
-  end_progress_display(common);
+  start_progress_display(reinterpret_cast<j_common_ptr>(&cinfo), &monitor);
+  jpeg_stdio_src(&cinfo, input_file.get());
+  jpeg_read_header(&cinfo, TRUE);
+  index = parse_decompressor_switches(&cinfo, argc, argv, last_done, true);
+
+  ImageSink* sink = create_output_sink(&cinfo, run_state.output_format);
+  std::optional<std::string> output = derive_output_path(input, shared_run.output_target,
+                                                         output_extension(run_state.output_format));
+  if (!output) return index;
+  if (output_names_input(input, *output)) {
+    report_same_input_and_output(input, *output);
+    return index;
+  }
+  std::fprintf(stderr, "\rDecompressing %s%s => %s\n", input.c_str(),
+               shared_run.name_separator.c_str(), output->c_str());
+  if (shared_run.overwrite_policy != OverwritePolicy::OverwriteAll && !confirm_overwrite(*output))
+    return index;
+  File output_file(std::fopen(output->c_str(), "wb"));
+  if (!output_file) {
+    report_file_failure("create", *output, /*explain=*/false);
+    return index;
+  }
+  sink->file = output_file.get();
+  decode_rows(&cinfo, sink, &monitor);
+  close_output(&cinfo, output_file);
   return index;
 }
+
+}  // namespace decompressor

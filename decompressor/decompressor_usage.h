@@ -1,9 +1,25 @@
-// The decompressor's usage text, chosen by topic.
+// The decompressor's usage text and its topics.
 #pragma once
 
-// The topic of a missing input name: it selects no line, so only the pause shows.
-constexpr int kMissingNameTopic = 3;
+#include "frontend/usage_text.h"
 
-// Prints the lines of topic (0: the full usage; a letter: that switch's lines), the
-// pause line, waits for a key and ends the program with status 1.
-[[noreturn]] void show_decompressor_usage(int topic);
+namespace decompressor {
+
+// Topics besides kFullUsage: the lines of the switches each one names.
+constexpr UsageTopics kOutfileTopic = usage_topic(1);
+constexpr UsageTopics kScaleTopic = usage_topic(2);  // -scale and -nosmooth
+constexpr UsageTopics kDctTopic = usage_topic(3);
+constexpr UsageTopics kDitherTopic = usage_topic(4);
+constexpr UsageTopics kMapTopic = usage_topic(5);
+constexpr UsageTopics kMemoryTopic = usage_topic(6);
+
+// A missing input name shows no line, only the pause.
+constexpr UsageTopics kMissingNameTopic = kNoUsageLines;
+
+extern const UsageText kDecompressorUsage;
+
+// Prints the lines of topics, the pause line, waits for a key and ends the program
+// with status 1.
+[[noreturn]] void show_decompressor_usage(UsageTopics topics);
+
+}  // namespace decompressor

@@ -5,6 +5,8 @@
 
 #include "frontend/printable_text.h"
 
+namespace decompressor {
+
 unsigned next_marker_byte(j_decompress_ptr cinfo) {
   jpeg_source_mgr* source = cinfo->src;
   if (source->bytes_in_buffer == 0 && !(*source->fill_input_buffer)(cinfo)) {
@@ -57,3 +59,5 @@ boolean list_marker_text_on(j_decompress_ptr cinfo, std::FILE* stream) {
   }
   return TRUE;
 }
+
+}  // namespace decompressor

@@ -2,6 +2,8 @@
 
 #include "frontend/addon_messages.h"
 
+namespace decompressor {
+
 namespace {
 
 struct OutputFormatEntry {
@@ -37,3 +39,5 @@ ImageSink* create_output_sink(j_decompress_ptr cinfo, OutputFormat format) {
   }
   return entry.create(cinfo);
 }
+
+}  // namespace decompressor

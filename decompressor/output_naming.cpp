@@ -2,9 +2,12 @@
 
 #include "frontend/output_files.h"
 
-std::optional<std::string> derive_output_path(const std::string& input,
-                                              const std::string& target,
+namespace decompressor {
+
+std::optional<std::string> derive_output_path(const std::string& input, const char* target,
                                               const char* extension) {
-  return derive_path_with_extension(input, target.empty() ? nullptr : target.c_str(), extension,
-                                    '\r');
+  bool has_target = target != nullptr && target[0] != '\0';
+  return derive_path_with_extension(input, has_target ? target : nullptr, extension, '\r');
 }
+
+}  // namespace decompressor

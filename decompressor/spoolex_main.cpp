@@ -1,6 +1,5 @@
 // spoolex: decodes JPEG files to BMP, PPM/PGM, Targa or GIF images, one after another.
 #include "decompressor/decompress_file.h"
-#include "decompressor/decompressor_switches.h"
 #include "decompressor/decompressor_usage.h"
 #include "frontend/console.h"
 #include "frontend/platform.h"
@@ -8,11 +7,10 @@
 int main(int argc, char** argv) {
   start_program(ProgramKind::Spoolex, argv[0], "spoolex");
   ArgumentList arguments(argc, argv);
-  output_is_folder = false;
-  if (arguments.argc() < 2) show_decompressor_usage(0);
+  if (arguments.argc() < 2) decompressor::show_decompressor_usage(kFullUsage);
   int last_done = 0;
   while (last_done < arguments.argc() - 1) {
-    last_done = decompress_one_file(arguments.argc(), arguments.argv(), last_done);
+    last_done = decompressor::decompress_one_file(arguments.argc(), arguments.argv(), last_done);
   }
   return 0;
 }

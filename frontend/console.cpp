@@ -7,11 +7,6 @@
 #include "frontend/platform.h"
 #include "frontend/run_end.h"
 
-std::string program_name;
-std::string name_separator = " ";
-OverwritePolicy overwrite_policy = OverwritePolicy::Ask;
-PathParts path_parts = {0, 0, 0, 0};
-
 namespace {
 
 struct ConsoleVariant {
@@ -28,7 +23,12 @@ constexpr ConsoleVariant kConsoleVariants[] = {
     {ProgramKind::Spoolex, "                      --- press any key ---", false},
 };
 
-const ConsoleVariant* variant = &kConsoleVariants[0];
+const ConsoleVariant& variant() {
+  for (const ConsoleVariant& v : kConsoleVariants) {
+    if (v.kind == shared_run.program) return v;
+  }
+  return kConsoleVariants[0];
+}
 
 struct ErrnoText {
   int number;
@@ -48,10 +48,8 @@ char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 
 }  // namespace
 
 void start_program(ProgramKind kind, const char* argv0, const char* fallback) {
-  for (const ConsoleVariant& v : kConsoleVariants) {
-    if (v.kind == kind) variant = &v;
-  }
-  program_name = (argv0 != nullptr && argv0[0] != '\0') ? argv0 : fallback;
+  shared_run.program = kind;
+  shared_run.program_name = (argv0 != nullptr && argv0[0] != '\0') ? argv0 : fallback;
 }
 
 bool keyword_match(const char* arg, const char* keyword, int min_length) {
@@ -73,9 +71,11 @@ PathParts DSN_Analyse(const std::string& path) {
     if (path[i] == kFolderSeparator) parts.name_start = i + 1;
   }
   if (!path.empty()) parts.last_char = path.back();
-  if (parts.length > 25) name_separator = "\n    ";
-  path_parts = parts;
   return parts;
+}
+
+void update_name_separator(const std::string& path) {
+  if (path.size() > 25) shared_run.name_separator = "\n    ";
 }
 
 void FileErrorMsg() {
@@ -84,12 +84,13 @@ void FileErrorMsg() {
     if (entry.number == errno) text = entry.text;
   }
   std::fprintf(stderr, "   %s\n", text);
-  if (variant->pause_after_file_error) wait_for_key();
+  if (variant().pause_after_file_error) wait_for_key();
 }
 
 void wait_for_key() {
-  if (variant->pause_line == nullptr) return;
-  std::fputs(variant->pause_line, stderr);
+  const char* pause_line = variant().pause_line;
+  if (pause_line == nullptr) return;
+  std::fputs(pause_line, stderr);
   std::fflush(stderr);
   read_key();
   std::fputs("\n", stderr);
@@ -101,7 +102,7 @@ bool confirm_overwrite(const std::string& path) {
   std::fclose(existing);
   for (;;) {
     std::fprintf(stderr, "\rOutput File: %s%s already exists, overwrite it? [y/n/a/e] ",
-                 path.c_str(), name_separator.c_str());
+                 path.c_str(), shared_run.name_separator.c_str());
     std::fflush(stderr);
     int key = read_key();
     std::fputs("\n", stderr);
@@ -114,7 +115,7 @@ bool confirm_overwrite(const std::string& path) {
         return false;
       case 'a':
       case 'A':
-        overwrite_policy = OverwritePolicy::OverwriteAll;
+        shared_run.overwrite_policy = OverwritePolicy::OverwriteAll;
         return true;
       case 'e':
       case 'E':

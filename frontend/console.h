@@ -4,11 +4,7 @@
 #include <cstddef>
 #include <string>
 
-// Which program is running; chosen once at start and deciding the few places
-// where the console routines differ between programs.
-enum class ProgramKind { Orvex, Orvelt, Orvane, Pressel, Spoolex };
-
-enum class OverwritePolicy { Ask, OverwriteAll };
+#include "frontend/run_state.h"
 
 struct PathParts {
   std::size_t name_start;       // first character after the last folder separator
@@ -17,22 +13,20 @@ struct PathParts {
   char last_char;               // 0 for an empty string
 };
 
-extern std::string program_name;
-extern std::string name_separator;
-extern OverwritePolicy overwrite_policy;
-extern PathParts path_parts;  // result of the last DSN_Analyse call
-
-// Records the running program: its console variant and program_name (argv0, or
-// fallback when argv0 is missing or empty).
+// Records the running program in shared_run: its console variant and its name
+// (argv0, or fallback when argv0 is missing or empty).
 void start_program(ProgramKind kind, const char* argv0, const char* fallback);
 
 // True when arg is a prefix of keyword at least min_length long; letters A-Z of
 // arg are folded to lower case, keyword is compared as written.
 bool keyword_match(const char* arg, const char* keyword, int min_length);
 
-// Splits path into path_parts and returns them; a path longer than 25 characters
-// switches name_separator to a new line for the rest of the run.
+// Splits path at its last folder separator and its last '.'.
 PathParts DSN_Analyse(const std::string& path);
+
+// The long-name rule: once a path longer than 25 characters has been named, every
+// later file line puts its second name on a line of its own (name_separator).
+void update_name_separator(const std::string& path);
 
 // Prints the text for errno; orvex then waits for a key.
 void FileErrorMsg();
@@ -41,8 +35,8 @@ void FileErrorMsg();
 // of input).
 void wait_for_key();
 
-// True to write path, false to skip it. Asks only when path exists; "a" sets
-// OverwriteAll; "e", Ctrl+C or end of input end the run with status 1.
+// True to write path, false to skip it. Asks only when path exists; "a" sets the
+// overwrite policy to OverwriteAll; "e", Ctrl+C or end of input end the run with status 1.
 bool confirm_overwrite(const std::string& path);
 
 // Text comparison with letters A to Z folded, as the same-name checks use it.

@@ -1,35 +1,34 @@
-// Lookups in keyword tables (rows with a `keyword` and its `min_length`) and the
-// DCT words both codec directions accept.
+// Lookups in keyword tables (rows with a `keyword` and its `min_length`), the
+// value words of switches and the DCT words both codec directions accept.
 #pragma once
-
-#include <cstddef>
 
 #include "frontend/console.h"
 #include "frontend/jpeg.h"
+#include "frontend/table_rows.h"
 
-// The first of count rows whose keyword text abbreviates (keyword_match), or
-// nullptr: the table's order shares out the short forms.
+// The first of rows whose keyword text abbreviates (keyword_match), or nullptr: the
+// table's order shares out the short forms.
 template <typename Row>
-const Row* find_keyword(const Row* rows, std::size_t count, const char* text) {
-  for (std::size_t i = 0; i < count; ++i) {
-    if (keyword_match(text, rows[i].keyword, rows[i].min_length)) return &rows[i];
+const Row* find_keyword(const TableRows<Row>& rows, const char* text) {
+  for (const Row& row : rows) {
+    if (keyword_match(text, row.keyword, row.min_length)) return &row;
   }
   return nullptr;
 }
 
-template <typename Row, std::size_t N>
-const Row* find_keyword(const Row (&rows)[N], const char* text) {
-  return find_keyword(rows, N, text);
-}
-
-// The words of -dct.
-struct DctWord {
+// One word a switch's value may abbreviate: its minimum, the choice it makes (a
+// value of the switch's own enumeration) and the output-name suffix it offers.
+struct ValueWord {
   const char* keyword;
   int min_length;
-  J_DCT_METHOD method;
+  int choice;
+  const char* suffix = nullptr;  // nullptr: none
 };
 
-inline constexpr DctWord kDctWords[] = {
+using ValueWords = TableRows<ValueWord>;
+
+// The words of -dct; each chooses a J_DCT_METHOD.
+inline constexpr ValueWord kDctWords[] = {
     {"int", 1, JDCT_ISLOW},
     {"fast", 2, JDCT_IFAST},
     {"float", 2, JDCT_FLOAT},

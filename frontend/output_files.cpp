@@ -5,7 +5,6 @@
 
 #include "frontend/console.h"
 #include "frontend/platform.h"
-#include "frontend/switch_values.h"
 
 bool output_names_input(const std::string& input, const std::string& output) {
   // Two spellings of one file pass the text test; opening the output would then
@@ -31,7 +30,7 @@ void report_unwritable_folder(char lead, const std::string& folder) {
 
 void report_file_failure(const char* verb, const std::string& path, bool explain) {
   int error = errno;
-  std::fprintf(stderr, "%s: can't %s %s\n", program_name.c_str(), verb, path.c_str());
+  std::fprintf(stderr, "%s: can't %s %s\n", shared_run.program_name.c_str(), verb, path.c_str());
   errno = error;
   if (explain) FileErrorMsg();
 }
@@ -43,17 +42,23 @@ std::string with_extension(const std::string& path, const char* extension) {
 std::optional<std::string> derive_path_with_extension(const std::string& input,
                                                       const char* target, const char* extension,
                                                       char lead) {
-  if (target == nullptr) return with_extension(input, extension);
+  if (target == nullptr) {
+    update_name_separator(input);
+    return with_extension(input, extension);
+  }
   const std::string target_path = target;
+  update_name_separator(target_path);
   PathParts target_parts = DSN_Analyse(target_path);
-  output_is_folder = target_parts.last_char == kFolderSeparator;
-  if (!output_is_folder) return target_path;
+  shared_run.output_is_folder = target_parts.last_char == kFolderSeparator;
+  if (!shared_run.output_is_folder) return target_path;
   // The folder text is tested exactly as typed.
   std::string folder = target_path.substr(0, target_parts.name_start);
   if (!folder_is_writable(folder)) {
     report_unwritable_folder(lead, folder);
     return std::nullopt;
   }
-  PathParts input_parts = DSN_Analyse(input);
-  return with_extension(folder + input.substr(input_parts.name_start), extension);
+  update_name_separator(input);
+  const std::string path = folder + input.substr(DSN_Analyse(input).name_start);
+  update_name_separator(path);
+  return with_extension(path, extension);
 }

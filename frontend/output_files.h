@@ -27,9 +27,9 @@ std::string with_extension(const std::string& path, const char* extension);
 
 // The output path of input under target (the -outfile value that applies; nullptr:
 // none): the input with extension, a file in the folder target (a value ending in
-// '/'; sets output_is_folder), or the target itself (clears output_is_folder).
-// Returns nothing after the folder message (lead first) when a folder target cannot
-// be written to.
+// '/'; sets shared_run.output_is_folder), or the target itself (clears it). Every
+// path it reads counts for the long-name rule. Returns nothing after the folder
+// message (lead first) when a folder target cannot be written to.
 std::optional<std::string> derive_path_with_extension(const std::string& input,
                                                       const char* target, const char* extension,
                                                       char lead);

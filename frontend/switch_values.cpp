@@ -6,9 +6,6 @@
 
 #include "frontend/console.h"
 
-bool output_is_folder = false;
-bool banner_shown = false;
-
 namespace {
 
 constexpr long kLargestRestart = 65535;
@@ -65,8 +62,8 @@ bool set_restart_interval(j_compress_ptr cinfo, const char* value) {
 }
 
 void show_banner_once(const char* title, const char* notice) {
-  if (banner_shown) return;
-  banner_shown = true;
+  if (shared_run.banner_shown) return;
+  shared_run.banner_shown = true;
   std::fprintf(stderr, "%s, build %s (libjpeg API %d)\n", title, build_date().c_str(),
                JPEG_LIB_VERSION);
   std::fprintf(stderr, "%s\n", notice);

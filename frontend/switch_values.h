@@ -1,13 +1,8 @@
-// Value readers and run-wide switch state shared by every program's switch parser.
-// Each reader returns false when the value is wrong; the caller then shows its own
-// usage topic.
+// Value readers shared by every program's switch handlers. Each reader returns
+// false when the value is wrong; the caller then shows its own usage topic.
 #pragma once
 
 #include "frontend/jpeg.h"
-
-// Run-wide: the last output target was a folder; the debug banner was printed.
-extern bool output_is_folder;
-extern bool banner_shown;
 
 // Reads value as "%d" does (blanks, a sign, digits; the rest ignored, or left at
 // *rest when rest is given). Numbers beyond an int are held at its limits.
@@ -23,5 +18,6 @@ bool set_memory_limit(j_common_ptr cinfo, const char* value);
 // "N" MCU rows, "Nb"/"NB" MCU blocks, N from 0 to 65535.
 bool set_restart_interval(j_compress_ptr cinfo, const char* value);
 
-// Prints "<title>, build YYYY-MMM-DD (libjpeg API 62)" and the notice line, once per run.
+// Prints "<title>, build YYYY-MMM-DD (libjpeg API 62)" and the notice line, once per
+// run (shared_run.banner_shown).
 void show_banner_once(const char* title, const char* notice);

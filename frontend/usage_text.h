@@ -1,24 +1,28 @@
-// The end every usage text shares: its lines for one topic, the pause, status 1.
+// The usage text shape every program shares: lines, each with the topics that
+// print it, and the one printer that ends the run after them.
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
 
-#include "frontend/console.h"
-#include "frontend/run_end.h"
+#include "frontend/table_rows.h"
 
-// Prints each of the count lines that shows(line) selects with print(line), waits
-// for a key where the program pauses, and ends the run with status 1.
-template <typename Line, typename Shows, typename Print>
-[[noreturn]] void show_usage_lines(const Line* lines, std::size_t count, Shows shows,
-                                   Print print) {
-  for (std::size_t i = 0; i < count; ++i) {
-    if (shows(lines[i])) print(lines[i]);
-  }
-  wait_for_key();
-  end_run(1);
-}
+// A set of usage topics, one bit each: topic 0 is every program's whole text, and
+// each program names its own from 1 to 31.
+using UsageTopics = std::uint32_t;
 
-template <typename Line, std::size_t N, typename Shows, typename Print>
-[[noreturn]] void show_usage_lines(const Line (&lines)[N], Shows shows, Print print) {
-  show_usage_lines(lines, N, shows, print);
-}
+constexpr UsageTopics usage_topic(int n) { return UsageTopics{1} << n; }
+
+constexpr UsageTopics kFullUsage = usage_topic(0);
+constexpr UsageTopics kNoUsageLines = 0;              // no line: the pause alone
+constexpr UsageTopics kEveryTopic = ~UsageTopics{0};  // a line that every topic prints
+
+struct UsageLine {
+  const char* text;    // printf format: "%s" stands for the program's name
+  UsageTopics topics;  // the topics that print the line
+};
+
+using UsageText = TableRows<UsageLine>;
+
+// Prints every line of usage that shares a topic with topics, waits for a key
+// where the program pauses, and ends the run with status 1.
+[[noreturn]] void show_usage(const UsageText& usage, UsageTopics topics);

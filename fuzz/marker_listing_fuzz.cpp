@@ -17,7 +17,9 @@ constexpr int kMaxScans = 64;
 
 std::FILE* listing = nullptr;  // the stream of the current input
 
-boolean list_into_memory(j_decompress_ptr cinfo) { return list_marker_text_on(cinfo, listing); }
+boolean list_into_memory(j_decompress_ptr cinfo) {
+  return decompressor::list_marker_text_on(cinfo, listing);
+}
 
 void limit_scans(j_common_ptr cinfo) {
   auto* source = reinterpret_cast<j_decompress_ptr>(cinfo);

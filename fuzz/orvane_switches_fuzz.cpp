@@ -7,11 +7,13 @@
 
 namespace {
 
+using namespace transformer;
+
 int orvane_cycle(j_compress_ptr destination, int argc, char** argv, int) {
-  int file_index = parse_orvane_switches(destination, argc, argv, 0, false);
-  int names_expected = transformer_switches.output_name != nullptr ? 1 : 2;
-  if (argc - file_index != names_expected) show_orvane_usage();
-  if (scan_script_is_local()) parse_orvane_switches(destination, argc, argv, 0, true);
+  int file_index = parse_switches(kOrvane, destination, argc, argv, 0, false);
+  int names_expected = shared_run.output_target != nullptr ? 1 : 2;
+  if (argc - file_index != names_expected) show_build_usage(kOrvane, kFullUsage);
+  if (scan_script_is_local()) parse_switches(kOrvane, destination, argc, argv, 0, true);
   return file_index;
 }
 
@@ -20,7 +22,7 @@ int orvane_cycle(j_compress_ptr destination, int argc, char** argv, int) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   prepare_program_run();
   start_program(ProgramKind::Orvane, "orvane", "orvane");
-  reset_run_state();
+  reset_run_state(run_state);
   FuzzArguments arguments("orvane", data, size);
   InFolder in_work_folder(transformer_work_folder());
   try {

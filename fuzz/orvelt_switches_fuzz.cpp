@@ -10,13 +10,16 @@
 
 namespace {
 
+using namespace transformer;
+
 int orvelt_cycle(j_compress_ptr destination, int argc, char** argv, int) {
-  int file_index = parse_orvelt_switches(destination, argc, argv, 0, false);
-  if (file_index >= argc) show_orvelt_usage();
+  int file_index = parse_switches(kOrvelt, destination, argc, argv, 0, false);
+  if (file_index >= argc) show_build_usage(kOrvelt, kUsageLineOnly);
   const std::string input = argv[file_index];
-  const std::string output = derive_output_path(input, transformer_switches);
+  const std::string output =
+      derive_output_path(input, shared_run.output_target, run_state.switches);
   refuse_same_input_and_output(input, output);
-  if (scan_script_is_local()) parse_orvelt_switches(destination, argc, argv, 0, true);
+  if (scan_script_is_local()) parse_switches(kOrvelt, destination, argc, argv, 0, true);
   return file_index;
 }
 
@@ -25,7 +28,7 @@ int orvelt_cycle(j_compress_ptr destination, int argc, char** argv, int) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   prepare_program_run();
   start_program(ProgramKind::Orvelt, "orvelt", "orvane");
-  reset_run_state();
+  reset_run_state(run_state);
   FuzzArguments arguments("orvelt", data, size);
   InFolder in_work_folder(transformer_work_folder());
   try {

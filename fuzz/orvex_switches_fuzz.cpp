@@ -12,14 +12,17 @@
 
 namespace {
 
+using namespace transformer;
+
 // transform_one_file up to the opening of the files.
 int orvex_cycle(j_compress_ptr destination, int argc, char** argv, int last_done) {
-  int file_index = parse_transformer_switches(destination, argc, argv, last_done, false);
-  if (file_index >= argc || argv[file_index][0] == '\0') show_transformer_usage(kUsageLineOnly);
+  int file_index = parse_switches(kOrvex, destination, argc, argv, last_done, false);
+  if (file_index >= argc || argv[file_index][0] == '\0') show_build_usage(kOrvex, kUsageLineOnly);
   const std::string input = argv[file_index];
-  const std::string output = derive_output_path(input, transformer_switches);
+  const std::string output =
+      derive_output_path(input, shared_run.output_target, run_state.switches);
   refuse_same_input_and_output(input, output);
-  if (scan_script_is_local()) parse_transformer_switches(destination, argc, argv, last_done, true);
+  if (scan_script_is_local()) parse_switches(kOrvex, destination, argc, argv, last_done, true);
   return file_index;
 }
 
@@ -28,7 +31,7 @@ int orvex_cycle(j_compress_ptr destination, int argc, char** argv, int last_done
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   prepare_program_run();
   start_program(ProgramKind::Orvex, "orvex", "orvex");
-  reset_run_state();
+  reset_run_state(run_state);
   FuzzArguments arguments("orvex", data, size);
   InFolder in_work_folder(transformer_work_folder());
   int argc = arguments.argc();

@@ -23,6 +23,8 @@
 
 namespace {
 
+using namespace transformer;
+
 // Bigger claims cost time without reaching new code.
 constexpr long kMaxBlocks = 1L << 15;
 constexpr int kMaxScans = 256;
@@ -112,13 +114,12 @@ void transcode(TranscodeRun* run, std::vector<const char*>& args) {
   int argc = static_cast<int>(args.size()) - 1;
   char** argv = const_cast<char**>(args.data());
   CodecPair* codecs = &run->codecs;
-  parse_transformer_switches(&codecs->destination, argc, argv, 0, false);
+  parse_switches(kOrvex, &codecs->destination, argc, argv, 0, false);
   share_settings_with_source(codecs);
-  TransformJob job = job_from_switches(transformer_switches);
+  TransformJob job = job_from_switches(run_state.switches);
   run->scan_limit.progress_monitor = limit_scans;
   codecs->source.progress = &run->scan_limit;
-  transcode_file(codecs, run->input, run->output, &job, {parse_transformer_switches, argc, argv, 0},
-                 nullptr);
+  transcode_file(codecs, run->input, run->output, &job, {&kOrvex, argc, argv, 0}, nullptr);
   run->source = {codecs->source.image_width, codecs->source.image_height,
                  codecs->source.num_components};
   finish_codecs(codecs);
@@ -159,6 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 3) return 0;
   prepare_program_run();
   start_program(ProgramKind::Orvex, "orvex", "orvex");
+  reset_run_state(run_state);
   const std::uint8_t first = data[0], second = data[1];
   const std::uint8_t* jpeg = data + 2;
   std::size_t jpeg_size = size - 2;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "compressor/compressor_switches.h"
+#include "compressor/compressor_usage.h"
 #include "compressor/output_naming.h"
 #include "frontend/console.h"
 #include "frontend/output_files.h"
@@ -18,6 +19,8 @@
 #include "fuzz/program_run.h"
 
 namespace {
+
+using namespace compressor;
 
 constexpr JDIMENSION kSide = 16;
 
@@ -67,7 +70,7 @@ int compress_cycle(j_compress_ptr cinfo, int argc, char** argv, int last_done) {
   cinfo->in_color_space = JCS_RGB;
   jpeg_set_defaults(cinfo);
   int index = parse_compressor_switches(cinfo, argc, argv, last_done, false);
-  if (index >= argc) print_compressor_usage(kFullUsage);
+  if (index >= argc) show_compressor_usage(kFullUsage);
   const std::string input = argv[index];
   cinfo->image_width = kSide;
   cinfo->image_height = kSide;
@@ -76,15 +79,9 @@ int compress_cycle(j_compress_ptr cinfo, int argc, char** argv, int last_done) {
   cinfo->data_precision = 8;
   jpeg_default_colorspace(cinfo);
   parse_compressor_switches(cinfo, argc, argv, last_done, true);
-  const std::string output = name_compressor_output(input);
+  const std::string output = name_compressor_output(input, shared_run.output_target);
   if (!output_names_input(input, output)) compress_stand_in_image(cinfo);
   return index;
-}
-
-// Every input is a run of its own.
-void reset_compressor_run_state() {
-  compressor_run = CompressorRunState{};
-  reset_run_state();
 }
 
 }  // namespace
@@ -92,7 +89,7 @@ void reset_compressor_run_state() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   prepare_program_run();
   start_program(ProgramKind::Pressel, "pressel", "pressel");
-  reset_compressor_run_state();
+  reset_run_state(run_state);
   FuzzArguments arguments("pressel", data, size);
   int argc = arguments.argc();
   if (argc < 2 || !names_only_local_files(argc, arguments.argv())) return 0;

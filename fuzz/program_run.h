@@ -17,7 +17,7 @@
 
 #include "frontend/console.h"
 #include "frontend/run_end.h"
-#include "frontend/switch_values.h"
+#include "frontend/run_state.h"
 
 // What end_run turns into inside a target. A throw, not a longjmp: the frames it
 // leaves hold strings and open files, and their destructors must run.
@@ -38,12 +38,12 @@ inline void prepare_program_run() {
   (void)prepared;
 }
 
-// Every input is a run of its own: the run-wide state starts as at program start.
-inline void reset_run_state() {
-  output_is_folder = false;
-  banner_shown = false;
-  name_separator = " ";
-  overwrite_policy = OverwritePolicy::Ask;
+// Every input is a run of its own: the state all programs share and the program's
+// own record start as at program start.
+template <typename ProgramRunState>
+void reset_run_state(ProgramRunState& program) {
+  shared_run.reset();
+  program.reset();
 }
 
 // The fuzz input as a command line after argv[0]: one argument per line ('\n'

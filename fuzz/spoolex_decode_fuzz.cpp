@@ -27,6 +27,8 @@
 
 namespace {
 
+using namespace decompressor;
+
 // Bigger claims cost time without reaching new code.
 constexpr unsigned long kMaxPixels = 1UL << 18;
 constexpr int kMaxScans = 64;
@@ -144,7 +146,7 @@ void decode(DecodeRun* run, std::vector<const char*>& args, const std::uint8_t* 
   jpeg_mem_src(cinfo, jpeg, static_cast<unsigned long>(size));
   jpeg_read_header(cinfo, TRUE);
   parse_decompressor_switches(cinfo, argc, argv, 0, true);
-  ImageSink* sink = create_output_sink(cinfo, output_format);
+  ImageSink* sink = create_output_sink(cinfo, run_state.output_format);
   sink->file = output;
   decode_rows(cinfo, sink, &run->monitor);
 }
@@ -155,6 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 3) return 0;
   prepare_program_run();
   start_program(ProgramKind::Spoolex, "spoolex", "spoolex");
+  reset_run_state(run_state);
   const std::uint8_t first = data[0], second = data[1];
   // An exact-size copy, so that the sanitizer sees any read past the end.
   const std::vector<std::uint8_t> jpeg(data + 2, data + size);
@@ -177,7 +180,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::fclose(output);  // output_bytes and output_size are final now
   if (written) {
-    check_output(std::string(run.output_bytes, run.output_size), output_format, &run.cinfo);
+    check_output(std::string(run.output_bytes, run.output_size), run_state.output_format,
+                 &run.cinfo);
   }
   jpeg_destroy_decompress(&run.cinfo);
   std::free(run.output_bytes);

@@ -29,6 +29,8 @@
 
 namespace {
 
+using namespace decompressor;
+
 constexpr JDIMENSION kSide = 16;
 
 // a.jpg and g.jpg exist, out/ is a writable folder target, and the maps are a
@@ -132,9 +134,9 @@ int decompress_cycle(j_decompress_ptr cinfo, int argc, char** argv, int last_don
   jpeg_mem_src(cinfo, jpeg.data(), jpeg.size());
   jpeg_read_header(cinfo, TRUE);
   index = parse_decompressor_switches(cinfo, argc, argv, last_done, true);
-  ImageSink* sink = create_output_sink(cinfo, output_format);
-  std::optional<std::string> output =
-      derive_output_path(input, output_name, output_extension(output_format));
+  ImageSink* sink = create_output_sink(cinfo, run_state.output_format);
+  std::optional<std::string> output = derive_output_path(input, shared_run.output_target,
+                                                         output_extension(run_state.output_format));
   if (!output || output_names_input(input, *output))
     return index;
   decode_to_memory(cinfo, sink);
@@ -146,7 +148,7 @@ int decompress_cycle(j_decompress_ptr cinfo, int argc, char** argv, int last_don
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   prepare_program_run();
   start_program(ProgramKind::Spoolex, "spoolex", "spoolex");
-  reset_run_state();
+  reset_run_state(run_state);
   FuzzArguments arguments("spoolex", data, size);
   int argc = arguments.argc();
   if (argc < 2 || !names_only_local_maps(argc, arguments.argv())) return 0;

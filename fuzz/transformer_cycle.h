@@ -1,6 +1,6 @@
-// What the transformer switch targets share: the run-wide state a fresh run starts
-// from, the files their command lines may name, and one cycle of a driver with a
-// destination object whose library errors come back to the target.
+// What the transformer switch targets share: the files their command lines may
+// name, and one cycle of a driver with a destination object whose library errors
+// come back to the target.
 #pragma once
 
 #include <csetjmp>
@@ -10,7 +10,7 @@
 #include "frontend/console.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/program_run.h"
-#include "transformer/switch_table.h"
+#include "transformer/transformer_switches.h"
 
 // a.jpg exists (same-file and folder-target names), out/ is a writable folder
 // target, and the scan scripts are one good and one bad.
@@ -28,7 +28,7 @@ inline const std::string& transformer_work_folder() {
 // A scan script is read only in the second parse and only from a plain name in the
 // work folder: a path elsewhere could name a terminal or a pipe that never ends.
 inline bool scan_script_is_local() {
-  const char* path = transformer_switches.scan_script_path;
+  const char* path = transformer::run_state.switches.scan_script_path;
   return path == nullptr || std::strchr(path, '/') == nullptr;
 }
 

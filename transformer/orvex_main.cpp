@@ -1,19 +1,17 @@
 // orvex: lossless batch transforms of JPEG files.
-#include <cstdlib>
-
 #include "frontend/console.h"
 #include "frontend/platform.h"
-#include "transformer/batch_driver.h"
 #include "transformer/orvex_switches.h"
+#include "transformer/transform_file.h"
 
 int main(int argc, char** argv) {
   ArgumentList arguments(argc, argv);
   start_program(ProgramKind::Orvex, argc > 0 ? argv[0] : nullptr, "orvex");
   argc = arguments.argc();
   argv = arguments.argv();
-  if (argc < 2) show_transformer_usage(kFullUsage);
+  if (argc < 2) transformer::show_build_usage(transformer::kOrvex, kFullUsage);
   for (int last_done = 0; last_done < argc - 1;)
-    last_done = transform_one_file(argc, argv, last_done);
+    last_done = transformer::transform_one_file(transformer::kOrvex, argc, argv, last_done);
   // Warnings mean a file went through but the library had to guess at damaged data.
-  return run_had_codec_warnings() ? 2 : 0;
+  return transformer::run_state.warned ? 2 : 0;
 }

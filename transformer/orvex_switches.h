@@ -1,14 +1,11 @@
-// The command line of orvex: its switch table and usage text over the shared walker.
+// The command line of orvex: its switch table and usage text.
 #pragma once
 
-#include "transformer/switch_table.h"
+#include "transformer/transformer_switches.h"
 
-extern const SwitchTable kOrvexSwitchTable;
+namespace transformer {
 
-// The first input after last_done, or argc; fills transformer_switches.
-int parse_transformer_switches(j_compress_ptr destination, int argc, char** argv, int last_done,
-                               bool apply);
+// Every input of a run, asking before an overwrite and reporting the sizes.
+extern const Build kOrvex;
 
-// Prints the usage lines of topic (kFullUsage, kUsageLineOnly or a section letter),
-// pauses and ends the run with status 1.
-[[noreturn]] void show_transformer_usage(char topic);
+}  // namespace transformer

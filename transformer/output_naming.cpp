@@ -7,6 +7,8 @@
 #include "frontend/platform.h"
 #include "frontend/run_end.h"
 
+namespace transformer {
+
 namespace {
 
 // The tail a name gets: "default" stands for the suffix the switches inferred.
@@ -15,14 +17,11 @@ const char* resolve_tail(const char* tail, const char* default_suffix) {
   return tail;
 }
 
-// Overwrites path from its last '.' (anywhere in it, or its end) with tail; "OFF"
-// keeps the path as it is. Either way the path is analysed, for the name separator.
-void put_tail(std::string* path, const char* tail) {
-  if (same_text_ignoring_case(tail, "OFF")) {
-    DSN_Analyse(*path);
-    return;
-  }
-  *path = with_extension(*path, tail);
+// path with tail over everything from its last '.' (anywhere in it, or its end);
+// "OFF" keeps the path as it is.
+std::string with_tail(const std::string& path, const char* tail) {
+  if (same_text_ignoring_case(tail, "OFF")) return path;
+  return with_extension(path, tail);
 }
 
 // What follows the input's last folder separator.
@@ -39,30 +38,28 @@ void require_writable_folder(const std::string& folder) {
 
 std::string path_in_folder(const std::string& folder, const std::string& input,
                            const TransformerSwitches& switches) {
-  output_is_folder = true;
+  shared_run.output_is_folder = true;
   require_writable_folder(folder);
-  std::string path = folder + file_name_part(input);
-  if (switches.tail == nullptr) {
-    DSN_Analyse(path);
-    return path;
-  }
-  put_tail(&path, resolve_tail(switches.tail, switches.default_suffix));
-  return path;
+  const std::string path = folder + file_name_part(input);
+  update_name_separator(path);
+  if (switches.tail == nullptr) return path;
+  return with_tail(path, resolve_tail(switches.tail, switches.default_suffix));
 }
 
 }  // namespace
 
-std::string derive_output_path(const std::string& input, const TransformerSwitches& switches) {
-  if (switches.output_name != nullptr) {
-    std::string target = switches.output_name;
-    if (DSN_Analyse(target).last_char == kFolderSeparator)
-      return path_in_folder(target, input, switches);
-    output_is_folder = false;
-    return target;
+std::string derive_output_path(const std::string& input, const char* target,
+                               const TransformerSwitches& switches) {
+  if (target != nullptr) {
+    const std::string target_path = target;
+    update_name_separator(target_path);
+    if (DSN_Analyse(target_path).last_char == kFolderSeparator)
+      return path_in_folder(target_path, input, switches);
+    shared_run.output_is_folder = false;
+    return target_path;
   }
-  std::string path = input;
-  put_tail(&path, resolve_tail(switches.tail, switches.default_suffix));
-  return path;
+  update_name_separator(input);
+  return with_tail(input, resolve_tail(switches.tail, switches.default_suffix));
 }
 
 void refuse_same_input_and_output(const std::string& input, const std::string& output) {
@@ -73,6 +70,8 @@ void refuse_same_input_and_output(const std::string& input, const std::string& o
 }
 
 void announce_transform(const std::string& input, const std::string& output) {
-  std::fprintf(stderr, "\rTransforming %s%s => %s\n", input.c_str(), name_separator.c_str(),
-               output.c_str());
+  std::fprintf(stderr, "\rTransforming %s%s => %s\n", input.c_str(),
+               shared_run.name_separator.c_str(), output.c_str());
 }
+
+}  // namespace transformer

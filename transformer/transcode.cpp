@@ -4,6 +4,8 @@
 #include "frontend/output_files.h"
 #include "frontend/run_end.h"
 
+namespace transformer {
+
 void create_codecs(CodecPair* codecs) {
   codecs->source.err = jpeg_std_error(&codecs->source_errors);
   jpeg_create_decompress(&codecs->source);
@@ -39,8 +41,8 @@ void transcode_file(CodecPair* codecs, std::FILE* input, std::FILE* output, Tran
   jpeg_copy_critical_parameters(source, destination);
   jvirt_barray_ptr* destination_arrays =
       adjust_transform_output(source, destination, source_arrays, &job->request);
-  second_parse.parse(destination, second_parse.argc, second_parse.argv, second_parse.last_done,
-                     true);
+  parse_switches(*second_parse.build, destination, second_parse.argc, second_parse.argv,
+                 second_parse.last_done, true);
   jpeg_stdio_dest(destination, output);
   jpeg_write_coefficients(destination, destination_arrays);
   write_saved_markers(source, destination, job->copy_mode);
@@ -72,6 +74,8 @@ File open_or_exit(const std::string& path, const char* mode, bool explain) {
 
 void close_output_or_exit(File output, const std::string& path) {
   if (std::fclose(output.release()) == 0) return;
-  std::fprintf(stderr, "%s: can't write %s\n", program_name.c_str(), path.c_str());
+  std::fprintf(stderr, "%s: can't write %s\n", shared_run.program_name.c_str(), path.c_str());
   end_run(1);
 }
+
+}  // namespace transformer

@@ -9,8 +9,10 @@
 #include "frontend/platform.h"
 #include "frontend/progress.h"
 #include "transformer/marker_copy.h"
-#include "transformer/switch_table.h"
 #include "transformer/transform.h"
+#include "transformer/transformer_switches.h"
+
+namespace transformer {
 
 // The source and destination of one file, each with the library's standard error
 // manager, which prints a fatal error and ends the run.
@@ -38,7 +40,7 @@ TransformJob job_from_switches(const TransformerSwitches& switches);
 
 // The second switch pass, run after the destination has its defaults.
 struct SecondParse {
-  SwitchParser parse;
+  const Build* build;
   int argc;
   char** argv;
   int last_done;
@@ -64,3 +66,5 @@ File open_or_exit(const std::string& path, const char* mode, bool explain);
 
 // Closes a written file; a failure to get the last bytes out ends the run.
 void close_output_or_exit(File output, const std::string& path);
+
+}  // namespace transformer

@@ -302,9 +302,9 @@ TEST(PresselSwitches, TwoDebugSwitchesReachTraceLevelTwo) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  banner_shown = true;  // keeps the banner out of the test's output
+  shared_run.banner_shown = true;  // keeps the banner out of the test's output
   for (bool apply : {false, true}) {
-    EXPECT_EQ(parse_compressor_switches(&cinfo, 4, argv.data(), 0, apply), 3);
+    EXPECT_EQ(compressor::parse_compressor_switches(&cinfo, 4, argv.data(), 0, apply), 3);
     EXPECT_EQ(cinfo.err->trace_level, 2) << apply;
   }
   jpeg_destroy_compress(&cinfo);

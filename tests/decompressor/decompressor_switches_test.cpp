@@ -5,12 +5,20 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "decompressor_test_support.h"
 #include "frontend/console.h"
 
 namespace {
+
+using namespace decompressor;
+
+// The -outfile value in force, "" for none.
+std::string output_target() {
+  return shared_run.output_target != nullptr ? shared_run.output_target : "";
+}
 
 // A decompression object holding the library's defaults for a small colour image, as
 // the second parse sees it.
@@ -27,11 +35,12 @@ class HeaderDefaults {
   HeaderDefaults& operator=(const HeaderDefaults&) = delete;
 
   int parse(std::vector<std::string> args, int last_done = 0, bool apply = true) {
-    args.insert(args.begin(), "spoolex");
+    args_ = std::move(args);  // kept, as argv is: the switches keep pointers into it
+    args_.insert(args_.begin(), "spoolex");
     std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
+    for (std::string& a : args_) argv.push_back(a.data());
     argv.push_back(nullptr);
-    return parse_decompressor_switches(&cinfo, static_cast<int>(args.size()), argv.data(),
+    return parse_decompressor_switches(&cinfo, static_cast<int>(args_.size()), argv.data(),
                                        last_done, apply);
   }
 
@@ -40,13 +49,14 @@ class HeaderDefaults {
  private:
   std::string jpeg_;
   jpeg_error_mgr jerr_;
+  std::vector<std::string> args_;
 };
 
 class SpoolexSwitches : public ::testing::Test {
  protected:
   void SetUp() override {
-    output_is_folder = false;
-    banner_shown = true;  // keeps the banner out of these tests' output
+    shared_run.output_is_folder = false;
+    shared_run.banner_shown = true;  // keeps the banner out of these tests' output
   }
 };
 
@@ -125,12 +135,12 @@ TEST_F(SpoolexSwitches, FormatKeywordsAndOutfile) {
     std::vector<std::string> args = c.args;
     args.push_back("a.jpg");
     object.parse(args);
-    EXPECT_EQ(output_format, c.format) << (c.args.empty() ? "default" : c.args[0]);
+    EXPECT_EQ(run_state.output_format, c.format) << (c.args.empty() ? "default" : c.args[0]);
   }
   object.parse({"-o", "x", "a.jpg"});
-  EXPECT_EQ(output_name, "x");
+  EXPECT_EQ(output_target(), "x");
   object.parse({"-outfile", "-x", "a.jpg"});
-  EXPECT_EQ(output_name, "-x") << "a value may begin with a dash";
+  EXPECT_EQ(output_target(), "-x") << "a value may begin with a dash";
 }
 
 TEST_F(SpoolexSwitches, WalkFindsTheNextNameAndScopesPlainOutputNames) {
@@ -138,15 +148,15 @@ TEST_F(SpoolexSwitches, WalkFindsTheNextNameAndScopesPlainOutputNames) {
   HeaderDefaults object;
   std::vector<std::string> args = {"-outfile", "x.tga", "-targa", "a.jpg", "b.jpg"};
   EXPECT_EQ(object.parse(args, 0), 4);
-  EXPECT_EQ(output_name, "x.tga");
+  EXPECT_EQ(output_target(), "x.tga");
   EXPECT_EQ(object.parse(args, 4), 5);
-  EXPECT_EQ(output_name, "") << "a plain name applies to the next input only";
-  EXPECT_EQ(output_format, OutputFormat::Targa);
+  EXPECT_EQ(output_target(), "") << "a plain name applies to the next input only";
+  EXPECT_EQ(run_state.output_format, OutputFormat::Targa);
   EXPECT_EQ(object.parse(args, 5), 6) << "no name after the last: the argument count";
 
-  output_is_folder = true;  // as the driver leaves it after a folder target
+  shared_run.output_is_folder = true;  // as the driver leaves it after a folder target
   EXPECT_EQ(object.parse({"-outfile", "out/", "a.jpg", "b.jpg"}, 3), 4);
-  EXPECT_EQ(output_name, "out/") << "a folder target keeps applying";
+  EXPECT_EQ(output_target(), "out/") << "a folder target keeps applying";
 }
 
 TEST_F(SpoolexSwitches, SettingsAreRebuiltOnEveryParse) {
@@ -154,15 +164,15 @@ TEST_F(SpoolexSwitches, SettingsAreRebuiltOnEveryParse) {
   std::vector<std::string> args = {"-v", "a.jpg", "-pnm", "b.jpg"};
   object.parse(args, 0);
   EXPECT_EQ(object.cinfo.err->trace_level, 1);
-  EXPECT_EQ(output_format, OutputFormat::Bmp);
+  EXPECT_EQ(run_state.output_format, OutputFormat::Bmp);
   object.parse(args, 2);
   EXPECT_EQ(object.cinfo.err->trace_level, 1) << "reset, then raised again";
-  EXPECT_EQ(output_format, OutputFormat::Pnm);
+  EXPECT_EQ(run_state.output_format, OutputFormat::Pnm);
 }
 
 TEST_F(SpoolexSwitches, BannerOnceAcrossParses) {
   HeaderDefaults object;
-  banner_shown = false;
+  shared_run.banner_shown = false;
   testing::internal::CaptureStderr();
   object.parse({"-verbose", "-verbose", "a.jpg"});
   object.parse({"-verbose", "-verbose", "a.jpg"});

@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace decompressor;
+
 TEST(OutputNaming, ExtensionPerFormat) {
   EXPECT_STREQ(output_extension(OutputFormat::Bmp), ".bmp");
   EXPECT_STREQ(output_extension(OutputFormat::Os2Bmp), ".bmp");
@@ -36,13 +38,13 @@ TEST(OutputNaming, DefaultNamesAndFileTargets) {
       {"a.jpg", "out\\", OutputFormat::Bmp, "out\\"},  // a backslash is a name character
   };
   for (const Case& c : cases) {
-    output_is_folder = true;
+    shared_run.output_is_folder = true;
     std::optional<std::string> path =
         derive_output_path(c.input, c.target, output_extension(c.format));
     ASSERT_TRUE(path.has_value()) << c.input;
     EXPECT_EQ(*path, c.expected) << c.input << " " << c.target;
     if (c.target[0] != '\0') {
-      EXPECT_FALSE(output_is_folder) << "a file target clears it";
+      EXPECT_FALSE(shared_run.output_is_folder) << "a file target clears it";
     }
   }
 }
@@ -51,17 +53,17 @@ TEST(OutputNaming, FolderTargetTakesTheInputsName) {
   start_program(ProgramKind::Spoolex, "spoolex", "spoolex");  // its error text never pauses
   TempDir dir;
   const std::string folder = dir.path() + "/";
-  output_is_folder = false;
-  EXPECT_EQ(derive_output_path("/pics/a.jpg", folder, ".bmp"), folder + "a.bmp");
-  EXPECT_TRUE(output_is_folder);
-  EXPECT_EQ(derive_output_path("photo", folder, ".tga"), folder + "photo.tga");
+  shared_run.output_is_folder = false;
+  EXPECT_EQ(derive_output_path("/pics/a.jpg", folder.c_str(), ".bmp"), folder + "a.bmp");
+  EXPECT_TRUE(shared_run.output_is_folder);
+  EXPECT_EQ(derive_output_path("photo", folder.c_str(), ".tga"), folder + "photo.tga");
 
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(derive_output_path("a.jpg", folder + "missing/", ".bmp").has_value());
+  EXPECT_FALSE(derive_output_path("a.jpg", (folder + "missing/").c_str(), ".bmp").has_value());
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err, "\rCannot access output folder. Err=2\nOut= " + folder +
                      "missing/\n   Path or File Not Found\n");
-  EXPECT_TRUE(output_is_folder) << "the target stays a folder for the next file";
+  EXPECT_TRUE(shared_run.output_is_folder) << "the target stays a folder for the next file";
 }
 
 }  // namespace

@@ -54,19 +54,20 @@ TEST(DsnAnalyse, SplitsPaths) {
     EXPECT_EQ(parts.extension_point, c.extension_point) << c.path;
     EXPECT_EQ(parts.length, c.length) << c.path;
     EXPECT_EQ(parts.last_char, c.last_char) << c.path;
-    EXPECT_EQ(path_parts.extension_point, c.extension_point) << c.path;
   }
 }
 
 TEST(DsnAnalyse, LongPathSwitchesNameSeparatorForGood) {
-  name_separator = " ";
-  DSN_Analyse(std::string(25, 'a'));
-  EXPECT_EQ(name_separator, " ");
+  shared_run.name_separator = " ";
   DSN_Analyse(std::string(26, 'a'));
-  EXPECT_EQ(name_separator, "\n    ");
-  DSN_Analyse("short");
-  EXPECT_EQ(name_separator, "\n    ");
-  name_separator = " ";
+  EXPECT_EQ(shared_run.name_separator, " ") << "the split alone changes nothing";
+  update_name_separator(std::string(25, 'a'));
+  EXPECT_EQ(shared_run.name_separator, " ");
+  update_name_separator(std::string(26, 'a'));
+  EXPECT_EQ(shared_run.name_separator, "\n    ");
+  update_name_separator("short");
+  EXPECT_EQ(shared_run.name_separator, "\n    ");
+  shared_run.name_separator = " ";
 }
 
 TEST(FileErrorMsg, TextByErrorNumber) {
@@ -88,11 +89,11 @@ TEST(FileErrorMsg, TextByErrorNumber) {
 
 TEST(StartProgram, FallsBackWhenArgv0IsMissingOrEmpty) {
   start_program(ProgramKind::Spoolex, nullptr, "spoolex");
-  EXPECT_EQ(program_name, "spoolex");
+  EXPECT_EQ(shared_run.program_name, "spoolex");
   start_program(ProgramKind::Spoolex, "", "spoolex");
-  EXPECT_EQ(program_name, "spoolex");
+  EXPECT_EQ(shared_run.program_name, "spoolex");
   start_program(ProgramKind::Spoolex, "./bin/sp", "spoolex");
-  EXPECT_EQ(program_name, "./bin/sp");
+  EXPECT_EQ(shared_run.program_name, "./bin/sp");
 }
 
 TEST(SameTextIgnoringCase, FoldsOnlyAsciiLetters) {

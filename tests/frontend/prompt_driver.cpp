@@ -53,7 +53,7 @@ void key_action() {
 }
 
 void confirm_action(const std::string& path) {
-  if (overwrite_policy == OverwritePolicy::OverwriteAll) {
+  if (shared_run.overwrite_policy == OverwritePolicy::OverwriteAll) {
     report(path + " write, not asked");
     return;
   }

@@ -4,6 +4,8 @@
 
 #include <climits>
 
+#include "frontend/run_state.h"
+
 namespace {
 
 class SwitchValuesTest : public testing::Test {
@@ -71,7 +73,7 @@ TEST_F(SwitchValuesTest, RestartInRowsOrBlocks) {
 }
 
 TEST(ShowBannerOnce, PrintsTitleAndNoticeOnlyOnce) {
-  banner_shown = false;
+  shared_run.banner_shown = false;
   testing::internal::CaptureStderr();
   show_banner_once("tool JPEG thing", "Notice.");
   show_banner_once("tool JPEG thing", "Notice.");
@@ -79,7 +81,7 @@ TEST(ShowBannerOnce, PrintsTitleAndNoticeOnlyOnce) {
   EXPECT_EQ(err.rfind("tool JPEG thing, build ", 0), 0u) << err;
   EXPECT_NE(err.find(" (libjpeg API 62)\nNotice.\n"), std::string::npos) << err;
   EXPECT_EQ(err.find("tool", 1), std::string::npos) << "printed twice: " << err;
-  banner_shown = false;
+  shared_run.banner_shown = false;
 }
 
 }  // namespace

@@ -1,81 +1,91 @@
 #include "transformer/earlier/orvane_switches.h"
 
+#include "frontend/switch_handlers.h"
 #include "transformer/value_words.h"
+
+namespace transformer {
 
 namespace {
 
 constexpr ValueWord kUnsuffixedFlipWords[] = {
-    {"horizontal", 1, static_cast<int>(TransformKind::FlipHorizontal), nullptr},
-    {"vertical", 1, static_cast<int>(TransformKind::FlipVertical), nullptr},
+    {"horizontal", 1, choice_of(TransformKind::FlipHorizontal)},
+    {"vertical", 1, choice_of(TransformKind::FlipVertical)},
 };
 
 // No "090" here.
 constexpr ValueWord kUnsuffixedRotateWords[] = {
-    {"90", 2, static_cast<int>(TransformKind::Rotate90), nullptr},
-    {"180", 3, static_cast<int>(TransformKind::Rotate180), nullptr},
-    {"270", 3, static_cast<int>(TransformKind::Rotate270), nullptr},
+    {"90", 2, choice_of(TransformKind::Rotate90)},
+    {"180", 3, choice_of(TransformKind::Rotate180)},
+    {"270", 3, choice_of(TransformKind::Rotate270)},
 };
 
 using V = SwitchValue;
-using A = SwitchAction;
+constexpr int kTranspose = choice_of(TransformKind::Transpose);
+constexpr int kTransverse = choice_of(TransformKind::Transverse);
 
 // "optimize" is tested before "outfile", so -o optimizes and -outf names the output.
-constexpr SwitchSpec kOrvaneSwitches[] = {
-    {"arithmetic", 1, V::None, A::RefuseArithmetic, nullptr, kNoTopic},
-    {"copy", 1, V::Word, A::CopyMode, nullptr, kNoTopic, words_of(kPlainCopyWords)},
-    {"debug", 1, V::None, A::Debug, nullptr, kNoTopic},
-    {"verbose", 1, V::None, A::Debug, nullptr, kNoTopic},
-    {"flip", 1, V::Word, A::Flip, nullptr, kNoTopic, words_of(kUnsuffixedFlipWords)},
-    {"grayscale", 1, V::None, A::Grayscale, nullptr, kNoTopic},
-    {"greyscale", 1, V::None, A::Grayscale, nullptr, kNoTopic},
-    {"maxmemory", 3, V::Number, A::MaxMemory, nullptr, kNoTopic},
-    {"optimize", 1, V::None, A::Optimize, nullptr, kNoTopic},
-    {"optimise", 1, V::None, A::Optimize, nullptr, kNoTopic},
-    {"outfile", 4, V::Text, A::OutputName, nullptr, kNoTopic},
-    {"progressive", 1, V::None, A::Progressive, nullptr, kNoTopic},
-    {"restart", 1, V::Number, A::Restart, nullptr, kNoTopic},
-    {"rotate", 2, V::Word, A::Rotate, nullptr, kNoTopic, words_of(kUnsuffixedRotateWords)},
-    {"scans", 1, V::Text, A::ScanScript, nullptr, kNoTopic},
-    {"transpose", 1, V::None, A::Transform, nullptr, kNoTopic, {}, TransformKind::Transpose},
-    {"transverse", 6, V::None, A::Transform, nullptr, kNoTopic, {}, TransformKind::Transverse},
-    {"trim", 3, V::None, A::Trim, nullptr, kNoTopic},
+constexpr Row kOrvaneSwitches[] = {
+    {"arithmetic", 1, V::None, kFullUsage, refuse_arithmetic},
+    {"copy", 1, V::Word, kCopyTopic, set_copy_mode, nullptr, rows_of(kPlainCopyWords)},
+    {"debug", 1, V::None, kFullUsage, raise_trace_level},
+    {"verbose", 1, V::None, kFullUsage, raise_trace_level},
+    {"flip", 1, V::Word, kImageTopic, select_word_transform, nullptr,
+     rows_of(kUnsuffixedFlipWords)},
+    {"grayscale", 1, V::None, kFullUsage, request_grayscale},
+    {"greyscale", 1, V::None, kFullUsage, request_grayscale},
+    {"maxmemory", 3, V::Number, kAdvancedTopic, limit_memory},
+    {"optimize", 1, V::None, kFullUsage, optimize_coding},
+    {"optimise", 1, V::None, kFullUsage, optimize_coding},
+    {"outfile", 4, V::Text, kOutputTopic, set_output_target},
+    {"progressive", 1, V::None, kFullUsage, request_progressive},
+    {"restart", 1, V::Number, kAdvancedTopic, set_restart},
+    {"rotate", 2, V::Word, kImageTopic, select_word_transform, nullptr,
+     rows_of(kUnsuffixedRotateWords)},
+    {"scans", 1, V::Text, kScanTopic, set_scan_script},
+    {"transpose", 1, V::None, kImageTopic, select_row_transform, nullptr, {}, kTranspose},
+    {"transverse", 6, V::None, kImageTopic, select_row_transform, nullptr, {}, kTransverse},
+    {"trim", 3, V::None, kFullUsage, request_trim},
 };
 
 // Every error shows all of it.
 constexpr UsageLine kOrvaneUsage[] = {
-    {"usage: %s [switches] inputfile outputfile\n", nullptr},
-    {"Switches (names may be abbreviated):\n", nullptr},
-    {"  -copy none     Copy no extra markers from source file\n", nullptr},
-    {"  -copy comments Copy only comment markers (default)\n", nullptr},
-    {"  -copy all      Copy all extra markers\n", nullptr},
-    {"  -optimize      Optimize Huffman table (smaller file, but slow compression)\n", nullptr},
-    {"  -progressive   Create progressive JPEG file\n", nullptr},
-    {"Switches for modifying the image:\n", nullptr},
-    {"  -grayscale     Reduce to grayscale (omit color data)\n", nullptr},
-    {"  -flip [horizontal|vertical]  Mirror image (left-right or top-bottom)\n", nullptr},
-    {"  -rotate [90|180|270]         Rotate image (degrees clockwise)\n", nullptr},
-    {"  -transpose     Transpose image\n", nullptr},
-    {"  -transverse    Transverse transpose image\n", nullptr},
-    {"  -trim          Drop non-transformable edge blocks\n", nullptr},
-    {"Switches for advanced users:\n", nullptr},
-    {"  -restart N     Set restart interval in rows, or in blocks with B\n", nullptr},
-    {"  -maxmemory N   Maximum memory to use (in kbytes)\n", nullptr},
-    {"  -outfile name  Specify name for output file\n", nullptr},
-    {"  -verbose  or  -debug   Emit debug output\n", nullptr},
-    {"Switches for wizards:\n", nullptr},
-    {"  -scans file    Create multi-scan JPEG per script file\n", nullptr},
+    {"usage: %s [switches] inputfile outputfile\n", kEveryTopic},
+    {"Switches (names may be abbreviated):\n", kEveryTopic},
+    {"  -copy none     Copy no extra markers from source file\n", kEveryTopic},
+    {"  -copy comments Copy only comment markers (default)\n", kEveryTopic},
+    {"  -copy all      Copy all extra markers\n", kEveryTopic},
+    {"  -optimize      Optimize Huffman table (smaller file, but slow compression)\n", kEveryTopic},
+    {"  -progressive   Create progressive JPEG file\n", kEveryTopic},
+    {"Switches for modifying the image:\n", kEveryTopic},
+    {"  -grayscale     Reduce to grayscale (omit color data)\n", kEveryTopic},
+    {"  -flip [horizontal|vertical]  Mirror image (left-right or top-bottom)\n", kEveryTopic},
+    {"  -rotate [90|180|270]         Rotate image (degrees clockwise)\n", kEveryTopic},
+    {"  -transpose     Transpose image\n", kEveryTopic},
+    {"  -transverse    Transverse transpose image\n", kEveryTopic},
+    {"  -trim          Drop non-transformable edge blocks\n", kEveryTopic},
+    {"Switches for advanced users:\n", kEveryTopic},
+    {"  -restart N     Set restart interval in rows, or in blocks with B\n", kEveryTopic},
+    {"  -maxmemory N   Maximum memory to use (in kbytes)\n", kEveryTopic},
+    {"  -outfile name  Specify name for output file\n", kEveryTopic},
+    {"  -verbose  or  -debug   Emit debug output\n", kEveryTopic},
+    {"Switches for wizards:\n", kEveryTopic},
+    {"  -scans file    Create multi-scan JPEG per script file\n", kEveryTopic},
+};
+
+constexpr UsageText kOrvaneUsageText = rows_of(kOrvaneUsage);
+
+constexpr Table kOrvaneTable = {
+    rows_of(kOrvaneSwitches),
+    &kOrvaneUsageText,
+    {/*line=*/nullptr, kFullUsage},
+    {"orvane lossless JPEG transformer", kBannerNotice},
 };
 
 }  // namespace
 
 // Huffman optimisation stays at the library's default unless -optimize is given.
-const SwitchTable kOrvaneSwitchTable =
-    switch_table(kOrvaneSwitches, kOrvaneUsage, "orvane", /*names_unknown_keyword=*/false,
-                 /*resets_optimize_coding=*/false);
+const Build kOrvane = {&kOrvaneTable, /*resets_optimize_coding=*/false,
+                       /*refuses_empty_name=*/false, /*asks_before_overwrite=*/false,
+                       /*reports_sizes=*/false};
 
-int parse_orvane_switches(j_compress_ptr destination, int argc, char** argv, int last_done,
-                          bool apply) {
-  return walk_transformer_switches(kOrvaneSwitchTable, destination, argc, argv, last_done, apply);
-}
-
-void show_orvane_usage() { show_usage(kOrvaneSwitchTable.usage, kFullUsage); }
+}  // namespace transformer

@@ -2,12 +2,11 @@
 // table of its own (-o is -optimize) and one usage text for every error.
 #pragma once
 
-#include "transformer/switch_table.h"
+#include "transformer/transformer_switches.h"
 
-extern const SwitchTable kOrvaneSwitchTable;
+namespace transformer {
 
-int parse_orvane_switches(j_compress_ptr destination, int argc, char** argv, int last_done,
-                          bool apply);
+// One input and one output name per run; its files are opened by orvane itself.
+extern const Build kOrvane;
 
-// Prints the whole usage text and ends the run with status 1.
-[[noreturn]] void show_orvane_usage();
+}  // namespace transformer

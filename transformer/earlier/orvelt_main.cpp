@@ -1,25 +1,14 @@
 // orvelt: the earlier transformer build: one input per run, output name derived as
 // orvex derives it, no questions and no pause.
-#include <cstdio>
-
+#include "frontend/console.h"
+#include "frontend/platform.h"
 #include "transformer/earlier/orvelt_switches.h"
-#include "transformer/earlier/single_file_run.h"
-#include "transformer/named_transform.h"
+#include "transformer/transform_file.h"
 
 int main(int argc, char** argv) {
   ArgumentList arguments(argc, argv);
-  CodecPair codecs;
+  start_program(ProgramKind::Orvelt, arguments.argv()[0], "orvane");
   // The first name is the input, whatever follows it is ignored.
-  int file_index = start_single_file_run(ProgramKind::Orvelt, "orvane", arguments, &codecs,
-                                         parse_orvelt_switches);
-  argc = arguments.argc();
-  argv = arguments.argv();
-  if (file_index >= argc) {
-    std::fprintf(stderr, "%s: specify at least one input file\n", program_name.c_str());
-    show_orvelt_usage();
-  }
-  transform_to_derived_name(&codecs, argv[file_index],
-                            {{parse_orvelt_switches, argc, argv, 0},
-                             /*ask_before_overwrite=*/false, /*report_sizes=*/false});
-  return codec_warnings(codecs) != 0 ? 2 : 0;
+  transformer::transform_one_file(transformer::kOrvelt, arguments.argc(), arguments.argv(), 0);
+  return transformer::run_state.warned ? 2 : 0;
 }

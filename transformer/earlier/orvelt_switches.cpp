@@ -1,77 +1,85 @@
 #include "transformer/earlier/orvelt_switches.h"
 
+#include "frontend/switch_handlers.h"
 #include "transformer/value_words.h"
+
+namespace transformer {
 
 namespace {
 
 using V = SwitchValue;
-using A = SwitchAction;
+constexpr int kTranspose = choice_of(TransformKind::Transpose);
+constexpr int kTransverse = choice_of(TransformKind::Transverse);
 
 // orvex's order without -dbg. Minimums of its own: -g is grayscale, and -o matches
 // nothing (-opt optimizes, -outf is the shortest output target).
-constexpr SwitchSpec kOrveltSwitches[] = {
-    {"arithmetic", 1, V::None, A::RefuseArithmetic, nullptr, kNoTopic},
-    {"copy", 1, V::Word, A::CopyMode, nullptr, kNoTopic, words_of(kPlainCopyWords)},
-    {"debug", 1, V::None, A::Debug, nullptr, kNoTopic},
-    {"verbose", 1, V::None, A::Debug, nullptr, kNoTopic},
-    {"flip", 1, V::Word, A::Flip, nullptr, kNoTopic, words_of(kFlipWords)},
-    {"grayscale", 1, V::None, A::Grayscale, nullptr, kNoTopic},
-    {"greyscale", 1, V::None, A::Grayscale, nullptr, kNoTopic},
-    {"maxmemory", 3, V::Number, A::MaxMemory, nullptr, kNoTopic},
-    {"optimize", 3, V::None, A::Optimize, nullptr, kNoTopic},
-    {"optimise", 3, V::None, A::Optimize, nullptr, kNoTopic},
-    {"nooptimize", 5, V::None, A::NoOptimize, "_noopt.jpg", kNoTopic},
-    {"nooptimise", 5, V::None, A::NoOptimize, "_noopt.jpg", kNoTopic},
-    {"outfile", 4, V::Text, A::OutputName, nullptr, kNoTopic},
-    {"trail", 5, V::Text, A::Tail, nullptr, kNoTopic},
-    {"tail", 4, V::Text, A::Tail, nullptr, kNoTopic},
-    {"progressive", 1, V::None, A::Progressive, "_P.jpg", kNoTopic},
-    {"restart", 1, V::Number, A::Restart, "_rs.jpg", kNoTopic},
-    {"rotate", 2, V::Word, A::Rotate, nullptr, kNoTopic, words_of(kRotateWords)},
-    {"scans", 1, V::Text, A::ScanScript, "_multiscans.jpg", kNoTopic},
-    {"transpose", 1, V::None, A::Transform, "_m270.jpg", kNoTopic, {}, TransformKind::Transpose},
-    {"m270", 4, V::None, A::Transform, "_m270.jpg", kNoTopic, {}, TransformKind::Transpose},
-    {"transverse", 6, V::None, A::Transform, "_m90.jpg", kNoTopic, {}, TransformKind::Transverse},
-    {"m90", 3, V::None, A::Transform, "_m90.jpg", kNoTopic, {}, TransformKind::Transverse},
-    {"m090", 4, V::None, A::Transform, "_m90.jpg", kNoTopic, {}, TransformKind::Transverse},
-    {"trim", 3, V::None, A::Trim, nullptr, kNoTopic},
+constexpr Row kOrveltSwitches[] = {
+    {"arithmetic", 1, V::None, kFullUsage, refuse_arithmetic},
+    {"copy", 1, V::Word, kCopyTopic, set_copy_mode, nullptr, rows_of(kPlainCopyWords)},
+    {"debug", 1, V::None, kFullUsage, raise_trace_level},
+    {"verbose", 1, V::None, kFullUsage, raise_trace_level},
+    {"flip", 1, V::Word, kImageTopic, select_word_transform, nullptr, rows_of(kFlipWords)},
+    {"grayscale", 1, V::None, kFullUsage, request_grayscale},
+    {"greyscale", 1, V::None, kFullUsage, request_grayscale},
+    {"maxmemory", 3, V::Number, kAdvancedTopic, limit_memory},
+    {"optimize", 3, V::None, kFullUsage, optimize_coding},
+    {"optimise", 3, V::None, kFullUsage, optimize_coding},
+    {"nooptimize", 5, V::None, kFullUsage, skip_optimized_coding, "_noopt.jpg"},
+    {"nooptimise", 5, V::None, kFullUsage, skip_optimized_coding, "_noopt.jpg"},
+    {"outfile", 4, V::Text, kOutputTopic, set_output_target},
+    {"trail", 5, V::Text, kOutputTopic, set_tail},
+    {"tail", 4, V::Text, kOutputTopic, set_tail},
+    {"progressive", 1, V::None, kFullUsage, request_progressive, "_P.jpg"},
+    {"restart", 1, V::Number, kAdvancedTopic, set_restart, "_rs.jpg"},
+    {"rotate", 2, V::Word, kImageTopic, select_word_transform, nullptr, rows_of(kRotateWords)},
+    {"scans", 1, V::Text, kScanTopic, set_scan_script, "_multiscans.jpg"},
+    {"transpose", 1, V::None, kImageTopic, select_row_transform, "_m270.jpg", {}, kTranspose},
+    {"m270", 4, V::None, kImageTopic, select_row_transform, "_m270.jpg", {}, kTranspose},
+    {"transverse", 6, V::None, kImageTopic, select_row_transform, "_m90.jpg", {}, kTransverse},
+    {"m90", 3, V::None, kImageTopic, select_row_transform, "_m90.jpg", {}, kTransverse},
+    {"m090", 4, V::None, kImageTopic, select_row_transform, "_m90.jpg", {}, kTransverse},
+    {"trim", 3, V::None, kFullUsage, request_trim},
 };
 
 // Every error shows all of it.
 constexpr UsageLine kOrveltUsage[] = {
-    {"usage: %s [switches] inputfile outputfile\n", nullptr},
-    {"Switches (names may be abbreviated):\n", nullptr},
-    {"  -Trail str|OFF Add trailing string to name for output. [OFF=disable]\n", nullptr},
-    {"                 eg  _tran.jpg     [default infers from other parms]\n", nullptr},
-    {"  -Outfile name  Target (can be foldername ending in slash)\n", nullptr},
-    {"  -copy none     Copy no extra markers from source file\n", nullptr},
-    {"  -copy comments Copy only comment markers (default)\n", nullptr},
-    {"  -copy all      Copy all extra markers\n", nullptr},
-    {"  -progressive   Create progressive JPEG file\n", nullptr},
-    {"Switches for modifying the image:\n", nullptr},
-    {"  -grayscale     Reduce to grayscale (omit color data)\n", nullptr},
-    {"  -flip [horizontal|vertical]  Mirror image (left-right or top-bottom)\n", nullptr},
-    {"  -rotate [90|180|270]         Rotate image (degrees clockwise)\n", nullptr},
-    {"  -m270          FlipHoriz + Rotate 270 transposition\n", nullptr},
-    {"  -m90e          FlipHoriz + Rotate 90  transversal\n", nullptr},
-    {"  -trim          Drop non-transformable edge blocks\n", nullptr},
-    {"Switches for advanced users:\n", nullptr},
-    {"  -restart N     Set restart interval in rows, or in blocks with B\n", nullptr},
-    {"  -maxmemory N   Maximum memory to use (in kbytes)\n", nullptr},
-    {"  -verbose  or  -debug   Emit debug output\n", nullptr},
-    {"Switches for wizards:\n", nullptr},
-    {"  -scans file    Use multi-scan analysis parms from script file\n", nullptr},
+    {"usage: %s [switches] inputfile outputfile\n", kEveryTopic},
+    {"Switches (names may be abbreviated):\n", kEveryTopic},
+    {"  -Trail str|OFF Add trailing string to name for output. [OFF=disable]\n", kEveryTopic},
+    {"                 eg  _tran.jpg     [default infers from other parms]\n", kEveryTopic},
+    {"  -Outfile name  Target (can be foldername ending in slash)\n", kEveryTopic},
+    {"  -copy none     Copy no extra markers from source file\n", kEveryTopic},
+    {"  -copy comments Copy only comment markers (default)\n", kEveryTopic},
+    {"  -copy all      Copy all extra markers\n", kEveryTopic},
+    {"  -progressive   Create progressive JPEG file\n", kEveryTopic},
+    {"Switches for modifying the image:\n", kEveryTopic},
+    {"  -grayscale     Reduce to grayscale (omit color data)\n", kEveryTopic},
+    {"  -flip [horizontal|vertical]  Mirror image (left-right or top-bottom)\n", kEveryTopic},
+    {"  -rotate [90|180|270]         Rotate image (degrees clockwise)\n", kEveryTopic},
+    {"  -m270          FlipHoriz + Rotate 270 transposition\n", kEveryTopic},
+    {"  -m90e          FlipHoriz + Rotate 90  transversal\n", kEveryTopic},
+    {"  -trim          Drop non-transformable edge blocks\n", kEveryTopic},
+    {"Switches for advanced users:\n", kEveryTopic},
+    {"  -restart N     Set restart interval in rows, or in blocks with B\n", kEveryTopic},
+    {"  -maxmemory N   Maximum memory to use (in kbytes)\n", kEveryTopic},
+    {"  -verbose  or  -debug   Emit debug output\n", kEveryTopic},
+    {"Switches for wizards:\n", kEveryTopic},
+    {"  -scans file    Use multi-scan analysis parms from script file\n", kEveryTopic},
+};
+
+constexpr UsageText kOrveltUsageText = rows_of(kOrveltUsage);
+
+constexpr Table kOrveltTable = {
+    rows_of(kOrveltSwitches),
+    &kOrveltUsageText,
+    {/*line=*/nullptr, kFullUsage},
+    {"orvelt lossless JPEG transformer", kBannerNotice},
 };
 
 }  // namespace
 
-const SwitchTable kOrveltSwitchTable =
-    switch_table(kOrveltSwitches, kOrveltUsage, "orvelt", /*names_unknown_keyword=*/false,
-                 /*resets_optimize_coding=*/true);
+const Build kOrvelt = {&kOrveltTable, /*resets_optimize_coding=*/true,
+                       /*refuses_empty_name=*/false, /*asks_before_overwrite=*/false,
+                       /*reports_sizes=*/false};
 
-int parse_orvelt_switches(j_compress_ptr destination, int argc, char** argv, int last_done,
-                          bool apply) {
-  return walk_transformer_switches(kOrveltSwitchTable, destination, argc, argv, last_done, apply);
-}
-
-void show_orvelt_usage() { show_usage(kOrveltSwitchTable.usage, kFullUsage); }
+}  // namespace transformer

@@ -2,12 +2,11 @@
 // and one usage text for every error.
 #pragma once
 
-#include "transformer/switch_table.h"
+#include "transformer/transformer_switches.h"
 
-extern const SwitchTable kOrveltSwitchTable;
+namespace transformer {
 
-int parse_orvelt_switches(j_compress_ptr destination, int argc, char** argv, int last_done,
-                          bool apply);
+// One input per run, no question before an overwrite, no sizes.
+extern const Build kOrvelt;
 
-// Prints the whole usage text and ends the run with status 1.
-[[noreturn]] void show_orvelt_usage();
+}  // namespace transformer

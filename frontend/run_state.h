@@ -1,0 +1,27 @@
+// The run-wide state every program shares: which program runs, and what the
+// console and output routines carry from one file of a batch to the next. Each
+// program keeps the rest of its run in a record of its own.
+#pragma once
+
+#include <string>
+
+// Which program is running; chosen once at start and deciding the few places
+// where the console routines differ between programs.
+enum class ProgramKind { Orvex, Orvelt, Orvane, Pressel, Spoolex };
+
+enum class OverwritePolicy { Ask, OverwriteAll };
+
+struct SharedRunState {
+  ProgramKind program = ProgramKind::Orvex;
+  std::string program_name;          // as the messages name the program
+  std::string name_separator = " ";  // between the two names of a file's line
+  OverwritePolicy overwrite_policy = OverwritePolicy::Ask;
+  const char* output_target = nullptr;  // the -outfile value in force; nullptr: none
+  bool output_is_folder = false;        // the last output target named a folder
+  bool banner_shown = false;            // the debug banner has been printed
+
+  // Back to the state of a program start; the program and its name stay.
+  void reset();
+};
+
+extern SharedRunState shared_run;

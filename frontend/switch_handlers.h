@@ -1,0 +1,54 @@
+// Handlers of the switches that mean the same in several programs; a table row
+// names one of them for any context whose codec object has the fields it sets.
+#pragma once
+
+#include "frontend/switch_table.h"
+#include "frontend/switch_values.h"
+
+// -outfile: the output target of the next input (a folder target: of every later one).
+template <typename Context>
+bool set_output_target(Context& context, const SwitchRow<Context>&, const char* value) {
+  context.shared->output_target = value;
+  return true;
+}
+
+// -debug and its synonyms: the table's banner once per run, then one trace level more.
+template <typename Context>
+bool raise_trace_level(Context& context, const SwitchRow<Context>&, const char*) {
+  show_banner_once(context.table->banner.title, context.table->banner.notice);
+  context.codec->err->trace_level++;
+  return true;
+}
+
+// -maxmemory: thousands of bytes, or millions with a following "m".
+template <typename Context>
+bool limit_memory(Context& context, const SwitchRow<Context>&, const char* value) {
+  return set_memory_limit(reinterpret_cast<j_common_ptr>(context.codec), value);
+}
+
+// -restart: MCU rows, or blocks with a following "b".
+template <typename Context>
+bool set_restart(Context& context, const SwitchRow<Context>&, const char* value) {
+  return set_restart_interval(context.codec, value);
+}
+
+template <typename Context>
+bool optimize_coding(Context& context, const SwitchRow<Context>&, const char*) {
+  context.codec->optimize_coding = TRUE;
+  return true;
+}
+
+template <typename Context>
+bool skip_optimized_coding(Context& context, const SwitchRow<Context>&, const char*) {
+  context.codec->optimize_coding = FALSE;
+  return true;
+}
+
+// -dct: a word of the row's list (kDctWords).
+template <typename Context>
+bool set_dct_method(Context& context, const SwitchRow<Context>& row, const char* value) {
+  const ValueWord* word = find_value_word(row, value);
+  if (word == nullptr) return false;
+  context.codec->dct_method = static_cast<J_DCT_METHOD>(word->choice);
+  return true;
+}

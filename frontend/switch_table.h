@@ -1,0 +1,117 @@
+// The switch table shape every program uses, and the one walker that reads a
+// command line against a table. A row holds a keyword with its minimum, whether a
+// value follows, the usage topic of a mistake and the handler that applies it.
+#pragma once
+
+#include "frontend/keyword_table.h"
+#include "frontend/run_state.h"
+#include "frontend/usage_text.h"
+
+// What follows a switch: nothing, or an argument that is its value. The walker only
+// tells None from the rest; Word, Number and Text say what the handler reads.
+enum class SwitchValue { None, Word, Number, Text };
+
+template <typename Context>
+struct SwitchRow;
+
+// Applies one switch to context; value is the argument after it (nullptr for a
+// None row). False when the value is wrong: the walker then shows the row's topic.
+template <typename Context>
+using SwitchHandler = bool (*)(Context& context, const SwitchRow<Context>& row, const char* value);
+
+template <typename Context>
+struct SwitchRow {
+  const char* keyword;  // as typed after the switch's '-' (a row "-help" is --help)
+  int min_length;       // the shortest abbreviation accepted
+  SwitchValue value;    // None, or what the next argument holds
+  UsageTopics topic;    // the usage a missing or wrong value shows
+  SwitchHandler<Context> handle;
+  const char* suffix = nullptr;  // the output-name suffix the switch offers
+  ValueWords words = {};         // the words a Word value may abbreviate
+  int choice = 0;                // what the row chooses, for a handler rows share
+};
+
+template <typename Context>
+using SwitchRows = TableRows<SwitchRow<Context>>;
+
+// What an unknown keyword prints: its line, then the usage of its topics.
+struct UnknownKeywordReply {
+  const char* line;  // printf format of the program's name and the keyword; nullptr: none
+  UsageTopics usage;
+};
+
+// The debug banner: the title goes before the build date, the notice below.
+struct DebugBanner {
+  const char* title;
+  const char* notice;
+};
+
+// One program's command line: its rows in matching order, its usage text, its
+// reply to an unknown keyword, and its debug banner.
+template <typename Context>
+struct SwitchTable {
+  SwitchRows<Context> rows;
+  const UsageText* usage;
+  UnknownKeywordReply unknown_keyword;
+  DebugBanner banner;
+};
+
+// What every handler can reach: the program's codec object, its own run record
+// and the state all programs share, the table being read, and this parse.
+template <typename Codec, typename Program>
+struct SwitchContext {
+  Codec* codec;
+  Program* program;
+  SharedRunState* shared;
+  const SwitchTable<SwitchContext>* table;
+  bool apply;                            // the parse after the image is known
+  const char* offered_suffix = nullptr;  // the first suffix a switch offered
+};
+
+// The word of row's list that value abbreviates, or nullptr.
+template <typename Context>
+const ValueWord* find_value_word(const SwitchRow<Context>& row, const char* value) {
+  return find_keyword(row.words, value);
+}
+
+// Only the first switch of a parse that offers a suffix names the output.
+template <typename Context>
+void offer_suffix(Context& context, const char* suffix) {
+  if (suffix != nullptr && context.offered_suffix == nullptr) context.offered_suffix = suffix;
+}
+
+// Prints reply's line for the unknown keyword text and ends the run through usage.
+[[noreturn]] void refuse_unknown_keyword(const UsageText& usage, const UnknownKeywordReply& reply,
+                                         const char* text);
+
+// Walks argv[1..] against context's table: every switch before the first input
+// name after last_done goes to its row's handler (and offers the row's suffix),
+// and that name's index is returned, argc when there is none. The parse starts
+// with no output target and no tracing; a name up to last_done is an input done
+// before, whose file target was its own (a folder target stays). Ends the run
+// through the usage on an unknown keyword, a missing value or a refused one.
+template <typename Context>
+int walk_switches(Context& context, int argc, char** argv, int last_done) {
+  const SwitchTable<Context>& table = *context.table;
+  context.shared->output_target = nullptr;
+  context.codec->err->trace_level = 0;
+  int index = 1;
+  for (; index < argc; ++index) {
+    const char* arg = argv[index];
+    if (arg[0] != '-') {
+      if (index > last_done) break;
+      if (!context.shared->output_is_folder) context.shared->output_target = nullptr;
+      continue;
+    }
+    const SwitchRow<Context>* row = find_keyword(table.rows, arg + 1);
+    if (row == nullptr) refuse_unknown_keyword(*table.usage, table.unknown_keyword, arg + 1);
+    const char* value = nullptr;
+    if (row->value != SwitchValue::None) {
+      if (index + 1 >= argc) show_usage(*table.usage, row->topic);
+      value = argv[++index];
+    }
+    if (!row->handle(context, *row, value)) show_usage(*table.usage, row->topic);
+    offer_suffix(context, row->suffix);
+  }
+  return index;
+}

@@ -1,0 +1,15 @@
+#include "frontend/usage_text.h"
+
+#include <cstdio>
+
+#include "frontend/console.h"
+#include "frontend/run_end.h"
+
+void show_usage(const UsageText& usage, UsageTopics topics) {
+  for (const UsageLine& line : usage) {
+    if ((line.topics & topics) != 0)
+      std::fprintf(stderr, line.text, shared_run.program_name.c_str());
+  }
+  wait_for_key();
+  end_run(1);
+}

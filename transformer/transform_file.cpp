@@ -1,0 +1,69 @@
+#include "transformer/transform_file.h"
+
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "frontend/console.h"
+#include "transformer/output_naming.h"
+#include "transformer/transcode.h"
+
+namespace transformer {
+
+namespace {
+
+void require_input(const Build& build, int argc, char** argv, int file_index) {
+  if (file_index < argc && !(build.refuses_empty_name && argv[file_index][0] == '\0')) return;
+  std::fprintf(stderr, "%s: specify at least one input file\n", shared_run.program_name.c_str());
+  show_build_usage(build, kUsageLineOnly);
+}
+
+bool skip_at_prompt(const Build& build, const std::string& output) {
+  return build.asks_before_overwrite && shared_run.overwrite_policy == OverwritePolicy::Ask &&
+         !confirm_overwrite(output);
+}
+
+// Whole kilobytes of 1024 bytes, rounded up, of how far the stream has got.
+long kilobytes(std::FILE* file) { return (std::ftell(file) + 1023) / 1024; }
+
+void end_progress(CodecPair* codecs) {
+  end_progress_display(reinterpret_cast<j_common_ptr>(&codecs->destination));
+}
+
+}  // namespace
+
+int transform_one_file(const Build& build, int argc, char** argv, int last_done) {
+  CodecPair codecs;
+  create_codecs(&codecs);
+  int file_index = parse_switches(build, &codecs.destination, argc, argv, last_done, false);
+  require_input(build, argc, argv, file_index);
+  share_settings_with_source(&codecs);
+
+  const std::string input = argv[file_index];
+  TransformJob job = job_from_switches(run_state.switches);
+  const std::string output =
+      derive_output_path(input, shared_run.output_target, run_state.switches);
+  refuse_same_input_and_output(input, output);
+  announce_transform(input, output);
+  File in = open_or_exit(input, "rb", true);
+  if (skip_at_prompt(build, output)) {
+    abandon_codecs(&codecs);
+    in.reset();
+    end_progress(&codecs);
+    return file_index;
+  }
+  File out = open_or_exit(output, "wb", true);
+  ProgressMonitor monitor;
+  transcode_file(&codecs, in.get(), out.get(), &job, {&build, argc, argv, last_done}, &monitor);
+  if (build.reports_sizes)
+    std::fprintf(stderr, "\r             %ldk -> %ldk\n", kilobytes(in.get()),
+                 kilobytes(out.get()));
+  finish_codecs(&codecs);
+  in.reset();
+  close_output_or_exit(std::move(out), output);
+  end_progress(&codecs);
+  if (codec_warnings(codecs) != 0) run_state.warned = true;
+  return file_index;
+}
+
+}  // namespace transformer

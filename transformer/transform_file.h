@@ -1,0 +1,13 @@
+// The per-file job of orvex and orvelt.
+#pragma once
+
+#include "transformer/transformer_switches.h"
+
+namespace transformer {
+
+// Transforms the first input after last_done with every switch before it, as build
+// says, and returns its index. A "no" at the prompt skips the file; every error
+// ends the run. Library warnings set run_state.warned.
+int transform_one_file(const Build& build, int argc, char** argv, int last_done);
+
+}  // namespace transformer

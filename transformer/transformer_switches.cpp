@@ -1,0 +1,116 @@
+#include "transformer/transformer_switches.h"
+
+#include <cstdio>
+
+#include "frontend/console.h"
+#include "frontend/run_end.h"
+#include "frontend/switch_files.h"
+
+namespace transformer {
+
+RunState run_state;
+
+void RunState::reset() { *this = RunState{}; }
+
+namespace {
+
+constexpr const char* kFallbackSuffix = "_opt.jpg";
+
+// Records kind in the request; a second, different kind ends the run with the
+// message and the image section of the usage.
+void select_transform(Context& context, TransformKind kind) {
+  TransformKind& current = context.program->switches.request.kind;
+  if (current == TransformKind::None || current == kind) {
+    current = kind;
+    return;
+  }
+  std::fprintf(stderr, "%s: can only do one image transformation at a time\n",
+               context.shared->program_name.c_str());
+  show_usage(*context.table->usage, kImageTopic);
+}
+
+// Progressive mode and a scan script need the destination's final components, so
+// they wait for the parse after jpeg_copy_critical_parameters; a script replaces
+// the scans that progressive mode set up.
+void apply_scan_settings(const Build& build, const TransformerSwitches& switches,
+                         j_compress_ptr destination) {
+  if (switches.progressive) jpeg_simple_progression(destination);
+  if (switches.scan_script_path != nullptr &&
+      !read_scan_script_file(destination, switches.scan_script_path))
+    show_build_usage(build, kScanTopic);
+}
+
+}  // namespace
+
+int parse_switches(const Build& build, j_compress_ptr destination, int argc, char** argv,
+                   int last_done, bool apply) {
+  run_state.switches = TransformerSwitches{};
+  if (build.resets_optimize_coding) destination->optimize_coding = TRUE;
+  Context context{destination, &run_state, &shared_run, build.table, apply};
+  int index = walk_switches(context, argc, argv, last_done);
+  TransformerSwitches& switches = context.program->switches;
+  switches.default_suffix =
+      context.offered_suffix != nullptr ? context.offered_suffix : kFallbackSuffix;
+  if (apply) apply_scan_settings(build, switches, destination);
+  return index;
+}
+
+void show_build_usage(const Build& build, UsageTopics topics) {
+  show_usage(*build.table->usage, topics);
+}
+
+bool refuse_arithmetic(Context& context, const Row&, const char*) {
+  std::fprintf(stderr, "%s: sorry, arithmetic coding not supported\n",
+               context.shared->program_name.c_str());
+  end_run(1);
+}
+
+bool set_copy_mode(Context& context, const Row& row, const char* value) {
+  const ValueWord* word = find_value_word(row, value);
+  if (word == nullptr) return false;
+  context.program->switches.copy_mode = static_cast<MarkerCopyMode>(word->choice);
+  offer_suffix(context, word->suffix);
+  return true;
+}
+
+// -flip and -rotate: the transform of the word.
+bool select_word_transform(Context& context, const Row& row, const char* value) {
+  const ValueWord* word = find_value_word(row, value);
+  if (word == nullptr) return false;
+  select_transform(context, static_cast<TransformKind>(word->choice));
+  offer_suffix(context, word->suffix);
+  return true;
+}
+
+// -transpose, -transverse and their synonyms: the transform of the row.
+bool select_row_transform(Context& context, const Row& row, const char*) {
+  select_transform(context, static_cast<TransformKind>(row.choice));
+  return true;
+}
+
+bool request_grayscale(Context& context, const Row&, const char*) {
+  context.program->switches.request.to_grayscale = true;
+  return true;
+}
+
+bool request_trim(Context& context, const Row&, const char*) {
+  context.program->switches.request.trim_edges = true;
+  return true;
+}
+
+bool set_tail(Context& context, const Row&, const char* value) {
+  context.program->switches.tail = value;
+  return true;
+}
+
+bool request_progressive(Context& context, const Row&, const char*) {
+  context.program->switches.progressive = true;
+  return true;
+}
+
+bool set_scan_script(Context& context, const Row&, const char* value) {
+  context.program->switches.scan_script_path = value;
+  return true;
+}
+
+}  // namespace transformer

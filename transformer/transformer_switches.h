@@ -1,0 +1,80 @@
+// The command line of the transformer builds: the run record their switches fill,
+// the usage topics, and what sets one build apart: its table (read by the front
+// end's walker) and how it treats each file.
+#pragma once
+
+#include "frontend/jpeg.h"
+#include "frontend/switch_table.h"
+#include "transformer/marker_copy.h"
+#include "transformer/transform.h"
+
+namespace transformer {
+
+// Topics besides kFullUsage. In orvelt and orvane every topic prints every line.
+constexpr UsageTopics kUsageLineOnly = usage_topic(1);
+constexpr UsageTopics kOutputTopic = usage_topic(2);  // -tail and -outfile
+constexpr UsageTopics kCopyTopic = usage_topic(3);
+constexpr UsageTopics kImageTopic = usage_topic(4);     // the switches that modify the image
+constexpr UsageTopics kAdvancedTopic = usage_topic(5);  // -restart and -maxmemory
+constexpr UsageTopics kScanTopic = usage_topic(6);
+
+// The debug banner's notice in every build.
+inline constexpr const char* kBannerNotice =
+    "Rotates, mirrors and trims JPEG files without recompressing them; no warranty.";
+
+// What one parse collected; every parse starts it afresh. The output target is the
+// front end's (shared_run.output_target).
+struct TransformerSwitches {
+  const char* tail = nullptr;
+  const char* default_suffix = nullptr;  // "_opt.jpg" when no switch offered one
+  MarkerCopyMode copy_mode = MarkerCopyMode::Comments;
+  TransformRequest request = {};
+  bool progressive = false;
+  const char* scan_script_path = nullptr;
+};
+
+struct RunState {
+  TransformerSwitches switches;  // from the last parse
+  bool warned = false;           // a file of the run made the library warn
+
+  void reset();
+};
+
+extern RunState run_state;
+
+using Context = SwitchContext<jpeg_compress_struct, RunState>;
+using Row = SwitchRow<Context>;
+using Table = SwitchTable<Context>;
+
+// One build of the transformer.
+struct Build {
+  const Table* table;
+  bool resets_optimize_coding;  // Huffman optimisation on at every parse start
+  bool refuses_empty_name;      // an empty argument is no input name
+  bool asks_before_overwrite;   // while the overwrite policy is Ask
+  bool reports_sizes;           // the kilobytes read and written after each file
+};
+
+// The index of the first input after last_done (argc when none), with the switches
+// before it in run_state.switches and destination; with apply set, progressive mode
+// and the scan script go on destination too. Ends the run through build's usage
+// on any command-line error.
+int parse_switches(const Build& build, j_compress_ptr destination, int argc, char** argv,
+                   int last_done, bool apply);
+
+// Prints the lines of build's usage that topics select, pauses where the program
+// pauses, and ends the run with status 1.
+[[noreturn]] void show_build_usage(const Build& build, UsageTopics topics);
+
+// The handlers of the builds' rows.
+bool refuse_arithmetic(Context& context, const Row& row, const char* value);
+bool set_copy_mode(Context& context, const Row& row, const char* value);
+bool select_word_transform(Context& context, const Row& row, const char* value);
+bool select_row_transform(Context& context, const Row& row, const char* value);
+bool request_grayscale(Context& context, const Row& row, const char* value);
+bool request_trim(Context& context, const Row& row, const char* value);
+bool set_tail(Context& context, const Row& row, const char* value);
+bool request_progressive(Context& context, const Row& row, const char* value);
+bool set_scan_script(Context& context, const Row& row, const char* value);
+
+}  // namespace transformer
