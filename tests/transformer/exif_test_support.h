@@ -370,9 +370,13 @@ inline std::pair<int, int> stored_pixel(int orientation, int x, int y, int width
 inline bool swaps_axes(int orientation) { return orientation >= 5; }
 
 // Decoding without the smoothing upsampler, whose edge rule would tell a turned
-// image from a turned decode.
+// image from a turned decode, and without the colour conversion, which would
+// magnify the inverse DCT's rounding.
 inline DecodedImage decode_plain(const std::string& jpeg) {
-  return decode_jpeg(jpeg, [](jpeg_decompress_struct& cinfo) { cinfo.do_fancy_upsampling = FALSE; });
+  return decode_jpeg(jpeg, [](jpeg_decompress_struct& cinfo) {
+    cinfo.do_fancy_upsampling = FALSE;
+    cinfo.out_color_space = cinfo.jpeg_color_space;
+  });
 }
 
 // The largest difference between displayed and the stored image shown by
