@@ -20,6 +20,10 @@ void count_warnings(j_common_ptr cinfo, int level) {
   if (level < 0) ++cinfo->err->num_warnings;
 }
 
+// Both objects share the manager, and the destination's start would otherwise
+// clear the count of the source's warnings.
+void keep_count(j_common_ptr) {}
+
 // The output goes straight into the result, which never grows: a thumbnail that
 // needs more room than it had cannot go back anyway.
 struct BoundedDestination {
@@ -87,6 +91,7 @@ bool transform_thumbnail(const JOCTET* bytes, std::size_t size, TransformRequest
   jpeg_std_error(&run->errors.pub);
   run->errors.pub.error_exit = escape_from_library;
   run->errors.pub.emit_message = count_warnings;
+  run->errors.pub.reset_error_mgr = keep_count;
   run->source.err = &run->errors.pub;
   run->destination.err = &run->errors.pub;
   jpeg_create_decompress(&run->source);
