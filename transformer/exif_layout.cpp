@@ -17,14 +17,12 @@ constexpr const char* kProblemTexts[] = {
     /* IfdsOverlap */ "two IFDs share bytes",
     /* RepeatedTag */ "IFD0 names its orientation or an IFD twice",
     /* BadOrientation */ "the orientation is not one value from 1 to 8",
-    /* GpsValueOutside */ "a GPS value lies outside the marker or on an IFD",
+    /* GpsValueOutside */ "a GPS value lies outside the marker, on its header or on an IFD",
 };
 
 constexpr std::uint16_t kOrientationTag = 0x0112, kExifIfdTag = 0x8769, kGpsIfdTag = 0x8825,
                         kPixelWidthTag = 0xA002, kPixelHeightTag = 0xA003,
                         kThumbnailStartTag = 0x0201, kThumbnailLengthTag = 0x0202;
-
-constexpr std::uint32_t kTiffHeaderLength = 8;
 
 // The IFD tables found so far; a new one may share no byte with them.
 class IfdSpans {

@@ -20,7 +20,7 @@ enum class ExifProblem : int {
   IfdsOverlap,     // two IFD tables share bytes: a loop, or an IFD inside itself
   RepeatedTag,     // IFD0 has the orientation or an IFD pointer twice
   BadOrientation,  // the orientation is not one SHORT of 1 to 8
-  GpsValueOutside, // a GPS value lies outside the marker or on an IFD table
+  GpsValueOutside, // a GPS value lies outside the marker, on its header or on an IFD
 };
 
 // The words for problem, such as "an IFD lies outside the marker".

@@ -22,7 +22,7 @@ struct ThumbnailSpan {
 };
 
 // The IFD1 JPEG thumbnail, when it has bytes that lie inside the marker and share
-// none with an IFD table.
+// none with the TIFF header or an IFD table.
 bool find_exif_thumbnail(const JOCTET* data, std::size_t length, const ExifLayout& layout,
                          ThumbnailSpan* span);
 

@@ -12,6 +12,9 @@
 // "Exif\0\0" comes before the TIFF header in the marker's data.
 constexpr std::size_t kExifHeaderLength = 6;
 
+// The byte order, 42 and IFD0's offset; nothing else may use these bytes.
+constexpr std::uint32_t kTiffHeaderLength = 8;
+
 // The TIFF field types and the bytes one value of each takes; 0: not a known type.
 constexpr std::uint16_t kTiffShort = 3, kTiffLong = 4, kTiffIfd = 13;
 constexpr unsigned kTiffTypeSizes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};

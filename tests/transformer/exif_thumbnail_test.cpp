@@ -146,28 +146,29 @@ TEST(ExifThumbnail, OneThatCannotBePutBackIsDroppedWithItsLink) {
   struct DropCase {
     const char* name;
     std::string thumbnail;
-    bool start_outside;  // the thumbnail's offset points past the marker
+    int moved_start;  // -1: where the builder put it; else the offset IFD1 names
   };
   const DropCase cases[] = {
-      {"not a JPEG file", std::string(300, 'x'), false},
-      {"cut in its scan", good.substr(0, good.size() / 2), false},
-      {"larger than a thumbnail can be", claiming_size(good, 2048, 1024), false},
-      {"larger once turned", compact_thumbnail(), false},
-      {"outside the marker", good, true},
+      {"not a JPEG file", std::string(300, 'x'), -1},
+      {"cut in its scan", good.substr(0, good.size() / 2), -1},
+      {"larger than a thumbnail can be", claiming_size(good, 2048, 1024), -1},
+      {"larger once turned", compact_thumbnail(), -1},
+      {"outside the marker", good, 0x7FFF},
+      {"over the TIFF header", std::string(8, 'x'), 0},
   };
   for (const DropCase& c : cases) {
     SCOPED_TRACE(c.name);
     Placed placed = with_thumbnail(6, c.thumbnail);
     std::size_t start_at = placed.built.value_at(Ifd::Ifd1, kThumbnailStart);
     BlockWriter w(true);
-    if (c.start_outside) {
-      w.put32(&placed.built.data, start_at, static_cast<std::uint32_t>(placed.built.data.size()));
+    if (c.moved_start >= 0) {
+      w.put32(&placed.built.data, start_at, static_cast<std::uint32_t>(c.moved_start));
       placed.jpeg = jpeg_with_app1(main_image(), {placed.built.data});
     }
     MarkerRunResult run = run_markers(placed.jpeg);
     std::string expected = patched_block(placed.built, true, 6);
     w.put32(&expected, placed.built.ifd0_link_at(), 0);
-    if (!c.start_outside)
+    if (c.moved_start < 0)
       expected.replace(placed.built.thumbnail_at, c.thumbnail.size(), std::string(c.thumbnail.size(), '\0'));
     EXPECT_EQ(exif_of(run.output), expected);
   }
