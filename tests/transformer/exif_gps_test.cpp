@@ -126,11 +126,14 @@ TEST(ExifGps, XmpGpsPropertiesBecomeSpaces) {
       {"an element with structure",
        "<exif:GPSVersionID><rdf:Seq><rdf:li>2</rdf:li></rdf:Seq></exif:GPSVersionID >!",
        {"<exif:GPSVersionID><rdf:Seq><rdf:li>2</rdf:li></rdf:Seq></exif:GPSVersionID >"}},
-      {"an empty element, a spaced attribute", "<exif:GPSAltitude/>\n exif:GPSAltitudeRef = \"0\"/>",
+      {"an empty element, a spaced attribute",
+       "<exif:GPSAltitude/><rdf:Description\n exif:GPSAltitudeRef = \"0\"/>",
        {"<exif:GPSAltitude/>", "exif:GPSAltitudeRef = \"0\""}},
       {"other names and a closing tag alone",
        "<a exif:GPX=\"1\" myexif:GPSLatitude=\"1\"/></exif:GPSLatitude>", {}},
       {"unclosed", "<exif:GPSLatitude>48,51.4N exif:GPSLongitude=\"2", {}},
+      {"outside a tag, inside a value",
+       "<a b=\"exif:GPSLatitude='1'\"> exif:GPSLongitude=\"2\" </a>", {}},
   };
   for (const XmpCase& c : cases) {
     SCOPED_TRACE(c.name);
