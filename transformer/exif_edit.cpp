@@ -14,8 +14,10 @@ void turn_thumbnail(std::vector<JOCTET>* copy, const ExifLayout& layout,
   if (edits.thumbnail_kind == TransformKind::None || !layout.ifd1.present()) return;
   JOCTET* data = copy->data();
   std::size_t length = copy->size();
-  TransformRequest request{edits.thumbnail_kind, edits.trim_thumbnail, edits.gray_output, 0,
-                           nullptr};
+  TransformRequest request{};  // every other field off, whatever fields the request grows
+  request.kind = edits.thumbnail_kind;
+  request.trim_edges = edits.trim_thumbnail;
+  request.to_grayscale = edits.gray_output;
   ThumbnailSpan span;
   std::vector<JOCTET> turned;
   if (find_exif_thumbnail(data, length, layout, &span) &&
