@@ -9,8 +9,7 @@ namespace {
 
 // A thumbnail that cannot be turned with the image is dropped, never left showing
 // the old orientation.
-void turn_thumbnail(std::vector<JOCTET>* copy, const ExifLayout& layout,
-                    const MarkerEdits& edits) {
+void turn_thumbnail(std::vector<JOCTET>* copy, const ExifLayout& layout, const MarkerEdits& edits) {
   if (edits.thumbnail_kind == TransformKind::None || !layout.ifd1.present()) return;
   JOCTET* data = copy->data();
   std::size_t length = copy->size();
@@ -21,8 +20,8 @@ void turn_thumbnail(std::vector<JOCTET>* copy, const ExifLayout& layout,
   ThumbnailSpan span;
   std::vector<JOCTET> turned;
   if (find_exif_thumbnail(data, length, layout, &span) &&
-      transform_thumbnail(data + kExifHeaderLength + span.start, span.length, request,
-                          span.length, &turned) &&
+      transform_thumbnail(data + kExifHeaderLength + span.start, span.length, request, span.length,
+                          &turned) &&
       replace_exif_thumbnail(data, length, layout, span, turned.data(), turned.size()))
     return;
   drop_exif_thumbnail(data, length, layout);

@@ -69,7 +69,8 @@ ExifEntry find_entry(const TiffView& tiff, const IfdSpan& ifd, std::uint16_t tag
 // a GPS IFD left in place.
 bool tag_repeats(const TiffView& tiff, const IfdSpan& ifd, std::uint16_t tag) {
   std::size_t count = tiff.u16(ifd.start), seen = 0;
-  for (std::size_t i = 0; i < count; ++i) seen += tiff.u16(ifd.start + 2 + i * kIfdEntrySize) == tag;
+  for (std::size_t i = 0; i < count; ++i)
+    seen += tiff.u16(ifd.start + 2 + i * kIfdEntrySize) == tag;
   return seen > 1;
 }
 
@@ -92,8 +93,7 @@ ExifProblem follow_offset(const TiffView& tiff, std::uint32_t offset, IfdSpans* 
 }
 
 // The table an IFD pointer names, when there is a pointer.
-ExifProblem follow(const TiffView& tiff, const ExifEntry& pointer, IfdSpans* taken,
-                   IfdSpan* span) {
+ExifProblem follow(const TiffView& tiff, const ExifEntry& pointer, IfdSpans* taken, IfdSpan* span) {
   if (!pointer.present()) return ExifProblem::None;
   if (pointer.count != 1 || (pointer.type != kTiffLong && pointer.type != kTiffIfd))
     return ExifProblem::BadPointer;
@@ -142,8 +142,7 @@ bool is_exif_marker(const jpeg_marker_struct& marker) {
 }
 
 const jpeg_marker_struct* first_exif_marker(j_decompress_ptr source) {
-  for (jpeg_saved_marker_ptr marker = source->marker_list; marker != nullptr;
-       marker = marker->next)
+  for (jpeg_saved_marker_ptr marker = source->marker_list; marker != nullptr; marker = marker->next)
     if (is_exif_marker(*marker)) return marker;
   return nullptr;
 }

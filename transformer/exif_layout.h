@@ -12,15 +12,15 @@
 // Why a block could not be used; exif_problem_text says it in words.
 enum class ExifProblem : int {
   None = 0,
-  CutShort,        // no room for a TIFF header
-  NoByteOrder,     // neither "II" nor "MM"
-  NoTiffMark,      // the header's 42 is missing
-  BadPointer,      // an IFD pointer is not one offset
-  IfdOutside,      // an IFD table lies (partly) outside the marker
-  IfdsOverlap,     // two IFD tables share bytes: a loop, or an IFD inside itself
-  RepeatedTag,     // IFD0 has the orientation or an IFD pointer twice
-  BadOrientation,  // the orientation is not one SHORT of 1 to 8
-  GpsValueOutside, // a GPS value lies outside the marker, on its header or on an IFD
+  CutShort,         // no room for a TIFF header
+  NoByteOrder,      // neither "II" nor "MM"
+  NoTiffMark,       // the header's 42 is missing
+  BadPointer,       // an IFD pointer is not one offset
+  IfdOutside,       // an IFD table lies (partly) outside the marker
+  IfdsOverlap,      // two IFD tables share bytes: a loop, or an IFD inside itself
+  RepeatedTag,      // IFD0 has the orientation or an IFD pointer twice
+  BadOrientation,   // the orientation is not one SHORT of 1 to 8
+  GpsValueOutside,  // a GPS value lies outside the marker, on its header or on an IFD
 };
 
 // The words for problem, such as "an IFD lies outside the marker".
@@ -49,9 +49,9 @@ struct IfdSpan {
 struct ExifLayout {
   bool big_endian = false;
   IfdSpan ifd0, exif_ifd, gps_ifd, ifd1;
-  ExifEntry orientation;                     // in IFD0
-  ExifEntry exif_pointer, gps_pointer;       // in IFD0
-  ExifEntry pixel_width, pixel_height;       // in the EXIF IFD, SHORT or LONG
+  ExifEntry orientation;                        // in IFD0
+  ExifEntry exif_pointer, gps_pointer;          // in IFD0
+  ExifEntry pixel_width, pixel_height;          // in the EXIF IFD, SHORT or LONG
   ExifEntry thumbnail_start, thumbnail_length;  // in IFD1, SHORT or LONG
 };
 

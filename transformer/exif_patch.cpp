@@ -45,7 +45,8 @@ bool find_exif_thumbnail(const JOCTET* data, std::size_t length, const ExifLayou
   if (!layout.thumbnail_start.present() || !layout.thumbnail_length.present()) return false;
   TiffView tiff = tiff_view(data, length, layout.big_endian);
   ThumbnailSpan found{layout.thumbnail_start.value, layout.thumbnail_length.value};
-  if (found.length == 0 || found.start < kTiffHeaderLength || !tiff.holds(found.start, found.length))
+  if (found.length == 0 || found.start < kTiffHeaderLength ||
+      !tiff.holds(found.start, found.length))
     return false;
   for (const IfdSpan* table : {&layout.ifd0, &layout.exif_ifd, &layout.gps_ifd, &layout.ifd1})
     if (overlaps(found, *table)) return false;

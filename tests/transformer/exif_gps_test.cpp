@@ -1,11 +1,12 @@
 // The GPS position taken out of EXIF blocks and XMP packets: no coordinates left
 // for an independent reader (Pillow), every other tag and byte as it was.
+#include "transformer/exif_gps.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "tests/transformer/exif_test_support.h"
-#include "transformer/exif_gps.h"
 #include "transformer/exif_layout.h"
 #include "transformer/xmp_packet.h"
 
@@ -20,9 +21,11 @@ struct GpsLayout {
 };
 
 const GpsLayout kGpsLayouts[] = {
-    {"big-endian camera order", true,
+    {"big-endian camera order",
+     true,
      {Section::ExifIfd, Section::GpsIfd, Section::Ifd1, Section::Thumbnail}},
-    {"little-endian, GPS first", false,
+    {"little-endian, GPS first",
+     false,
      {Section::GpsIfd, Section::Ifd1, Section::Thumbnail, Section::ExifIfd}},
     {"GPS last, no IFD1", true, {Section::ExifIfd, Section::GpsIfd}},
     {"GPS alone", false, {Section::GpsIfd}},
@@ -49,7 +52,8 @@ std::pair<std::vector<Entry>, std::uint32_t> ifd0_of(const std::string& data, bo
   std::vector<Entry> entries;
   for (std::size_t i = 0; i < count; ++i) {
     std::size_t at = start + 2 + 12 * i;
-    entries.push_back({r.get16(data, at), r.get16(data, at + 2), r.get32(data, at + 4), r.get32(data, at + 8)});
+    entries.push_back(
+        {r.get16(data, at), r.get16(data, at + 2), r.get32(data, at + 4), r.get32(data, at + 8)});
   }
   return {entries, r.get32(data, start + 2 + 12 * count)};
 }
@@ -74,7 +78,8 @@ TEST(ExifGps, StripTakesOutThePointerAndZeroesTheGpsIfd) {
 
     auto [ifd0_start, ifd0_end] = built.tables.at(Ifd::Ifd0);
     EXPECT_EQ(after.substr(ifd0_end - 12, 12), std::string(12, '\0'));
-    std::size_t gps_start = built.tables.at(Ifd::Gps).first, gps_end = built.values_end.at(Ifd::Gps);
+    std::size_t gps_start = built.tables.at(Ifd::Gps).first,
+                gps_end = built.values_end.at(Ifd::Gps);
     EXPECT_EQ(after.substr(gps_start, gps_end - gps_start), std::string(gps_end - gps_start, '\0'));
     for (std::size_t i = 0; i < after.size(); ++i) {
       if ((i >= ifd0_start && i < ifd0_end) || (i >= gps_start && i < gps_end)) continue;
@@ -94,7 +99,9 @@ TEST(ExifGps, AValueThatCannotBeZeroedSafelyStopsTheStrip) {
       {"on the TIFF header", [](const BuiltExif&) { return std::uint32_t{0}; }},
       {"on IFD0", [](const BuiltExif&) { return std::uint32_t{8}; }},
       {"on the EXIF IFD",
-       [](const BuiltExif& b) { return static_cast<std::uint32_t>(b.tables.at(Ifd::Exif).first - 6); }},
+       [](const BuiltExif& b) {
+         return static_cast<std::uint32_t>(b.tables.at(Ifd::Exif).first - 6);
+       }},
   };
   for (const ValueCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -118,10 +125,12 @@ TEST(ExifGps, XmpGpsPropertiesBecomeSpaces) {
   };
   const XmpCase cases[] = {
       {"attributes",
-       "<rdf:Description exif:GPSLatitude=\"48,51.4N\" exif:GPSLongitude='2,17.7E' tiff:Make=\"X\"/>",
+       "<rdf:Description exif:GPSLatitude=\"48,51.4N\" exif:GPSLongitude='2,17.7E' "
+       "tiff:Make=\"X\"/>",
        {"exif:GPSLatitude=\"48,51.4N\"", "exif:GPSLongitude='2,17.7E'"}},
       {"elements",
-       "<d><exif:GPSLatitude>48,51.4N</exif:GPSLatitude><exif:ExposureTime>1/250</exif:ExposureTime></d>",
+       "<d><exif:GPSLatitude>48,51.4N</exif:GPSLatitude><exif:ExposureTime>1/250</"
+       "exif:ExposureTime></d>",
        {"<exif:GPSLatitude>48,51.4N</exif:GPSLatitude>"}},
       {"an element with structure",
        "<exif:GPSVersionID><rdf:Seq><rdf:li>2</rdf:li></rdf:Seq></exif:GPSVersionID >!",
@@ -130,10 +139,12 @@ TEST(ExifGps, XmpGpsPropertiesBecomeSpaces) {
        "<exif:GPSAltitude/><rdf:Description\n exif:GPSAltitudeRef = \"0\"/>",
        {"<exif:GPSAltitude/>", "exif:GPSAltitudeRef = \"0\""}},
       {"other names and a closing tag alone",
-       "<a exif:GPX=\"1\" myexif:GPSLatitude=\"1\"/></exif:GPSLatitude>", {}},
+       "<a exif:GPX=\"1\" myexif:GPSLatitude=\"1\"/></exif:GPSLatitude>",
+       {}},
       {"unclosed", "<exif:GPSLatitude>48,51.4N exif:GPSLongitude=\"2", {}},
       {"outside a tag, inside a value",
-       "<a b=\"exif:GPSLatitude='1'\"> exif:GPSLongitude=\"2\" </a>", {}},
+       "<a b=\"exif:GPSLatitude='1'\"> exif:GPSLongitude=\"2\" </a>",
+       {}},
   };
   for (const XmpCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -170,7 +181,8 @@ TEST(ExifGps, PillowReadsNoPositionAndTheSameOtherTags) {
   SKIP_WITHOUT_PILLOW();
   for (const GpsLayout& c : kGpsLayouts) {
     SCOPED_TRACE(c.name);
-    std::string xmp = kXmpHeader + "<x:xmpmeta><rdf:Description exif:GPSLatitude=\"48,51.4N\"/></x:xmpmeta>";
+    std::string xmp =
+        kXmpHeader + "<x:xmpmeta><rdf:Description exif:GPSLatitude=\"48,51.4N\"/></x:xmpmeta>";
     std::string jpeg = jpeg_with_app1(FixtureImage(), {gps_block(c).data, xmp});
     MarkerRun how;
     how.upright = false;

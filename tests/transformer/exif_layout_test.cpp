@@ -1,11 +1,12 @@
 // The EXIF reader and its in-place patches over blocks laid out as cameras and
 // editors write them, and over hostile blocks: found fields in the right places,
 // patched fields in their own type, every other byte as it was.
+#include "transformer/exif_layout.h"
+
 #include <gtest/gtest.h>
 
 #include "tests/transformer/exif_test_support.h"
 #include "transformer/exif_gps.h"
-#include "transformer/exif_layout.h"
 #include "transformer/exif_patch.h"
 
 using namespace exif_test;
@@ -21,16 +22,31 @@ struct LayoutCase {
 };
 
 const LayoutCase kLayouts[] = {
-    {"big-endian camera order", true,
-     {Section::ExifIfd, Section::GpsIfd, Section::Ifd1, Section::Thumbnail}, 6, false},
-    {"little-endian camera order", false,
-     {Section::ExifIfd, Section::GpsIfd, Section::Ifd1, Section::Thumbnail}, 8, false},
-    {"IFD1 before the EXIF IFD", false,
-     {Section::Ifd1, Section::Thumbnail, Section::GpsIfd, Section::ExifIfd}, 3, false},
-    {"thumbnail before IFD1, big-endian", true,
-     {Section::Thumbnail, Section::ExifIfd, Section::Ifd1, Section::GpsIfd}, 5, false},
+    {"big-endian camera order",
+     true,
+     {Section::ExifIfd, Section::GpsIfd, Section::Ifd1, Section::Thumbnail},
+     6,
+     false},
+    {"little-endian camera order",
+     false,
+     {Section::ExifIfd, Section::GpsIfd, Section::Ifd1, Section::Thumbnail},
+     8,
+     false},
+    {"IFD1 before the EXIF IFD",
+     false,
+     {Section::Ifd1, Section::Thumbnail, Section::GpsIfd, Section::ExifIfd},
+     3,
+     false},
+    {"thumbnail before IFD1, big-endian",
+     true,
+     {Section::Thumbnail, Section::ExifIfd, Section::Ifd1, Section::GpsIfd},
+     5,
+     false},
     {"no IFD1", true, {Section::ExifIfd, Section::GpsIfd}, 7, true},
-    {"no GPS IFD, LONG pixel sizes", false, {Section::ExifIfd, Section::Ifd1, Section::Thumbnail}, 2,
+    {"no GPS IFD, LONG pixel sizes",
+     false,
+     {Section::ExifIfd, Section::Ifd1, Section::Thumbnail},
+     2,
      true},
     {"orientation in IFD0 only", false, {}, 4, false},
     {"no orientation", true, {Section::ExifIfd}, 0, false},
@@ -161,7 +177,8 @@ const HostileCase kHostile[] = {
      ExifProblem::IfdsOverlap},
     {"GPS IFD inside IFD0's own table",
      [](std::string* d, const BuiltExif& b) {
-       set32(d, entry(b, Ifd::Ifd0, kGpsPointer) + 8, offset_of(b, Ifd::Ifd0) + 18);  // a count of 0
+       set32(d, entry(b, Ifd::Ifd0, kGpsPointer) + 8,
+             offset_of(b, Ifd::Ifd0) + 18);  // a count of 0
      },
      ExifProblem::IfdsOverlap},
     {"GPS IFD is the EXIF IFD",
@@ -179,22 +196,26 @@ const HostileCase kHostile[] = {
      [](std::string* d, const BuiltExif& b) { set32(d, b.ifd0_link_at(), 0x7FFFFFFF); },
      ExifProblem::IfdOutside},
     {"GPS pointer of text",
-     [](std::string* d, const BuiltExif& b) { set16(d, entry(b, Ifd::Ifd0, kGpsPointer) + 2, kAscii); },
+     [](std::string* d, const BuiltExif& b) {
+       set16(d, entry(b, Ifd::Ifd0, kGpsPointer) + 2, kAscii);
+     },
      ExifProblem::BadPointer},
     {"EXIF pointer of two offsets",
      [](std::string* d, const BuiltExif& b) { set32(d, entry(b, Ifd::Ifd0, kExifPointer) + 4, 2); },
      ExifProblem::BadPointer},
     {"orientation twice",
-     [](std::string* d, const BuiltExif& b) { set16(d, entry(b, Ifd::Ifd0, kXResolution), kOrientation); },
+     [](std::string* d, const BuiltExif& b) {
+       set16(d, entry(b, Ifd::Ifd0, kXResolution), kOrientation);
+     },
      ExifProblem::RepeatedTag},
     {"GPS pointer twice",
-     [](std::string* d, const BuiltExif& b) { set16(d, entry(b, Ifd::Ifd0, kExifPointer), kGpsPointer); },
+     [](std::string* d, const BuiltExif& b) {
+       set16(d, entry(b, Ifd::Ifd0, kExifPointer), kGpsPointer);
+     },
      ExifProblem::RepeatedTag},
 };
 
-BuiltExif good_block() {
-  return build_exif(camera_spec(true, 6, 640, 480, std::string(40, 'T')));
-}
+BuiltExif good_block() { return build_exif(camera_spec(true, 6, 640, 480, std::string(40, 'T'))); }
 
 TEST(ExifLayout, HostileBlocksAreRefusedWithTheirProblem) {
   for (const HostileCase& c : kHostile) {
@@ -214,8 +235,8 @@ TEST(ExifLayout, AnOrientationOutsideOneToEightOrOfAnotherTypeCountsAsOne) {
     std::uint16_t type;
     std::uint32_t count, value;
   };
-  for (OrientationCase c : {OrientationCase{kShort, 1, 0}, {kShort, 1, 9}, {kShort, 2, 6},
-                            {kLong, 1, 6}}) {
+  for (OrientationCase c :
+       {OrientationCase{kShort, 1, 0}, {kShort, 1, 9}, {kShort, 2, 6}, {kLong, 1, 6}}) {
     SCOPED_TRACE(::testing::Message() << c.type << " " << c.count << " " << c.value);
     BuiltExif built = good_block();
     std::size_t at = entry(built, Ifd::Ifd0, kOrientation);

@@ -56,8 +56,12 @@ struct Field {
   }
 };
 
-inline Field short_field(std::uint16_t tag, std::uint32_t value) { return {tag, kShort, {value}, ""}; }
-inline Field long_field(std::uint16_t tag, std::uint32_t value) { return {tag, kLong, {value}, ""}; }
+inline Field short_field(std::uint16_t tag, std::uint32_t value) {
+  return {tag, kShort, {value}, ""};
+}
+inline Field long_field(std::uint16_t tag, std::uint32_t value) {
+  return {tag, kLong, {value}, ""};
+}
 inline Field rational_field(std::uint16_t tag, std::vector<std::uint32_t> pairs) {
   return {tag, kRational, std::move(pairs), ""};
 }
@@ -85,7 +89,7 @@ struct ExifSpec {
 struct BuiltExif {
   std::string data;
   std::map<std::pair<Ifd, std::uint16_t>, std::size_t> entries;  // (IFD, tag) -> entry
-  std::map<Ifd, std::pair<std::size_t, std::size_t>> tables;      // IFD -> [start, end)
+  std::map<Ifd, std::pair<std::size_t, std::size_t>> tables;     // IFD -> [start, end)
   std::map<Ifd, std::size_t> values_end;  // where the IFD's out-of-line values end
   std::size_t thumbnail_at = 0;
 
@@ -105,11 +109,14 @@ class BlockWriter {
     put16(s, at + (big_endian_ ? 2 : 0), v & 0xFFFF);
   }
   std::uint32_t get16(const std::string& s, std::size_t at) const {
-    auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(s.at(i))); };
+    auto byte = [&](std::size_t i) {
+      return static_cast<std::uint32_t>(static_cast<unsigned char>(s.at(i)));
+    };
     return big_endian_ ? byte(at) << 8 | byte(at + 1) : byte(at + 1) << 8 | byte(at);
   }
   std::uint32_t get32(const std::string& s, std::size_t at) const {
-    return big_endian_ ? get16(s, at) << 16 | get16(s, at + 2) : get16(s, at + 2) << 16 | get16(s, at);
+    return big_endian_ ? get16(s, at) << 16 | get16(s, at + 2)
+                       : get16(s, at + 2) << 16 | get16(s, at);
   }
   // The value bytes of field, in the block's order.
   std::string encode(const Field& field) const {
@@ -144,7 +151,9 @@ inline std::vector<Field> sorted(std::vector<Field> fields) {
 }
 
 inline BuiltExif build_exif(const ExifSpec& spec) {
-  auto has = [&](Section s) { return std::find(spec.order.begin(), spec.order.end(), s) != spec.order.end(); };
+  auto has = [&](Section s) {
+    return std::find(spec.order.begin(), spec.order.end(), s) != spec.order.end();
+  };
   std::vector<Field> ifd0 = spec.ifd0, ifd1 = spec.ifd1;
   if (has(Section::ExifIfd)) ifd0.push_back(long_field(kExifPointer, 0));
   if (has(Section::GpsIfd)) ifd0.push_back(long_field(kGpsPointer, 0));
@@ -161,10 +170,18 @@ inline BuiltExif build_exif(const ExifSpec& spec) {
   for (Section s : spec.order) {
     offsets[s] = next;
     switch (s) {
-      case Section::ExifIfd: next += ifd_size(exif); break;
-      case Section::GpsIfd: next += ifd_size(gps); break;
-      case Section::Ifd1: next += ifd_size(ifd1); break;
-      case Section::Thumbnail: next += (spec.thumbnail.size() + 1) / 2 * 2; break;
+      case Section::ExifIfd:
+        next += ifd_size(exif);
+        break;
+      case Section::GpsIfd:
+        next += ifd_size(gps);
+        break;
+      case Section::Ifd1:
+        next += ifd_size(ifd1);
+        break;
+      case Section::Thumbnail:
+        next += (spec.thumbnail.size() + 1) / 2 * 2;
+        break;
     }
   }
   auto pointer_value = [&](std::uint16_t tag) -> std::uint32_t {
@@ -211,14 +228,21 @@ inline BuiltExif build_exif(const ExifSpec& spec) {
     w.put32(&d, at + 2 + 12 * fields.size(), link);
     built.values_end[ifd] = values;
   };
-  std::uint32_t ifd1_link = has(Section::Ifd1) ? static_cast<std::uint32_t>(offsets.at(Section::Ifd1)) : 0;
+  std::uint32_t ifd1_link =
+      has(Section::Ifd1) ? static_cast<std::uint32_t>(offsets.at(Section::Ifd1)) : 0;
   write_ifd(Ifd::Ifd0, ifd0, 8, ifd1_link);
   for (Section s : spec.order) {
     std::size_t offset = offsets.at(s);
     switch (s) {
-      case Section::ExifIfd: write_ifd(Ifd::Exif, exif, offset, 0); break;
-      case Section::GpsIfd: write_ifd(Ifd::Gps, gps, offset, 0); break;
-      case Section::Ifd1: write_ifd(Ifd::Ifd1, ifd1, offset, 0); break;
+      case Section::ExifIfd:
+        write_ifd(Ifd::Exif, exif, offset, 0);
+        break;
+      case Section::GpsIfd:
+        write_ifd(Ifd::Gps, gps, offset, 0);
+        break;
+      case Section::Ifd1:
+        write_ifd(Ifd::Ifd1, ifd1, offset, 0);
+        break;
       case Section::Thumbnail:
         built.thumbnail_at = base + offset;
         d.replace(base + offset, spec.thumbnail.size(), spec.thumbnail);
@@ -230,7 +254,8 @@ inline BuiltExif build_exif(const ExifSpec& spec) {
 
 // A maker note with offsets of its own, which must come through untouched.
 inline std::string maker_note() {
-  std::string note("Nikon\0\x02\x10\0\0MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0", 32);
+  std::string note("Nikon\0\x02\x10\0\0MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0",
+                   32);
   for (int i = 0; i < 40; ++i) note.push_back(static_cast<char>(i * 37));
   return note;
 }
@@ -242,15 +267,17 @@ inline std::vector<Field> camera_ifd0(std::uint32_t orientation) {
 
 inline std::vector<Field> camera_exif_ifd(std::uint32_t width, std::uint32_t height,
                                           bool long_sizes = false) {
-  return {rational_field(kExposure, {1, 250}), ascii_field(kDateTimeOriginal, "2024:05:06 07:08:09"),
+  return {rational_field(kExposure, {1, 250}),
+          ascii_field(kDateTimeOriginal, "2024:05:06 07:08:09"),
           long_sizes ? long_field(kPixelWidth, width) : short_field(kPixelWidth, width),
           long_sizes ? long_field(kPixelHeight, height) : short_field(kPixelHeight, height),
           undefined_field(kMakerNote, maker_note())};
 }
 
 inline std::vector<Field> camera_gps_ifd() {
-  return {ascii_field(kGpsLatitudeRef, "N"), rational_field(kGpsLatitude, {48, 1, 51, 1, 2436, 100}),
-          ascii_field(kGpsLongitudeRef, "E"), rational_field(kGpsLongitude, {2, 1, 17, 1, 4020, 100})};
+  return {
+      ascii_field(kGpsLatitudeRef, "N"), rational_field(kGpsLatitude, {48, 1, 51, 1, 2436, 100}),
+      ascii_field(kGpsLongitudeRef, "E"), rational_field(kGpsLongitude, {2, 1, 17, 1, 4020, 100})};
 }
 
 // A full camera block: IFD0, EXIF IFD with maker note, GPS IFD and IFD1 with a
@@ -268,8 +295,12 @@ inline ExifSpec camera_spec(bool big_endian, std::uint32_t orientation, std::uin
   return spec;
 }
 
-inline std::vector<JOCTET> bytes_of(const std::string& s) { return std::vector<JOCTET>(s.begin(), s.end()); }
-inline std::string string_of(const std::vector<JOCTET>& v) { return std::string(v.begin(), v.end()); }
+inline std::vector<JOCTET> bytes_of(const std::string& s) {
+  return std::vector<JOCTET>(s.begin(), s.end());
+}
+inline std::string string_of(const std::vector<JOCTET>& v) {
+  return std::string(v.begin(), v.end());
+}
 
 // How run_markers carries a file: with upright, as the driver will run the upright
 // transform (APP1 markers kept for reading, the kind chosen from them, trim on,
@@ -356,14 +387,22 @@ inline std::string exif_of(const std::string& jpeg) {
 // 8), not the transformer's table.
 inline std::pair<int, int> stored_pixel(int orientation, int x, int y, int width, int height) {
   switch (orientation) {
-    case 2: return {width - 1 - x, y};
-    case 3: return {width - 1 - x, height - 1 - y};
-    case 4: return {x, height - 1 - y};
-    case 5: return {y, x};
-    case 6: return {y, height - 1 - x};
-    case 7: return {width - 1 - y, height - 1 - x};
-    case 8: return {width - 1 - y, x};
-    default: return {x, y};
+    case 2:
+      return {width - 1 - x, y};
+    case 3:
+      return {width - 1 - x, height - 1 - y};
+    case 4:
+      return {x, height - 1 - y};
+    case 5:
+      return {y, x};
+    case 6:
+      return {y, height - 1 - x};
+    case 7:
+      return {width - 1 - y, height - 1 - x};
+    case 8:
+      return {width - 1 - y, x};
+    default:
+      return {x, y};
   }
 }
 
@@ -383,7 +422,8 @@ inline DecodedImage decode_plain(const std::string& jpeg) {
 // orientation. A displayed image smaller than that is compared with the stored
 // image cut at its right and bottom edges first, which is what trimming keeps;
 // -1 when the sizes do not fit together.
-inline int worst_difference(const DecodedImage& stored, int orientation, const DecodedImage& displayed) {
+inline int worst_difference(const DecodedImage& stored, int orientation,
+                            const DecodedImage& displayed) {
   int width = displayed.width, height = displayed.height;
   int stored_width = swaps_axes(orientation) ? height : width;
   int stored_height = swaps_axes(orientation) ? width : height;
@@ -413,9 +453,9 @@ inline bool pillow_available() {
   return available;
 }
 
-#define SKIP_WITHOUT_PILLOW()                                                          \
-  if (!exif_test::pillow_available())                                                  \
-  GTEST_SKIP() << "no independent EXIF reader: /usr/bin/python3 with Pillow "          \
+#define SKIP_WITHOUT_PILLOW()                                                 \
+  if (!exif_test::pillow_available())                                         \
+  GTEST_SKIP() << "no independent EXIF reader: /usr/bin/python3 with Pillow " \
                   "(python3-pil, installed by scripts/setup.sh) is missing"
 
 }  // namespace exif_test

@@ -169,7 +169,8 @@ TEST(ExifThumbnail, OneThatCannotBePutBackIsDroppedWithItsLink) {
     std::string expected = patched_block(placed.built, true, 6);
     w.put32(&expected, placed.built.ifd0_link_at(), 0);
     if (c.moved_start < 0)
-      expected.replace(placed.built.thumbnail_at, c.thumbnail.size(), std::string(c.thumbnail.size(), '\0'));
+      expected.replace(placed.built.thumbnail_at, c.thumbnail.size(),
+                       std::string(c.thumbnail.size(), '\0'));
     EXPECT_EQ(exif_of(run.output), expected);
   }
 }
@@ -179,8 +180,8 @@ TEST(ExifThumbnail, TheCompactThumbnailGrowsWhenTurned) {
   std::string thumbnail = compact_thumbnail();
   std::vector<JOCTET> turned;
   TransformRequest request = engine_test::request_for(TransformKind::Rotate90, true);
-  ASSERT_TRUE(transform_thumbnail(reinterpret_cast<const JOCTET*>(thumbnail.data()), thumbnail.size(),
-                                  request, 1 << 16, &turned));
+  ASSERT_TRUE(transform_thumbnail(reinterpret_cast<const JOCTET*>(thumbnail.data()),
+                                  thumbnail.size(), request, 1 << 16, &turned));
   EXPECT_GT(turned.size(), thumbnail.size());
   EXPECT_FALSE(transform_thumbnail(reinterpret_cast<const JOCTET*>(thumbnail.data()),
                                    thumbnail.size(), request, thumbnail.size(), &turned));
@@ -202,13 +203,12 @@ TEST(ExifThumbnail, GoesGrayWithAGrayOutput) {
   std::string thumbnail = make_jpeg(thumbnail_image(48, 32));
   std::vector<JOCTET> turned;
   TransformRequest request = engine_test::request_for(TransformKind::Rotate180, true, true);
-  ASSERT_TRUE(transform_thumbnail(reinterpret_cast<const JOCTET*>(thumbnail.data()), thumbnail.size(),
-                                  request, thumbnail.size(), &turned));
+  ASSERT_TRUE(transform_thumbnail(reinterpret_cast<const JOCTET*>(thumbnail.data()),
+                                  thumbnail.size(), request, thumbnail.size(), &turned));
   DecodedImage shown = decode_plain(string_of(turned));
   EXPECT_EQ(shown.components, 1);
-  DecodedImage stored = decode_jpeg(thumbnail, [](jpeg_decompress_struct& cinfo) {
-    cinfo.out_color_space = JCS_GRAYSCALE;
-  });
+  DecodedImage stored = decode_jpeg(
+      thumbnail, [](jpeg_decompress_struct& cinfo) { cinfo.out_color_space = JCS_GRAYSCALE; });
   int worst = worst_difference(stored, 3, shown);
   EXPECT_GE(worst, 0);
   EXPECT_LE(worst, 2);

@@ -36,8 +36,12 @@ FixtureImage fixture_of(const ImageCase& c) {
 
 // The stored edges that the upright transform moves off the right or the bottom,
 // where a partial MCU cannot stand.
-bool cuts_width(int orientation) { return orientation == 2 || orientation == 3 || orientation == 7 || orientation == 8; }
-bool cuts_height(int orientation) { return orientation == 3 || orientation == 4 || orientation == 6 || orientation == 7; }
+bool cuts_width(int orientation) {
+  return orientation == 2 || orientation == 3 || orientation == 7 || orientation == 8;
+}
+bool cuts_height(int orientation) {
+  return orientation == 3 || orientation == 4 || orientation == 6 || orientation == 7;
+}
 
 int whole(int extent, int mcu) { return extent / mcu * mcu; }
 
@@ -54,8 +58,10 @@ TEST(ExifUpright, EachOrientationComesOutUprightWithTagOneAndItsSize) {
       MarkerRunResult run = run_markers(jpeg);
       EXPECT_EQ(run.choice.problem, ExifProblem::None);
       DecodedImage stored = decode_plain(jpeg), shown = decode_plain(run.output);
-      int stored_width = cuts_width(orientation) ? whole(image.width, 8 * image.h_samp) : image.width;
-      int stored_height = cuts_height(orientation) ? whole(image.height, 8 * image.v_samp) : image.height;
+      int stored_width =
+          cuts_width(orientation) ? whole(image.width, 8 * image.h_samp) : image.width;
+      int stored_height =
+          cuts_height(orientation) ? whole(image.height, 8 * image.v_samp) : image.height;
       EXPECT_EQ(shown.width, swaps_axes(orientation) ? stored_height : stored_width);
       EXPECT_EQ(shown.height, swaps_axes(orientation) ? stored_width : stored_height);
       int worst = worst_difference(stored, orientation, shown);
@@ -65,8 +71,10 @@ TEST(ExifUpright, EachOrientationComesOutUprightWithTagOneAndItsSize) {
       std::string expected = built.data;
       BlockWriter w(big_endian);
       w.put16(&expected, built.value_at(Ifd::Ifd0, kOrientation), 1);
-      w.put16(&expected, built.value_at(Ifd::Exif, kPixelWidth), static_cast<std::uint32_t>(shown.width));
-      w.put16(&expected, built.value_at(Ifd::Exif, kPixelHeight), static_cast<std::uint32_t>(shown.height));
+      w.put16(&expected, built.value_at(Ifd::Exif, kPixelWidth),
+              static_cast<std::uint32_t>(shown.width));
+      w.put16(&expected, built.value_at(Ifd::Exif, kPixelHeight),
+              static_cast<std::uint32_t>(shown.height));
       EXPECT_EQ(exif_of(run.output), expected);
     }
   }
@@ -75,10 +83,11 @@ TEST(ExifUpright, EachOrientationComesOutUprightWithTagOneAndItsSize) {
 const std::string kXmpHeader("http://ns.adobe.com/xap/1.0/\0", 29);
 
 std::string xmp_packet(const std::string& description) {
-  return kXmpHeader + "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>"
+  return kXmpHeader +
+         "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>"
          "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf="
-         "'http://www.w3.org/1999/02/22-rdf-syntax-ns#'>" + description +
-         "</rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
+         "'http://www.w3.org/1999/02/22-rdf-syntax-ns#'>" +
+         description + "</rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
 }
 
 TEST(ExifUpright, XmpOrientationBecomesOneInPlace) {
@@ -90,11 +99,12 @@ TEST(ExifUpright, XmpOrientationBecomesOneInPlace) {
       {"attribute", "<rdf:Description tiff:Orientation=\"6\" tiff:Make=\"X\"/>",
        "<rdf:Description tiff:Orientation=\"1\" tiff:Make=\"X\"/>"},
       {"attribute in single quotes, spaced, two digits",
-       "<rdf:Description\n  tiff:Orientation = '06'/>", "<rdf:Description\n  tiff:Orientation = '1 '/>"},
+       "<rdf:Description\n  tiff:Orientation = '06'/>",
+       "<rdf:Description\n  tiff:Orientation = '1 '/>"},
       {"element", "<rdf:Description><tiff:Orientation>8</tiff:Orientation></rdf:Description>",
        "<rdf:Description><tiff:Orientation>1</tiff:Orientation></rdf:Description>"},
-      {"element with spaces in its closing tag",
-       "<tiff:Orientation> 3 </tiff:Orientation >", "<tiff:Orientation>1  </tiff:Orientation >"},
+      {"element with spaces in its closing tag", "<tiff:Orientation> 3 </tiff:Orientation >",
+       "<tiff:Orientation>1  </tiff:Orientation >"},
       {"both forms", "<a tiff:Orientation=\"5\"/><tiff:Orientation>7</tiff:Orientation>",
        "<a tiff:Orientation=\"1\"/><tiff:Orientation>1</tiff:Orientation>"},
       {"another property of the same start", "<a tiff:OrientationX=\"6\" xtiff:Orientation=\"6\"/>",

@@ -129,7 +129,8 @@ std::string profile_header(const char* colour_space) {
 
 // A colour profile would describe channels a gray output no longer has.
 TEST_F(MarkerCopy, GrayOutputLeavesOutAColourProfileOnly) {
-  const Segment kRgbFirst = icc_chunk(1, 2, profile_header("RGB ")), kRgbSecond = icc_chunk(2, 2, "rest");
+  const Segment kRgbFirst = icc_chunk(1, 2, profile_header("RGB "));
+  const Segment kRgbSecond = icc_chunk(2, 2, "rest");
   const Segment kGray = icc_chunk(1, 1, profile_header("GRAY"));
   struct ProfileCase {
     const char* name;
