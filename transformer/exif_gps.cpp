@@ -27,15 +27,15 @@ std::size_t entry_at(const IfdSpan& ifd, std::size_t index) {
   return ifd.start + 2 + index * kIfdEntrySize;
 }
 
-// Zeroing a value on the header, IFD0, the EXIF IFD or IFD1 would break the
-// block; the GPS table itself is zeroed anyway.
+// Zeroing a value on the header or an IFD table would break the block, or (on the
+// GPS table) change where the next value is said to be.
 bool values_are_safe(const TiffView& tiff, const ExifLayout& layout) {
   std::size_t count = tiff.u16(layout.gps_ifd.start);
   for (std::size_t i = 0; i < count; ++i) {
     ValueSpan value = outside_value(tiff, entry_at(layout.gps_ifd, i));
     if (value.length == 0) continue;
     if (value.start < kTiffHeaderLength || !tiff.holds(value.start, value.length)) return false;
-    for (const IfdSpan* table : {&layout.ifd0, &layout.exif_ifd, &layout.ifd1})
+    for (const IfdSpan* table : {&layout.ifd0, &layout.exif_ifd, &layout.gps_ifd, &layout.ifd1})
       if (on_table(value, *table)) return false;
   }
   return true;

@@ -10,6 +10,6 @@
 // the GPS pointer leaves IFD0 (the later entries and the next-IFD link move down
 // one entry, the freed bytes become zero) and the GPS table and every value it
 // points to are zeroed. GpsValueOutside, with nothing changed, when a value lies
-// outside the marker, on the TIFF header or on another IFD table. layout no longer fits the bytes
-// afterwards.
+// outside the marker, on the TIFF header or on an IFD table (the GPS IFD's own
+// included). layout no longer fits the bytes afterwards.
 ExifProblem strip_exif_gps(JOCTET* data, std::size_t length, const ExifLayout& layout);

@@ -98,6 +98,10 @@ TEST(ExifGps, AValueThatCannotBeZeroedSafelyStopsTheStrip) {
        [](const BuiltExif& b) { return static_cast<std::uint32_t>(b.data.size() - 6 - 8); }},
       {"on the TIFF header", [](const BuiltExif&) { return std::uint32_t{0}; }},
       {"on IFD0", [](const BuiltExif&) { return std::uint32_t{8}; }},
+      {"on the GPS IFD itself",
+       [](const BuiltExif& b) {
+         return static_cast<std::uint32_t>(b.tables.at(Ifd::Gps).first - 6);
+       }},
       {"on the EXIF IFD",
        [](const BuiltExif& b) {
          return static_cast<std::uint32_t>(b.tables.at(Ifd::Exif).first - 6);
