@@ -32,9 +32,9 @@ const GpsLayout kGpsLayouts[] = {
 };
 
 BuiltExif gps_block(const GpsLayout& c) {
-  ExifSpec spec = camera_spec(c.big_endian, 6, 640, 480, std::string(30, 'T'));
-  spec.order = c.order;
-  return build_exif(spec);
+  ExifContents contents = camera_contents(c.big_endian, 6, 640, 480, std::string(30, 'T'));
+  contents.order = c.order;
+  return build_exif(contents);
 }
 
 struct Entry {

@@ -52,13 +52,14 @@ const LayoutCase kLayouts[] = {
     {"no orientation", true, {Section::ExifIfd}, 0, false},
 };
 
-ExifSpec spec_for(const LayoutCase& c) {
-  ExifSpec spec = camera_spec(c.big_endian, static_cast<std::uint32_t>(c.orientation), 640, 480,
-                              std::string("\xFF\xD8 not decoded here \xFF\xD9", 22));
-  if (c.orientation == 0) spec.ifd0.erase(spec.ifd0.begin() + 1);
-  spec.exif = camera_exif_ifd(640, 480, c.long_sizes);
-  spec.order = c.order;
-  return spec;
+ExifContents contents_for(const LayoutCase& c) {
+  ExifContents contents =
+      camera_contents(c.big_endian, static_cast<std::uint32_t>(c.orientation), 640, 480,
+                      std::string("\xFF\xD8 not decoded here \xFF\xD9", 22));
+  if (c.orientation == 0) contents.ifd0.erase(contents.ifd0.begin() + 1);
+  contents.exif = camera_exif_ifd(640, 480, c.long_sizes);
+  contents.order = c.order;
+  return contents;
 }
 
 bool has(const LayoutCase& c, Section section) {
@@ -68,7 +69,7 @@ bool has(const LayoutCase& c, Section section) {
 TEST(ExifLayout, FindsEveryFieldInEachLayout) {
   for (const LayoutCase& c : kLayouts) {
     SCOPED_TRACE(c.name);
-    BuiltExif built = build_exif(spec_for(c));
+    BuiltExif built = build_exif(contents_for(c));
     std::vector<JOCTET> data = bytes_of(built.data);
     ExifLayout layout;
     ASSERT_EQ(read_exif_layout(data.data(), data.size(), &layout), ExifProblem::None);
@@ -93,7 +94,7 @@ TEST(ExifLayout, FindsEveryFieldInEachLayout) {
 TEST(ExifLayout, PatchesChangeOnlyTheirFields) {
   for (const LayoutCase& c : kLayouts) {
     SCOPED_TRACE(c.name);
-    BuiltExif built = build_exif(spec_for(c));
+    BuiltExif built = build_exif(contents_for(c));
     std::vector<JOCTET> data = bytes_of(built.data);
     ExifLayout layout;
     ASSERT_EQ(read_exif_layout(data.data(), data.size(), &layout), ExifProblem::None);
@@ -119,7 +120,7 @@ TEST(ExifLayout, PatchesChangeOnlyTheirFields) {
 // Beyond what a JPEG can be, but the field must still say it right.
 TEST(ExifLayout, AShortPixelSizeThatCannotHoldTheValueBecomesALong) {
   for (bool big_endian : {true, false}) {
-    BuiltExif built = build_exif(camera_spec(big_endian, 1, 640, 480, ""));
+    BuiltExif built = build_exif(camera_contents(big_endian, 1, 640, 480, ""));
     std::vector<JOCTET> data = bytes_of(built.data);
     ExifLayout layout;
     ASSERT_EQ(read_exif_layout(data.data(), data.size(), &layout), ExifProblem::None);
@@ -215,7 +216,9 @@ const HostileCase kHostile[] = {
      ExifProblem::RepeatedTag},
 };
 
-BuiltExif good_block() { return build_exif(camera_spec(true, 6, 640, 480, std::string(40, 'T'))); }
+BuiltExif good_block() {
+  return build_exif(camera_contents(true, 6, 640, 480, std::string(40, 'T')));
+}
 
 TEST(ExifLayout, HostileBlocksAreRefusedWithTheirProblem) {
   for (const HostileCase& c : kHostile) {

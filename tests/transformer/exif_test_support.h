@@ -77,7 +77,7 @@ enum class Section { ExifIfd, GpsIfd, Ifd1, Thumbnail };
 
 // What a block holds. Pointers to the EXIF and GPS IFDs and IFD1's thumbnail
 // fields are added by the builder; a section absent from order is left out.
-struct ExifSpec {
+struct ExifContents {
   bool big_endian = true;
   std::vector<Field> ifd0, exif, gps, ifd1;
   std::string thumbnail;  // IFD1's JPEG thumbnail
@@ -150,24 +150,25 @@ inline std::vector<Field> sorted(std::vector<Field> fields) {
   return fields;
 }
 
-inline BuiltExif build_exif(const ExifSpec& spec) {
+inline BuiltExif build_exif(const ExifContents& contents) {
   auto has = [&](Section s) {
-    return std::find(spec.order.begin(), spec.order.end(), s) != spec.order.end();
+    return std::find(contents.order.begin(), contents.order.end(), s) != contents.order.end();
   };
-  std::vector<Field> ifd0 = spec.ifd0, ifd1 = spec.ifd1;
+  std::vector<Field> ifd0 = contents.ifd0, ifd1 = contents.ifd1;
   if (has(Section::ExifIfd)) ifd0.push_back(long_field(kExifPointer, 0));
   if (has(Section::GpsIfd)) ifd0.push_back(long_field(kGpsPointer, 0));
   if (has(Section::Thumbnail)) {
     ifd1.push_back(long_field(kThumbnailStart, 0));
-    ifd1.push_back(long_field(kThumbnailLength, static_cast<std::uint32_t>(spec.thumbnail.size())));
+    ifd1.push_back(
+        long_field(kThumbnailLength, static_cast<std::uint32_t>(contents.thumbnail.size())));
   }
   ifd0 = sorted(ifd0);
   ifd1 = sorted(ifd1);
-  std::vector<Field> exif = sorted(spec.exif), gps = sorted(spec.gps);
+  std::vector<Field> exif = sorted(contents.exif), gps = sorted(contents.gps);
   // Offsets from the TIFF header, which stands 6 bytes into the data.
   std::map<Section, std::size_t> offsets;
   std::size_t next = 8 + ifd_size(ifd0);
-  for (Section s : spec.order) {
+  for (Section s : contents.order) {
     offsets[s] = next;
     switch (s) {
       case Section::ExifIfd:
@@ -180,7 +181,7 @@ inline BuiltExif build_exif(const ExifSpec& spec) {
         next += ifd_size(ifd1);
         break;
       case Section::Thumbnail:
-        next += (spec.thumbnail.size() + 1) / 2 * 2;
+        next += (contents.thumbnail.size() + 1) / 2 * 2;
         break;
     }
   }
@@ -195,12 +196,12 @@ inline BuiltExif build_exif(const ExifSpec& spec) {
   for (Field& f : ifd1)
     if (f.tag == kThumbnailStart) f.numbers = {pointer_value(f.tag)};
 
-  BlockWriter w(spec.big_endian);
+  BlockWriter w(contents.big_endian);
   BuiltExif built;
   std::string& d = built.data;
   d = std::string("Exif\0\0", 6) + std::string(next, '\0');
   constexpr std::size_t base = 6;
-  d.replace(base, 2, spec.big_endian ? "MM" : "II");
+  d.replace(base, 2, contents.big_endian ? "MM" : "II");
   w.put16(&d, base + 2, 42);
   w.put32(&d, base + 4, 8);
   auto write_ifd = [&](Ifd ifd, const std::vector<Field>& fields, std::size_t offset,
@@ -231,7 +232,7 @@ inline BuiltExif build_exif(const ExifSpec& spec) {
   std::uint32_t ifd1_link =
       has(Section::Ifd1) ? static_cast<std::uint32_t>(offsets.at(Section::Ifd1)) : 0;
   write_ifd(Ifd::Ifd0, ifd0, 8, ifd1_link);
-  for (Section s : spec.order) {
+  for (Section s : contents.order) {
     std::size_t offset = offsets.at(s);
     switch (s) {
       case Section::ExifIfd:
@@ -245,7 +246,7 @@ inline BuiltExif build_exif(const ExifSpec& spec) {
         break;
       case Section::Thumbnail:
         built.thumbnail_at = base + offset;
-        d.replace(base + offset, spec.thumbnail.size(), spec.thumbnail);
+        d.replace(base + offset, contents.thumbnail.size(), contents.thumbnail);
         break;
     }
   }
@@ -282,17 +283,17 @@ inline std::vector<Field> camera_gps_ifd() {
 
 // A full camera block: IFD0, EXIF IFD with maker note, GPS IFD and IFD1 with a
 // thumbnail, in camera order.
-inline ExifSpec camera_spec(bool big_endian, std::uint32_t orientation, std::uint32_t width,
-                            std::uint32_t height, const std::string& thumbnail) {
-  ExifSpec spec;
-  spec.big_endian = big_endian;
-  spec.ifd0 = camera_ifd0(orientation);
-  spec.exif = camera_exif_ifd(width, height);
-  spec.gps = camera_gps_ifd();
-  spec.ifd1 = {short_field(0x0103, 6)};
-  spec.thumbnail = thumbnail;
-  spec.order = {Section::ExifIfd, Section::GpsIfd, Section::Ifd1, Section::Thumbnail};
-  return spec;
+inline ExifContents camera_contents(bool big_endian, std::uint32_t orientation, std::uint32_t width,
+                                    std::uint32_t height, const std::string& thumbnail) {
+  ExifContents contents;
+  contents.big_endian = big_endian;
+  contents.ifd0 = camera_ifd0(orientation);
+  contents.exif = camera_exif_ifd(width, height);
+  contents.gps = camera_gps_ifd();
+  contents.ifd1 = {short_field(0x0103, 6)};
+  contents.thumbnail = thumbnail;
+  contents.order = {Section::ExifIfd, Section::GpsIfd, Section::Ifd1, Section::Thumbnail};
+  return contents;
 }
 
 inline std::vector<JOCTET> bytes_of(const std::string& s) {

@@ -32,7 +32,7 @@ struct Placed {
 
 Placed with_thumbnail(int orientation, const std::string& thumbnail, bool big_endian = true) {
   Placed placed;
-  placed.built = build_exif(camera_spec(big_endian, orientation, 48, 32, thumbnail));
+  placed.built = build_exif(camera_contents(big_endian, orientation, 48, 32, thumbnail));
   placed.jpeg = jpeg_with_app1(main_image(), {placed.built.data});
   return placed;
 }
@@ -189,10 +189,10 @@ TEST(ExifThumbnail, TheCompactThumbnailGrowsWhenTurned) {
 }
 
 TEST(ExifThumbnail, IfdOneWithoutAJpegThumbnailIsUnlinked) {
-  ExifSpec spec = camera_spec(false, 8, 48, 32, "");
-  spec.ifd1 = {short_field(0x0103, 1), long_field(0x0111, 8)};  // strips, uncompressed
-  spec.order = {Section::ExifIfd, Section::Ifd1, Section::GpsIfd};
-  BuiltExif built = build_exif(spec);
+  ExifContents contents = camera_contents(false, 8, 48, 32, "");
+  contents.ifd1 = {short_field(0x0103, 1), long_field(0x0111, 8)};  // strips, uncompressed
+  contents.order = {Section::ExifIfd, Section::Ifd1, Section::GpsIfd};
+  BuiltExif built = build_exif(contents);
   MarkerRunResult run = run_markers(jpeg_with_app1(main_image(), {built.data}));
   std::string expected = patched_block(built, false, 8);
   BlockWriter(false).put32(&expected, built.ifd0_link_at(), 0);

@@ -50,9 +50,10 @@ TEST(ExifUpright, EachOrientationComesOutUprightWithTagOneAndItsSize) {
     for (int orientation = 1; orientation <= 8; ++orientation) {
       SCOPED_TRACE(::testing::Message() << image.name << ", orientation " << orientation);
       bool big_endian = orientation % 2 == 0;
-      ExifSpec spec = camera_spec(big_endian, orientation, image.width, image.height, "");
-      spec.order = {Section::ExifIfd, Section::GpsIfd};
-      BuiltExif built = build_exif(spec);
+      ExifContents contents =
+          camera_contents(big_endian, orientation, image.width, image.height, "");
+      contents.order = {Section::ExifIfd, Section::GpsIfd};
+      BuiltExif built = build_exif(contents);
       std::string jpeg = jpeg_with_app1(fixture_of(image), {built.data});
 
       MarkerRunResult run = run_markers(jpeg);
@@ -124,7 +125,7 @@ TEST(ExifUpright, XmpOrientationBecomesOneInPlace) {
 }
 
 TEST(ExifUpright, TheUprightRunResetsTheXmpOrientationToo) {
-  BuiltExif exif = build_exif(camera_spec(true, 6, 48, 32, ""));
+  BuiltExif exif = build_exif(camera_contents(true, 6, 48, 32, ""));
   std::string xmp = xmp_packet("<rdf:Description tiff:Orientation=\"6\"/>");
   std::string jpeg = jpeg_with_app1(fixture_of(kImages[0]), {exif.data, xmp});
   MarkerRunResult run = run_markers(jpeg);
@@ -136,8 +137,8 @@ TEST(ExifUpright, TheUprightRunResetsTheXmpOrientationToo) {
 // Only the first EXIF marker counts, and only it is patched; a damaged one is
 // copied as it is and its problem reported.
 TEST(ExifUpright, TheFirstExifMarkerDecides) {
-  std::string upright = build_exif(camera_spec(false, 1, 48, 32, "")).data;
-  std::string turned = build_exif(camera_spec(true, 6, 48, 32, "")).data;
+  std::string upright = build_exif(camera_contents(false, 1, 48, 32, "")).data;
+  std::string turned = build_exif(camera_contents(true, 6, 48, 32, "")).data;
   std::string damaged = turned;
   damaged[7] = 'X';  // no byte order
   struct FirstCase {
@@ -169,7 +170,7 @@ TEST(ExifUpright, TheFirstExifMarkerDecides) {
 TEST(ExifUpright, TheOrientationIsReadWhereTheMarkersAreNotCopied) {
   FixtureImage image = fixture_of(kImages[0]);
   image.comments = {"a comment"};
-  std::string jpeg = jpeg_with_app1(image, {build_exif(camera_spec(true, 8, 48, 32, "")).data});
+  std::string jpeg = jpeg_with_app1(image, {build_exif(camera_contents(true, 8, 48, 32, "")).data});
   for (MarkerCopyMode mode : {MarkerCopyMode::None, MarkerCopyMode::Comments}) {
     MarkerRun how;
     how.mode = mode;
