@@ -1,6 +1,11 @@
 #include "transformer/marker_copy.h"
 
 #include <cstring>
+#include <vector>
+
+#include "transformer/exif_edit.h"
+#include "transformer/orientation.h"
+#include "transformer/xmp_packet.h"
 
 namespace {
 
@@ -9,6 +14,11 @@ constexpr unsigned int kWholeMarker = 0xFFFF;
 
 bool starts_with(const jpeg_marker_struct& marker, const char (&tag)[6]) {
   return marker.data_length >= 5 && std::memcmp(marker.data, tag, 5) == 0;
+}
+
+bool copies(MarkerCopyMode mode, const jpeg_marker_struct& marker) {
+  if (marker.marker == JPEG_COM) return mode != MarkerCopyMode::None;
+  return mode == MarkerCopyMode::All;
 }
 
 // The library writes its own JFIF or Adobe header whenever the destination's colour
@@ -21,7 +31,60 @@ bool duplicates_library_header(const jpeg_marker_struct& marker, j_compress_ptr 
          starts_with(marker, "Adobe");
 }
 
+// "ICC_PROFILE\0", then the chunk's number (from 1) and the number of chunks.
+constexpr char kIccTag[] = "ICC_PROFILE";
+constexpr std::size_t kIccChunkHeader = sizeof kIccTag + 2;
+constexpr std::size_t kColourSpaceField = 16;  // in the profile's header
+
+bool is_icc_chunk(const jpeg_marker_struct& marker) {
+  return marker.marker == JPEG_APP0 + 2 && marker.data_length >= kIccChunkHeader &&
+         std::memcmp(marker.data, kIccTag, sizeof kIccTag) == 0;
+}
+
+// A profile whose first chunk is too short to name its colour space is kept: only a
+// profile known to describe colour is left out.
+bool has_colour_profile(j_decompress_ptr source) {
+  for (jpeg_saved_marker_ptr marker = source->marker_list; marker != nullptr;
+       marker = marker->next) {
+    if (!is_icc_chunk(*marker) || marker->data[sizeof kIccTag] != 1) continue;
+    if (marker->data_length < kIccChunkHeader + kColourSpaceField + 4) return false;
+    return std::memcmp(marker->data + kIccChunkHeader + kColourSpaceField, "GRAY", 4) != 0;
+  }
+  return false;
+}
+
+bool needs_editing(const jpeg_marker_struct& marker, const MarkerEdits& edits) {
+  if (is_exif_marker(marker))
+    return edits.reset_orientation || edits.strip_gps ||
+           edits.thumbnail_kind != TransformKind::None;
+  return is_xmp_marker(marker) && (edits.reset_orientation || edits.strip_gps);
+}
+
+void write_edited_copy(j_compress_ptr destination, const jpeg_marker_struct& marker,
+                       const MarkerEdits& edits, bool first_exif) {
+  std::vector<JOCTET> copy(marker.data, marker.data + marker.data_length);
+  if (is_exif_marker(marker)) {
+    ExifProblem problem;
+    if (!edit_exif_copy(&copy, edits, first_exif, destination->image_width,
+                        destination->image_height, &problem)) {
+      warn_about_exif(problem, ExifConsequence::LeftOut);
+      return;
+    }
+  } else {
+    if (edits.reset_orientation) reset_xmp_orientation(copy.data(), copy.size());
+    if (edits.strip_gps) blank_xmp_gps(copy.data(), copy.size());
+  }
+  jpeg_write_marker(destination, marker.marker, copy.data(),
+                    static_cast<unsigned int>(copy.size()));
+}
+
 }  // namespace
+
+MarkerEdits mends_for(const TransformRequest& request) {
+  MarkerEdits edits;
+  edits.gray_output = request.to_grayscale;
+  return edits;
+}
 
 void request_marker_saving(j_decompress_ptr source, MarkerCopyMode mode) {
   if (mode != MarkerCopyMode::None) jpeg_save_markers(source, JPEG_COM, kWholeMarker);
@@ -30,11 +93,21 @@ void request_marker_saving(j_decompress_ptr source, MarkerCopyMode mode) {
   }
 }
 
-// The mode only decided what was kept; whatever was kept is written.
-void write_saved_markers(j_decompress_ptr source, j_compress_ptr destination, MarkerCopyMode) {
+void keep_exif_for_reading(j_decompress_ptr source) {
+  jpeg_save_markers(source, JPEG_APP0 + 1, kWholeMarker);
+}
+
+void write_saved_markers(j_decompress_ptr source, j_compress_ptr destination,
+                         MarkerCopyMode mode, const MarkerEdits& edits) {
+  bool leave_out_profile = edits.gray_output && has_colour_profile(source);
+  const jpeg_marker_struct* first_exif = first_exif_marker(source);
   for (jpeg_saved_marker_ptr marker = source->marker_list; marker != nullptr;
        marker = marker->next) {
-    if (duplicates_library_header(*marker, destination)) continue;
-    jpeg_write_marker(destination, marker->marker, marker->data, marker->data_length);
+    if (!copies(mode, *marker) || duplicates_library_header(*marker, destination)) continue;
+    if (leave_out_profile && is_icc_chunk(*marker)) continue;
+    if (needs_editing(*marker, edits))
+      write_edited_copy(destination, *marker, edits, marker == first_exif);
+    else
+      jpeg_write_marker(destination, marker->marker, marker->data, marker->data_length);
   }
 }

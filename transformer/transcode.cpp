@@ -45,7 +45,7 @@ void transcode_file(CodecPair* codecs, std::FILE* input, std::FILE* output, Tran
                  second_parse.last_done, true);
   jpeg_stdio_dest(destination, output);
   jpeg_write_coefficients(destination, destination_arrays);
-  write_saved_markers(source, destination, job->copy_mode);
+  write_saved_markers(source, destination, job->copy_mode, mends_for(job->request));
   execute_transform(source, destination, source_arrays, &job->request);
   jpeg_finish_compress(destination);
 }

@@ -115,4 +115,49 @@ TEST_F(MarkerCopy, MarkersStandBeforeTheTablesAndTheImageIsUntouched) {
   EXPECT_TRUE(same_coefficients(read_coefficients(output_), read_coefficients(source)));
 }
 
+// One chunk of an ICC profile: its number, the number of chunks, and the bytes; a
+// first chunk holds the profile header, whose colour space stands at 16..19.
+Segment icc_chunk(int number, int chunks, const std::string& bytes) {
+  return {kApp2, bytes_of("ICC_PROFILE\0", 12) + static_cast<char>(number) +
+                     static_cast<char>(chunks) + bytes};
+}
+std::string profile_header(const char* colour_space) {
+  std::string header(128, '\x11');
+  header.replace(12, 8, std::string("mntr") + colour_space);
+  return header;
+}
+
+// A colour profile would describe channels a gray output no longer has.
+TEST_F(MarkerCopy, GrayOutputLeavesOutAColourProfileOnly) {
+  const Segment kRgbFirst = icc_chunk(1, 2, profile_header("RGB "));
+  const Segment kRgbSecond = icc_chunk(2, 2, "rest");
+  const Segment kGray = icc_chunk(1, 1, profile_header("GRAY"));
+  struct ProfileCase {
+    const char* name;
+    std::vector<Segment> markers;
+    std::vector<std::string> switches;
+    std::vector<Segment> kept;
+  };
+  const ProfileCase cases[] = {
+      {"RGB, gray output", {kFirstComment, kRgbFirst, kRgbSecond, kLastComment},
+       {"-copy", "all", "-grayscale"}, {kFirstComment, kLastComment}},
+      {"RGB, second chunk first", {kRgbSecond, kExif, kRgbFirst}, {"-copy", "all", "-grayscale"},
+       {kExif}},
+      {"RGB, colour output", {kRgbFirst, kRgbSecond}, {"-copy", "all", "-rotate", "90"},
+       {kRgbFirst, kRgbSecond}},
+      {"GRAY, gray output", {kGray, kLastComment}, {"-copy", "all", "-grayscale"},
+       {kGray, kLastComment}},
+      {"header cut short, gray output", {kIcc}, {"-copy", "all", "-grayscale"}, {kIcc}},
+  };
+  for (const ProfileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixtureImage image;
+    for (const Segment& s : c.markers) image.app_markers.emplace_back(s.code, s.data);
+    std::vector<Segment> extras = copied(make_jpeg(image), c.switches);
+    ASSERT_FALSE(extras.empty());
+    EXPECT_TRUE(is_jfif_header(extras[0]));
+    EXPECT_EQ(std::vector<Segment>(extras.begin() + 1, extras.end()), c.kept);
+  }
+}
+
 }  // namespace

@@ -1,0 +1,217 @@
+// The EXIF thumbnail through the upright transform: turned like the image and put
+// back in its place, or dropped with IFD1's link when it cannot be, never left
+// showing the old orientation.
+#include <gtest/gtest.h>
+
+#include "tests/transformer/exif_test_support.h"
+#include "transformer/thumbnail_transform.h"
+
+using namespace exif_test;
+
+namespace {
+
+FixtureImage main_image() {
+  FixtureImage image;
+  image.width = 48;
+  image.height = 32;
+  return image;
+}
+
+FixtureImage thumbnail_image(int width, int height) {
+  FixtureImage image;
+  image.width = width;
+  image.height = height;
+  image.quality = 75;
+  return image;
+}
+
+struct Placed {
+  BuiltExif built;
+  std::string jpeg;
+};
+
+Placed with_thumbnail(int orientation, const std::string& thumbnail, bool big_endian = true) {
+  Placed placed;
+  placed.built = build_exif(camera_contents(big_endian, orientation, 48, 32, thumbnail));
+  placed.jpeg = jpeg_with_app1(main_image(), {placed.built.data});
+  return placed;
+}
+
+// The block as the upright run must leave it apart from the thumbnail: tag 1,
+// the output's size.
+std::string patched_block(const BuiltExif& built, bool big_endian, int orientation) {
+  std::string expected = built.data;
+  BlockWriter w(big_endian);
+  w.put16(&expected, built.value_at(Ifd::Ifd0, kOrientation), 1);
+  bool swapped = swaps_axes(orientation);
+  w.put16(&expected, built.value_at(Ifd::Exif, kPixelWidth), swapped ? 32 : 48);
+  w.put16(&expected, built.value_at(Ifd::Exif, kPixelHeight), swapped ? 48 : 32);
+  return expected;
+}
+
+TEST(ExifThumbnail, IsTurnedWithTheImageAndPutBackInItsPlace) {
+  struct ThumbnailCase {
+    const char* name;
+    int width, height;
+    int kept_width, kept_height;  // as stored, after the trim of orientation 7
+  };
+  const ThumbnailCase cases[] = {
+      {"whole MCUs", 48, 32, 48, 32},
+      {"partial MCUs", 44, 30, 32, 16},
+  };
+  for (const ThumbnailCase& c : cases) {
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+      SCOPED_TRACE(::testing::Message() << c.name << ", orientation " << orientation);
+      bool big_endian = orientation % 2 == 1;
+      std::string old_thumbnail = make_jpeg(thumbnail_image(c.width, c.height));
+      Placed placed = with_thumbnail(orientation, old_thumbnail, big_endian);
+      MarkerRunResult run = run_markers(placed.jpeg);
+      std::string block = exif_of(run.output);
+      ASSERT_EQ(block.size(), placed.built.data.size());
+
+      BlockWriter w(big_endian);
+      std::size_t length_at = placed.built.value_at(Ifd::Ifd1, kThumbnailLength);
+      std::size_t length = w.get32(block, length_at);
+      ASSERT_GT(length, 0u);
+      ASSERT_LE(length, old_thumbnail.size());
+      std::size_t at = placed.built.thumbnail_at;
+      std::string new_thumbnail = block.substr(at, length);
+      EXPECT_EQ(block.substr(at + length, old_thumbnail.size() - length),
+                std::string(old_thumbnail.size() - length, '\0'));
+
+      DecodedImage stored = decode_plain(old_thumbnail), shown = decode_plain(new_thumbnail);
+      int worst = worst_difference(stored, orientation, shown);
+      EXPECT_GE(worst, 0);
+      EXPECT_LE(worst, 2);
+      if (orientation == 1) {
+        EXPECT_EQ(new_thumbnail, old_thumbnail);
+      }
+      if (orientation == 7) {
+        EXPECT_EQ(shown.width, c.kept_height);
+        EXPECT_EQ(shown.height, c.kept_width);
+      }
+
+      std::string expected = patched_block(placed.built, big_endian, orientation);
+      w.put32(&expected, length_at, static_cast<std::uint32_t>(length));
+      expected.replace(at, old_thumbnail.size(), block.substr(at, old_thumbnail.size()));
+      EXPECT_EQ(block, expected);
+    }
+  }
+}
+
+// The same coefficients arithmetic-coded, which for a picture of this size takes
+// less room than the Huffman-coded copy a transform writes.
+std::string arithmetic_coded(const std::string& jpeg) {
+  jpeg_decompress_struct source;
+  jpeg_compress_struct destination;
+  jpeg_error_mgr source_errors, destination_errors;
+  source.err = jpeg_std_error(&source_errors);
+  destination.err = jpeg_std_error(&destination_errors);
+  jpeg_create_decompress(&source);
+  jpeg_create_compress(&destination);
+  jpeg_mem_src(&source, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
+  jpeg_read_header(&source, TRUE);
+  jvirt_barray_ptr* arrays = jpeg_read_coefficients(&source);
+  jpeg_copy_critical_parameters(&source, &destination);
+  destination.arith_code = TRUE;
+  destination.write_JFIF_header = FALSE;
+  engine_test::MemoryOutput output;
+  jpeg_mem_dest(&destination, &output.buffer, &output.size);
+  jpeg_write_coefficients(&destination, arrays);
+  jpeg_finish_compress(&destination);
+  jpeg_destroy_compress(&destination);
+  jpeg_finish_decompress(&source);
+  jpeg_destroy_decompress(&source);
+  return output.bytes();
+}
+
+std::string compact_thumbnail() {
+  FixtureImage image = thumbnail_image(240, 180);
+  image.quality = 30;
+  return arithmetic_coded(make_jpeg(image));
+}
+
+// A JPEG file whose frame claims width x height.
+std::string claiming_size(std::string jpeg, int width, int height) {
+  std::size_t sof = jpeg.find("\xFF\xC0");
+  jpeg[sof + 5] = static_cast<char>(height >> 8);
+  jpeg[sof + 6] = static_cast<char>(height & 0xFF);
+  jpeg[sof + 7] = static_cast<char>(width >> 8);
+  jpeg[sof + 8] = static_cast<char>(width & 0xFF);
+  return jpeg;
+}
+
+TEST(ExifThumbnail, OneThatCannotBePutBackIsDroppedWithItsLink) {
+  const std::string good = make_jpeg(thumbnail_image(48, 32));
+  struct DropCase {
+    const char* name;
+    std::string thumbnail;
+    int moved_start;  // -1: where the builder put it; else the offset IFD1 names
+  };
+  const DropCase cases[] = {
+      {"not a JPEG file", std::string(300, 'x'), -1},
+      {"cut in its scan", good.substr(0, good.size() / 2), -1},
+      {"larger than a thumbnail can be", claiming_size(good, 2048, 1024), -1},
+      {"larger once turned", compact_thumbnail(), -1},
+      {"outside the marker", good, 0x7FFF},
+      {"over the TIFF header", std::string(8, 'x'), 0},
+  };
+  for (const DropCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Placed placed = with_thumbnail(6, c.thumbnail);
+    std::size_t start_at = placed.built.value_at(Ifd::Ifd1, kThumbnailStart);
+    BlockWriter w(true);
+    if (c.moved_start >= 0) {
+      w.put32(&placed.built.data, start_at, static_cast<std::uint32_t>(c.moved_start));
+      placed.jpeg = jpeg_with_app1(main_image(), {placed.built.data});
+    }
+    MarkerRunResult run = run_markers(placed.jpeg);
+    std::string expected = patched_block(placed.built, true, 6);
+    w.put32(&expected, placed.built.ifd0_link_at(), 0);
+    if (c.moved_start < 0)
+      expected.replace(placed.built.thumbnail_at, c.thumbnail.size(),
+                       std::string(c.thumbnail.size(), '\0'));
+    EXPECT_EQ(exif_of(run.output), expected);
+  }
+}
+
+// Otherwise the case above would not show the drop path it names.
+TEST(ExifThumbnail, TheCompactThumbnailGrowsWhenTurned) {
+  std::string thumbnail = compact_thumbnail();
+  std::vector<JOCTET> turned;
+  TransformRequest request = engine_test::request_for(TransformKind::Rotate90, true);
+  ASSERT_TRUE(transform_thumbnail(reinterpret_cast<const JOCTET*>(thumbnail.data()),
+                                  thumbnail.size(), request, 1 << 16, &turned));
+  EXPECT_GT(turned.size(), thumbnail.size());
+  EXPECT_FALSE(transform_thumbnail(reinterpret_cast<const JOCTET*>(thumbnail.data()),
+                                   thumbnail.size(), request, thumbnail.size(), &turned));
+  EXPECT_TRUE(turned.empty());
+}
+
+TEST(ExifThumbnail, IfdOneWithoutAJpegThumbnailIsUnlinked) {
+  ExifContents contents = camera_contents(false, 8, 48, 32, "");
+  contents.ifd1 = {short_field(0x0103, 1), long_field(0x0111, 8)};  // strips, uncompressed
+  contents.order = {Section::ExifIfd, Section::Ifd1, Section::GpsIfd};
+  BuiltExif built = build_exif(contents);
+  MarkerRunResult run = run_markers(jpeg_with_app1(main_image(), {built.data}));
+  std::string expected = patched_block(built, false, 8);
+  BlockWriter(false).put32(&expected, built.ifd0_link_at(), 0);
+  EXPECT_EQ(exif_of(run.output), expected);
+}
+
+TEST(ExifThumbnail, GoesGrayWithAGrayOutput) {
+  std::string thumbnail = make_jpeg(thumbnail_image(48, 32));
+  std::vector<JOCTET> turned;
+  TransformRequest request = engine_test::request_for(TransformKind::Rotate180, true, true);
+  ASSERT_TRUE(transform_thumbnail(reinterpret_cast<const JOCTET*>(thumbnail.data()),
+                                  thumbnail.size(), request, thumbnail.size(), &turned));
+  DecodedImage shown = decode_plain(string_of(turned));
+  EXPECT_EQ(shown.components, 1);
+  DecodedImage stored = decode_jpeg(
+      thumbnail, [](jpeg_decompress_struct& cinfo) { cinfo.out_color_space = JCS_GRAYSCALE; });
+  int worst = worst_difference(stored, 3, shown);
+  EXPECT_GE(worst, 0);
+  EXPECT_LE(worst, 2);
+}
+
+}  // namespace
