@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "frontend/console.h"
+#include "frontend/run_state.h"
 
 namespace {
 
@@ -40,6 +40,6 @@ UprightChoice choose_upright_transform(j_decompress_ptr source) {
 }
 
 void warn_about_exif(ExifProblem problem, ExifConsequence consequence) {
-  std::fprintf(stderr, "%s: damaged EXIF block (%s): %s\n", program_name.c_str(),
+  std::fprintf(stderr, "%s: damaged EXIF block (%s): %s\n", shared_run.program_name.c_str(),
                exif_problem_text(problem), kConsequenceTexts[static_cast<int>(consequence)]);
 }
