@@ -4,7 +4,7 @@
 # Usage: scripts/setup.sh [extra package...]
 set -eu
 
-packages=(g++ cmake make pkg-config libjpeg62-turbo-dev libgtest-dev python3-pil
+packages=(g++ cmake make pkg-config libjpeg62-turbo-dev libspng-dev libgtest-dev python3-pil
           clang libclang-rt-14-dev groff-base man-db "$@")
 
 missing=()
