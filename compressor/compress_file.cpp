@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "compressor/compressor_switches.h"
+#include "compressor/icc_markers.h"
 #include "compressor/image_source.h"
 #include "compressor/input_format.h"
 #include "compressor/output_naming.h"
@@ -39,6 +40,7 @@ File open_output(const std::string& output) {
 void compress_rows(j_compress_ptr cinfo, ImageSource* source, std::FILE* output) {
   jpeg_stdio_dest(cinfo, output);
   jpeg_start_compress(cinfo, TRUE);
+  write_icc_markers(cinfo, source->icc_profile, source->icc_length);
   while (cinfo->next_scanline < cinfo->image_height) {
     JDIMENSION rows = (*source->get_rows)(cinfo, source);
     jpeg_write_scanlines(cinfo, source->row_buffer, rows);

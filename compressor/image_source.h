@@ -13,6 +13,8 @@ struct ImageSource {
   std::FILE* file;
   JSAMPARRAY row_buffer;
   JDIMENSION row_buffer_height;
+  const JOCTET* icc_profile;  // colour profile for the output's APP2 markers, or nullptr
+  unsigned int icc_length;
 };
 
 // Each reader allocates its record from JPOOL_IMAGE; the driver stores file.

@@ -1,5 +1,7 @@
 #include "frontend/addon_messages.h"
 
+#include <cstdio>
+
 // Slot k holds the text of code 1000 + k; the end markers have none.
 const char* const AddonMessageTable[] = {
     nullptr,
@@ -45,12 +47,24 @@ const char* const AddonMessageTable[] = {
     "ungetc failed",
     "Unrecognized input file format --- perhaps you need -targa",
     "Unsupported output file format",
+    "Invalid PNG file: %s",
+    "PNG file beyond the reader's limits (16 MiB a chunk, 32 MiB for all chunks kept)",
+    "PNG pixel index beyond the palette",
+    "%ux%u grayscale PNG image",
+    "%ux%u grayscale PNG image with alpha",
+    "%ux%u RGB PNG image",
+    "%ux%u RGB PNG image with alpha",
+    "%ux%u colormapped PNG image",
+    "PNG output must be grayscale or RGB",
+    "PNG output failed: %s",
+    "ICC profile too large for JPEG markers",
+    "Ignoring a damaged ICC profile",
     nullptr,
     nullptr,
 };
 
-static_assert(sizeof(AddonMessageTable) / sizeof(AddonMessageTable[0]) == 45,
-              "one slot per code from 1000 to 1043 and an end slot");
+static_assert(sizeof(AddonMessageTable) / sizeof(AddonMessageTable[0]) == AddonLast - AddonFirst + 2,
+              "one slot per code from AddonFirst to AddonLast and an end slot");
 
 void install_addon_messages(jpeg_error_mgr* err) {
   err->addon_message_table = AddonMessageTable;
@@ -66,6 +80,11 @@ void raise_addon_error(j_common_ptr cinfo, AddonMessageCode code) {
 
 void raise_addon_error(j_common_ptr cinfo, AddonMessageCode code, int param) {
   cinfo->err->msg_parm.i[0] = param;
+  raise_addon_error(cinfo, code);
+}
+
+void raise_addon_error(j_common_ptr cinfo, AddonMessageCode code, const char* text) {
+  std::snprintf(cinfo->err->msg_parm.s, JMSG_STR_PARM_MAX, "%s", text);
   raise_addon_error(cinfo, code);
 }
 

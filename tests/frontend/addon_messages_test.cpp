@@ -33,8 +33,8 @@ TEST(AddonMessages, TextsByCode) {
 
 TEST(AddonMessages, CodesWithoutTextAreBogus) {
   EXPECT_EQ(format(AddonFirst), "Bogus message code 1000");
-  EXPECT_EQ(format(AddonLast), "Bogus message code 1043");
-  EXPECT_EQ(format(1044), "Bogus message code 1044");
+  EXPECT_EQ(format(AddonLast), "Bogus message code 1055");
+  EXPECT_EQ(format(1056), "Bogus message code 1056");
 }
 
 TEST(AddonMessages, NumbersMatchTheirNames) {
@@ -43,7 +43,9 @@ TEST(AddonMessages, NumbersMatchTheirNames) {
   EXPECT_EQ(PpmOutputColorSpace, 1025);
   EXPECT_EQ(ColorMapFileInvalid, 1038);
   EXPECT_EQ(PushBackFailed, 1040);
-  EXPECT_EQ(AddonLast, 1043);
+  EXPECT_EQ(PngInvalid, 1043);
+  EXPECT_EQ(IccProfileDamaged, 1054);
+  EXPECT_EQ(AddonLast, 1055);
 }
 
 TEST(AddonMessages, RaisedErrorPrintsItsLineAndExits) {
@@ -56,7 +58,23 @@ TEST(AddonMessages, RaisedErrorPrintsItsLineAndExits) {
         install_addon_messages(&jerr);
         raise_addon_error(reinterpret_cast<j_common_ptr>(&cinfo), AddonLast);
       },
-      testing::ExitedWithCode(1), "Bogus message code 1043\n");
+      testing::ExitedWithCode(1), "Bogus message code 1055\n");
+}
+
+TEST(AddonMessages, RaisedErrorWithTextPrintsItCutToTheParameterSize) {
+  for (const std::string& text : {std::string("invalid chunk checksum"), std::string(200, 'x')}) {
+    EXPECT_EXIT(
+        {
+          jpeg_compress_struct cinfo;
+          jpeg_error_mgr jerr;
+          cinfo.err = jpeg_std_error(&jerr);
+          jpeg_create_compress(&cinfo);
+          install_addon_messages(&jerr);
+          raise_addon_error(reinterpret_cast<j_common_ptr>(&cinfo), PngInvalid, text.c_str());
+        },
+        testing::ExitedWithCode(1),
+        "^Invalid PNG file: " + text.substr(0, JMSG_STR_PARM_MAX - 1) + "\n$");
+  }
 }
 
 TEST(AddonMessages, TraceNoteOnlyWithTracing) {
