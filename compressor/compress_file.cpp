@@ -80,7 +80,7 @@ int compress_one_file(int argc, char** argv, int last_done) {
   ProgressMonitor monitor{};
   start_progress_display(reinterpret_cast<j_common_ptr>(&cinfo), &monitor);
 
-  ImageSource* source = select_image_source(&cinfo, input.get());
+  ImageSource* source = select_image_source(&cinfo, input.get(), input_name);
   source->file = input.get();
   (*source->start)(&cinfo, source);
   jpeg_default_colorspace(&cinfo);
