@@ -48,7 +48,7 @@ const char* const AddonMessageTable[] = {
     "Unrecognized input file format --- perhaps you need -targa",
     "Unsupported output file format",
     "Invalid PNG file: %s",
-    "PNG file beyond the reader's limits (16 MiB a chunk, 32 MiB for all chunks kept)",
+    "PNG chunks beyond the reader's limits (16 MiB decompressed, 32 MiB in all)",
     "PNG pixel index beyond the palette",
     "%ux%u grayscale PNG image",
     "%ux%u grayscale PNG image with alpha",

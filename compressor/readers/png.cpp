@@ -19,8 +19,8 @@
 namespace {
 
 // Chunks other than the image data are kept in memory, some of them decompressed:
-// one may hold up to 16 MiB (a colour profile the JPEG markers can carry fits),
-// all of them together 32 MiB.
+// one decompresses to at most 16 MiB (a colour profile the JPEG markers can carry
+// fits), and all of them together take at most 32 MiB.
 constexpr std::size_t kChunkLimit = std::size_t{16} << 20;
 constexpr std::size_t kChunkCacheLimit = std::size_t{32} << 20;
 constexpr int kMaxColors = 256;

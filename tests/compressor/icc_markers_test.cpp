@@ -2,6 +2,7 @@
 // profile is cut, and the refusal of one too long for 255 markers.
 #include "compressor/icc_markers.h"
 #include "frontend/addon_messages.h"
+#include "tests/compressor/jpeg_segments.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,9 @@
 #include <vector>
 
 namespace {
+
+using jpeg_segments::header_segments;
+using jpeg_segments::Segment;
 
 constexpr std::size_t kChunk = 65519;
 
@@ -41,23 +45,6 @@ std::string compress_with_profile(const std::string& profile) {
   std::string bytes(reinterpret_cast<char*>(buffer), size);
   std::free(buffer);
   return bytes;
-}
-
-struct Segment {
-  int code;
-  std::string data;
-};
-
-// The markers between SOI and the first scan.
-std::vector<Segment> header_segments(const std::string& jpeg) {
-  std::vector<Segment> segments;
-  auto at = [&](std::size_t i) { return static_cast<unsigned char>(jpeg.at(i)); };
-  for (std::size_t i = 2; at(i + 1) != 0xDA;) {
-    std::size_t length = (at(i + 2) << 8) | at(i + 3);
-    segments.push_back({at(i + 1), jpeg.substr(i + 4, length - 2)});
-    i += 2 + length;
-  }
-  return segments;
 }
 
 std::string profile_of(std::size_t bytes) {
