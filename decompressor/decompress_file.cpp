@@ -76,6 +76,7 @@ int decompress_one_file(int argc, char** argv, int last_done) {
   } else {
     start_progress_display(common, &monitor);
     jpeg_stdio_src(&cinfo, input_file.get());
+    if (output_format == OutputFormat::Png) jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
     index = parse_decompressor_switches(&cinfo, argc, argv, last_done, true);
     write_output(&cinfo, input, output_file, &monitor);
