@@ -281,6 +281,7 @@ void take_density(PngSource* source) {
   source->owner->density_unit = 2;
 }
 
+// An iCCP profile goes to the driver, which writes it as APP2 markers.
 void take_profile(PngSource* source) {
   spng_iccp profile;
   int status = spng_get_iccp(source->png, &profile);
