@@ -372,22 +372,23 @@ TEST(PngOutput, RowsReachTheFileAsTheyAreDecoded) {
                static_cast<unsigned long>(jpeg.size()));
   jpeg_read_header(&cinfo, TRUE);
   ImageSink* sink = create_output_sink(&cinfo, OutputFormat::Png);
-  sink->file = std::tmpfile();
+  std::FILE* file = std::tmpfile();  // the sink goes with the image pool
+  sink->file = file;
   jpeg_start_decompress(&cinfo);
   (*sink->start)(&cinfo, sink);
   long at_half = 0;
   while (cinfo.output_scanline < cinfo.output_height) {
     if (cinfo.output_scanline == cinfo.output_height / 2) {
-      std::fflush(sink->file);
-      at_half = std::ftell(sink->file);
+      std::fflush(file);
+      at_half = std::ftell(file);
     }
     JDIMENSION rows = jpeg_read_scanlines(&cinfo, sink->row_buffer, sink->row_buffer_height);
     (*sink->put_rows)(&cinfo, sink, rows);
   }
   (*sink->finish)(&cinfo, sink);
   jpeg_finish_decompress(&cinfo);
-  long whole = std::ftell(sink->file);
-  std::fclose(sink->file);
+  long whole = std::ftell(file);
+  std::fclose(file);
   jpeg_destroy_decompress(&cinfo);
   EXPECT_GT(at_half, whole / 3) << at_half << " of " << whole << " bytes";
 }
