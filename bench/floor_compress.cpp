@@ -1,21 +1,47 @@
 // The floor for every compress job: a binary PPM/PGM file (maxval 255) read one row
-// per read and compressed with the settings the compressor uses by default: the
+// per read, or an 8-bit RGB or gray PNG file decoded one row per call by the PNG
+// library, compressed with the settings the compressor uses by default: the
 // library's defaults, the given quality, optimized Huffman tables.
+#include <spng.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "frontend/jpeg.h"
 
 namespace {
 
-struct PnmHeader {
+struct InputHeader {
   int components = 0;
   unsigned width = 0, height = 0;
+  spng_ctx* png = nullptr;  // the decoder of a PNG file
 };
 
+// Reads the PNG header and starts the row by row decoding, with the library's defaults.
+bool read_png_header(std::FILE* in, InputHeader* header) {
+  header->png = spng_ctx_new(0);
+  spng_ihdr ihdr;
+  if (spng_set_png_file(header->png, in) != 0 || spng_get_ihdr(header->png, &ihdr) != 0 ||
+      ihdr.bit_depth != 8 || (ihdr.color_type != SPNG_COLOR_TYPE_TRUECOLOR &&
+                              ihdr.color_type != SPNG_COLOR_TYPE_GRAYSCALE) ||
+      spng_decode_image(header->png, nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE) != 0)
+    return false;
+  header->components = ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR ? 3 : 1;
+  header->width = ihdr.width;
+  header->height = ihdr.height;
+  return true;
+}
+
+bool read_row(std::FILE* in, const InputHeader& header, std::vector<JSAMPLE>& row) {
+  if (header.png == nullptr) return std::fread(row.data(), 1, row.size(), in) == row.size();
+  int status = spng_decode_row(header.png, row.data(), row.size());
+  return status == 0 || status == SPNG_EOI;
+}
+
 // Reads "P6"/"P5", width, height and maxval 255, and the one blank after it; no comments.
-bool read_pnm_header(std::FILE* in, PnmHeader* header) {
+bool read_pnm_header(std::FILE* in, InputHeader* header) {
   char kind = 0;
   unsigned maxval = 0;
   if (std::fscanf(in, "P%c %u %u %u", &kind, &header->width, &header->height, &maxval) != 4)
@@ -25,7 +51,7 @@ bool read_pnm_header(std::FILE* in, PnmHeader* header) {
   return header->width > 0 && header->height > 0;
 }
 
-bool compress(std::FILE* in, const PnmHeader& header, std::FILE* out, int quality) {
+bool compress(std::FILE* in, const InputHeader& header, std::FILE* out, int quality) {
   jpeg_compress_struct cinfo;
   jpeg_error_mgr jerr;
   cinfo.err = jpeg_std_error(&jerr);
@@ -43,7 +69,7 @@ bool compress(std::FILE* in, const PnmHeader& header, std::FILE* out, int qualit
   JSAMPROW rows[1] = {row.data()};
   bool complete = true;
   while (cinfo.next_scanline < cinfo.image_height) {
-    if (std::fread(row.data(), 1, row.size(), in) != row.size()) complete = false;
+    if (!read_row(in, header, row)) complete = false;
     jpeg_write_scanlines(&cinfo, rows, 1);
   }
   jpeg_finish_compress(&cinfo);
@@ -55,7 +81,7 @@ bool compress(std::FILE* in, const PnmHeader& header, std::FILE* out, int qualit
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: floor_compress input.ppm output.jpg quality\n");
+    std::fprintf(stderr, "usage: floor_compress input.ppm|input.png output.jpg quality\n");
     return 1;
   }
   std::FILE* in = std::fopen(argv[1], "rb");
@@ -63,9 +89,14 @@ int main(int argc, char** argv) {
     std::perror(argv[1]);
     return 1;
   }
-  PnmHeader header;
-  if (!read_pnm_header(in, &header)) {
-    std::fprintf(stderr, "floor_compress: %s is no binary PPM/PGM with maxval 255\n", argv[1]);
+  InputHeader header;
+  int first = std::getc(in);
+  std::ungetc(first, in);
+  if (first == 0x89 ? !read_png_header(in, &header) : !read_pnm_header(in, &header)) {
+    std::fprintf(stderr,
+                 "floor_compress: %s is no binary PPM/PGM with maxval 255 nor an 8-bit RGB or "
+                 "gray PNG file\n",
+                 argv[1]);
     return 1;
   }
   std::FILE* out = std::fopen(argv[2], "wb");

@@ -1,8 +1,10 @@
 // Writes the benchmark corpus into a folder: each named picture as a JPEG file
-// (4:2:0, quality 90) and as P6, 24-bit BMP and Targa files holding the same pixels
-// (P5 and a gray JPEG for grayscale pictures), and "batch": 500 small JPEG files in
-// the subfolder batch/. Files already there are kept, so a second run costs nothing;
-// each file is written under a temporary name and renamed when complete.
+// (4:2:0, quality 90) and as P6, 24-bit BMP, Targa and PNG files holding the same
+// pixels (P5, a gray JPEG and a gray PNG for grayscale pictures), and "batch": 500
+// small JPEG files in the subfolder batch/. Files already there are kept, so a second
+// run costs nothing; each file is written under a temporary name and renamed when
+// complete.
+#include <spng.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -162,6 +164,22 @@ bool write_targa(std::FILE* file, const Picture& picture) {
   return ok;
 }
 
+// 8-bit RGB or gray PNG, not interlaced, at the PNG library's default compression.
+bool write_png(std::FILE* file, const Picture& picture) {
+  spng_ctx* png = spng_ctx_new(SPNG_CTX_ENCODER);
+  spng_set_png_file(png, file);
+  spng_ihdr ihdr{static_cast<std::uint32_t>(picture.width),
+                 static_cast<std::uint32_t>(picture.height), 8,
+                 static_cast<std::uint8_t>(picture.components == 1 ? SPNG_COLOR_TYPE_GRAYSCALE
+                                                                   : SPNG_COLOR_TYPE_TRUECOLOR),
+                 0, 0, 0};
+  bool ok = spng_set_ihdr(png, &ihdr) == 0 &&
+            spng_encode_image(png, picture.samples.data(), picture.samples.size(), SPNG_FMT_PNG,
+                              SPNG_ENCODE_FINALIZE) == 0;
+  spng_ctx_free(png);
+  return ok;
+}
+
 bool exists(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0;
@@ -196,6 +214,7 @@ constexpr Output kOutputs[] = {
     {".pgm", write_pnm, false},
     {".bmp", write_bmp, true},
     {".tga", write_targa, true},
+    {".png", write_png, false},
 };
 
 bool make_picture_files(const std::string& folder, const PictureEntry& entry) {

@@ -185,16 +185,19 @@ summarize_job() {
 # --- the jobs for one picture --------------------------------------------------------
 
 decode_jobs() {  # picture name
-  local p=$1 in=$corpus/$1.jpg format switch extension target
-  for format in ppm bmp tga gif; do
+  local p=$1 in=$corpus/$1.jpg format switch extension target floor_extension
+  for format in ppm bmp tga gif png; do
+    floor_extension=.pnm
     case $format in
       ppm) switch=-pnm target=1.05 ;;
       bmp) switch=-bmp target=1.15 ;;
       tga) switch=-targa target=1.10 ;;
       gif) switch=-gif target=- ;;
+      png) switch=-png target=1.10 floor_extension=.png ;;
     esac
     extension=.$format
-    [ "$p" = g12m ] && { [ "$format" = ppm ] || continue; extension=.pgm; }
+    [ "$p" = g12m ] && { [ "$format" = ppm ] || [ "$format" = png ] || continue; }
+    [ "$p" = g12m ] && [ "$format" = ppm ] && extension=.pgm
     # Quantizing takes the tools seconds per megapixel: one 12-megapixel size is enough.
     [ "$format" = gif ] && { [ "$p" = c48m ] || [ "$p" = c12m_odd ]; } && continue
     begin_job "decode-$format" "$p" "$target" 1
@@ -202,11 +205,11 @@ decode_jobs() {  # picture name
     if [ "$format" = gif ]; then
       add "floor: decode + quantize" floor "$floor_decode -colors 256 $in @OUT@/x.pgm"
     else
-      add "floor: decode" floor "$floor_decode $in @OUT@/x.pnm"
+      add "floor: decode" floor "$floor_decode $in @OUT@/x${floor_extension}"
     fi
     ((have_im)) && add "ImageMagick" tool "$IM $in @OUT@/x$extension"
     ((have_gm)) && add "GraphicsMagick" tool "$GM convert $in @OUT@/x$extension"
-    if ((have_vips)) && { [ "$format" = ppm ] || [ "$format" = gif ]; }; then
+    if ((have_vips)) && { [ "$format" = ppm ] || [ "$format" = gif ] || [ "$format" = png ]; }; then
       add "vips" tool "$VIPS copy $in @OUT@/x$extension"
       add "vips, 1 thread" tool1 "env VIPS_CONCURRENCY=1 $VIPS copy $in @OUT@/x$extension"
     fi
@@ -216,6 +219,7 @@ decode_jobs() {  # picture name
         bmp) add "netpbm" tool "jpegtopnm $in | ppmtobmp > @OUT@/x.bmp" ;;
         tga) add "netpbm" tool "jpegtopnm $in | pamtotga > @OUT@/x.tga" ;;
         gif) add "netpbm" tool "jpegtopnm $in | pnmquant 256 | pamtogif > @OUT@/x.gif" ;;
+        png) add "netpbm" tool "jpegtopnm $in | pnmtopng > @OUT@/x.png" ;;
       esac
     fi
     ((have_pil)) && add "Pillow" tool "$PY $here/pil_job.py $extension @OUT@ $in"
@@ -226,17 +230,22 @@ decode_jobs() {  # picture name
 compress_jobs() {  # picture name
   local p=$1 format in target pixels=$corpus/$1.ppm
   [ "$p" = g12m ] && pixels=$corpus/$1.pgm
-  for format in ppm bmp tga; do
+  for format in ppm bmp tga png; do
     in=$corpus/$p.$format target=1.15
     [ "$format" = ppm ] && target=1.05
+    [ "$format" = png ] && target=1.10
     if [ "$p" = g12m ]; then
-      [ "$format" = ppm ] || continue
-      in=$pixels
+      [ "$format" = ppm ] || [ "$format" = png ] || continue
+      [ "$format" = ppm ] && in=$pixels
     fi
     begin_job "compress-${in##*.}" "$p" "$target" 1
     add_ours "pressel -quality 75" "$pressel" "$pressel -quality 75 -outfile @OUT@/ $in"
     add_ours "pressel -quality 75 -nooptimize" "$pressel" "$pressel -quality 75 -nooptimize -outfile @OUT@/ $in"
-    add "floor: compress from PPM" floor "$floor_compress $pixels @OUT@/x.jpg 75"
+    if [ "$format" = png ]; then
+      add "floor: PNG decode and compress" floor "$floor_compress $in @OUT@/x.jpg 75"
+    else
+      add "floor: compress from PPM" floor "$floor_compress $pixels @OUT@/x.jpg 75"
+    fi
     ((have_im)) && add "ImageMagick" tool "$IM $in -quality 75 @OUT@/x.jpg"
     ((have_gm)) && add "GraphicsMagick" tool "$GM convert $in -quality 75 @OUT@/x.jpg"
     if ((have_vips)); then
@@ -248,6 +257,7 @@ compress_jobs() {  # picture name
         ppm) add "netpbm" tool "pnmtojpeg -quality=75 $in > @OUT@/x.jpg" ;;
         bmp) add "netpbm" tool "bmptoppm $in | pnmtojpeg -quality=75 > @OUT@/x.jpg" ;;
         tga) add "netpbm" tool "tgatoppm $in | pnmtojpeg -quality=75 > @OUT@/x.jpg" ;;
+        png) add "netpbm" tool "pngtopam $in | pnmtojpeg -quality=75 > @OUT@/x.jpg" ;;
       esac
     fi
     ((have_pil)) && add "Pillow" tool "$PY $here/pil_job.py --quality 75 .jpg @OUT@ $in"

@@ -6,6 +6,7 @@
 
 #include "compressor/compressor_switches.h"
 #include "compressor/compressor_usage.h"
+#include "compressor/icc_markers.h"
 #include "compressor/image_source.h"
 #include "compressor/input_format.h"
 #include "compressor/output_naming.h"
@@ -44,6 +45,7 @@ File open_output(const std::string& output) {
 void compress_rows(j_compress_ptr cinfo, ImageSource* source, std::FILE* output) {
   jpeg_stdio_dest(cinfo, output);
   jpeg_start_compress(cinfo, TRUE);
+  write_icc_markers(cinfo, source->icc_profile, source->icc_length);
   while (cinfo->next_scanline < cinfo->image_height) {
     JDIMENSION rows = (*source->get_rows)(cinfo, source);
     jpeg_write_scanlines(cinfo, source->row_buffer, rows);
@@ -85,7 +87,7 @@ int compress_one_file(int argc, char** argv, int last_done) {
   std::fflush(stderr);
   start_progress_display(common, &monitor);
 
-  ImageSource* source = select_image_source(&cinfo, input.get());
+  ImageSource* source = select_image_source(&cinfo, input.get(), input_name);
   source->file = input.get();
   (*source->start)(&cinfo, source);
   jpeg_default_colorspace(&cinfo);

@@ -19,5 +19,6 @@ struct ImageSource {
 
 // Each reader allocates its record from JPOOL_IMAGE; the driver stores file.
 ImageSource* open_bmp_source(j_compress_ptr cinfo);
+ImageSource* open_png_source(j_compress_ptr cinfo);
 ImageSource* open_ppm_source(j_compress_ptr cinfo);
 ImageSource* open_targa_source(j_compress_ptr cinfo);

@@ -1,15 +1,18 @@
-// Picks the image reader for an input file by its first byte.
+// Picks the image reader for an input file by its first bytes.
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "compressor/image_source.h"
 
 namespace compressor {
 
 // Creates the reader for input (the Targa reader without looking when -targa was
-// given). An empty file, an unknown first byte or GIF input ends the run.
-ImageSource* select_image_source(j_compress_ptr cinfo, std::FILE* input);
+// given, or when no format claims the first byte and input_name ends in ".tga" in
+// any case). An empty file, an unknown first byte or GIF input ends the run.
+ImageSource* select_image_source(j_compress_ptr cinfo, std::FILE* input,
+                                 const std::string& input_name);
 
 // The reader slot for GIF input: prints the refusal and ends the run with status 1.
 [[noreturn]] ImageSource* refuse_gif_source(j_compress_ptr cinfo);

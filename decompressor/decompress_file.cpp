@@ -60,6 +60,7 @@ int decompress_one_file(int argc, char** argv, int last_done) {
   }
   start_progress_display(reinterpret_cast<j_common_ptr>(&cinfo), &monitor);
   jpeg_stdio_src(&cinfo, input_file.get());
+  if (run_state.output_format == OutputFormat::Png) jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
   jpeg_read_header(&cinfo, TRUE);
   index = parse_decompressor_switches(&cinfo, argc, argv, last_done, true);
 

@@ -121,6 +121,8 @@ constexpr Row kDecompressorSwitches[] = {
     {"outfile", 1, V::Text, kOutfileTopic, set_output_target},
     {"pnm", 1, V::None, kFullUsage, select_format, nullptr, {}, format(OutputFormat::Pnm)},
     {"ppm", 1, V::None, kFullUsage, select_format, nullptr, {}, format(OutputFormat::Pnm)},
+    // Only the whole word: every shorter form already means -pnm.
+    {"png", 3, V::None, kFullUsage, select_format, nullptr, {}, format(OutputFormat::Png)},
     {"rle", 1, V::None, kFullUsage, select_format, nullptr, {}, format(OutputFormat::Rle)},
     {"scale", 1, V::Text, kScaleTopic, set_scale},
     {"targa", 1, V::None, kFullUsage, select_format, nullptr, {}, format(OutputFormat::Targa)},

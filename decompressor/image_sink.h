@@ -21,5 +21,6 @@ struct ImageSink {
 // jpeg_start_decompress, and allocates everything from JPOOL_IMAGE.
 ImageSink* create_bmp_sink(j_decompress_ptr cinfo, bool os2_style);
 ImageSink* create_gif_sink(j_decompress_ptr cinfo);
+ImageSink* create_png_sink(j_decompress_ptr cinfo);
 ImageSink* create_pnm_sink(j_decompress_ptr cinfo);
 ImageSink* create_targa_sink(j_decompress_ptr cinfo);

@@ -16,6 +16,7 @@ constexpr OutputFormatEntry kOutputFormats[] = {
     {OutputFormat::Bmp, ".bmp", [](j_decompress_ptr c) { return create_bmp_sink(c, false); }},
     {OutputFormat::Gif, ".gif", create_gif_sink},
     {OutputFormat::Os2Bmp, ".bmp", [](j_decompress_ptr c) { return create_bmp_sink(c, true); }},
+    {OutputFormat::Png, ".png", create_png_sink},
     {OutputFormat::Pnm, ".ppm", create_pnm_sink},
     {OutputFormat::Rle, "", nullptr},
     {OutputFormat::Targa, ".tga", create_targa_sink},

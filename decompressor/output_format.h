@@ -5,7 +5,7 @@
 
 namespace decompressor {
 
-enum class OutputFormat { Bmp, Gif, Os2Bmp, Pnm, Rle, Targa };
+enum class OutputFormat { Bmp, Gif, Os2Bmp, Png, Pnm, Rle, Targa };
 
 // The extension output names get for format (".ppm" also for PGM content).
 const char* output_extension(OutputFormat format);

@@ -1,5 +1,7 @@
 #include "frontend/addon_messages.h"
 
+#include <cstdio>
+
 // Slot k holds the text of code 1000 + k; the end markers have none.
 const char* const AddonMessageTable[] = {
     nullptr,
@@ -61,6 +63,18 @@ const char* const AddonMessageTable[] = {
     "Invalid BMP file: bad color profile offset or size",
     "%ux%u image needs at least %d bytes, the file has %d: damaged or not a whole JPEG file",
     "Too many scans: more than %d in this file",
+    "Invalid PNG file: %s",
+    "PNG chunks beyond the reader's limits (16 MiB decompressed, 32 MiB in all)",
+    "PNG pixel index beyond the palette",
+    "%ux%u grayscale PNG image",
+    "%ux%u grayscale PNG image with alpha",
+    "%ux%u RGB PNG image",
+    "%ux%u RGB PNG image with alpha",
+    "%ux%u colormapped PNG image",
+    "PNG output must be grayscale or RGB",
+    "PNG output failed: %s",
+    "ICC profile too large for JPEG markers",
+    "Ignoring a damaged ICC profile",
     nullptr,
     nullptr,
 };
@@ -83,6 +97,11 @@ void raise_addon_error(j_common_ptr cinfo, AddonMessageCode code) {
 
 void raise_addon_error(j_common_ptr cinfo, AddonMessageCode code, int param) {
   cinfo->err->msg_parm.i[0] = param;
+  raise_addon_error(cinfo, code);
+}
+
+void raise_addon_error(j_common_ptr cinfo, AddonMessageCode code, const char* text) {
+  std::snprintf(cinfo->err->msg_parm.s, JMSG_STR_PARM_MAX, "%s", text);
   raise_addon_error(cinfo, code);
 }
 

@@ -67,6 +67,18 @@ enum AddonMessageCode {
   BmpProfileInvalid,
   InputSmallerThanFrame,
   TooManyScans,
+  PngInvalid,
+  PngBeyondLimits,
+  PngIndexBeyondPalette,
+  PngInfoGray,
+  PngInfoGrayAlpha,
+  PngInfoRgb,
+  PngInfoRgbAlpha,
+  PngInfoColormapped,
+  PngOutputColorSpace,
+  PngWriterFailed,
+  IccProfileTooLarge,
+  IccProfileDamaged,
   ExtendedLast
 };
 
@@ -79,6 +91,8 @@ void install_addon_messages(jpeg_error_mgr* err);
 // standard manager).
 [[noreturn]] void raise_addon_error(j_common_ptr cinfo, AddonMessageCode code);
 [[noreturn]] void raise_addon_error(j_common_ptr cinfo, AddonMessageCode code, int param);
+// The same with a text for the message's %s, cut to the library's parameter size.
+[[noreturn]] void raise_addon_error(j_common_ptr cinfo, AddonMessageCode code, const char* text);
 
 // Emit an add-on trace note at level 1 with the image size.
 void trace_addon_size(j_common_ptr cinfo, AddonMessageCode code, unsigned width,

@@ -34,7 +34,7 @@ constexpr unsigned long kMaxPixels = 1UL << 18;
 constexpr int kMaxScans = 64;
 
 constexpr const char* kFormatSwitches[] = {"-bmp",   "-os2", "-pnm", "-targa",
-                                           "-gif",   "-gif", "-ppm", "-bmp"};
+                                           "-gif",   "-png", "-ppm", "-bmp"};
 constexpr const char* kScales[] = {"1/1", "1/2", "3/8", "1/8"};
 constexpr const char* kDitherModes[] = {nullptr, "fs", "none", "ordered"};
 constexpr const char* kDctMethods[] = {nullptr, "int", "fast", "float"};
@@ -86,6 +86,10 @@ std::uint32_t le32(const unsigned char* p) {
 
 unsigned le16(const unsigned char* p) { return p[0] | (p[1] << 8); }
 
+std::uint32_t be32(const unsigned char* p) {
+  return (static_cast<std::uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+}
+
 // The file the writer of format made for the decoded image must be whole.
 void check_output(const std::string& file, OutputFormat format, j_decompress_ptr cinfo) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(file.data());
@@ -112,6 +116,16 @@ void check_output(const std::string& file, OutputFormat format, j_decompress_ptr
       if (file.size() < 18) std::abort();
       std::size_t map_bytes = bytes[1] == 1 ? le16(bytes + 5) * 3 : 0;
       if (file.size() != 18 + map_bytes + pixels * (bytes[16] / 8)) std::abort();
+      break;
+    }
+    case OutputFormat::Png: {
+      static const std::string kSignature("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+      static const std::string kEnd("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+      if (file.size() < 24 + kEnd.size() || file.compare(0, 16, kSignature) != 0 ||
+          file.compare(file.size() - kEnd.size(), kEnd.size(), kEnd) != 0)
+        std::abort();
+      if (be32(bytes + 16) != cinfo->output_width || be32(bytes + 20) != cinfo->output_height)
+        std::abort();
       break;
     }
     case OutputFormat::Gif:
@@ -144,6 +158,7 @@ void decode(DecodeRun* run, std::vector<const char*>& args, const std::uint8_t* 
   run->monitor.hook.progress_monitor = limit_scans;
   cinfo->progress = &run->monitor.hook;
   jpeg_mem_src(cinfo, jpeg, static_cast<unsigned long>(size));
+  if (run_state.output_format == OutputFormat::Png) jpeg_save_markers(cinfo, JPEG_APP0 + 2, 0xFFFF);
   jpeg_read_header(cinfo, TRUE);
   parse_decompressor_switches(cinfo, argc, argv, 0, true);
   ImageSink* sink = create_output_sink(cinfo, run_state.output_format);

@@ -6,7 +6,7 @@
 set -eu
 
 missing=
-for package in g++ cmake make pkg-config libjpeg62-turbo-dev libgtest-dev python3-pil \
+for package in g++ cmake make pkg-config libjpeg62-turbo-dev libspng-dev libgtest-dev python3-pil \
   clang libclang-rt-14-dev groff-base man-db "$@"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
     missing="${missing:+$missing }$package"

@@ -37,7 +37,7 @@ TEST(AddonMessages, CodesWithoutTextAreBogus) {
   EXPECT_EQ(format(AddonFirst), "Bogus message code 1000");
   EXPECT_EQ(format(AddonLast), "Bogus message code 1043");
   EXPECT_EQ(format(1044), "Bogus message code 1044");
-  EXPECT_EQ(format(ExtendedLast), "Bogus message code 1059");
+  EXPECT_EQ(format(ExtendedLast), "Bogus message code 1071");
 }
 
 TEST(AddonMessages, NumbersMatchTheirNames) {
@@ -50,6 +50,8 @@ TEST(AddonMessages, NumbersMatchTheirNames) {
   EXPECT_EQ(BmpInfo1, 1045);
   EXPECT_EQ(BmpProfileInvalid, 1056);
   EXPECT_EQ(TooManyScans, 1058);
+  EXPECT_EQ(PngInvalid, 1059);
+  EXPECT_EQ(IccProfileDamaged, 1070);
 }
 
 TEST(AddonMessages, RaisedErrorPrintsItsLineAndExits) {
@@ -63,6 +65,22 @@ TEST(AddonMessages, RaisedErrorPrintsItsLineAndExits) {
         raise_addon_error(reinterpret_cast<j_common_ptr>(&cinfo), AddonLast);
       },
       testing::ExitedWithCode(1), "Bogus message code 1043\n");
+}
+
+TEST(AddonMessages, RaisedErrorWithTextPrintsItCutToTheParameterSize) {
+  for (const std::string& text : {std::string("invalid chunk checksum"), std::string(200, 'x')}) {
+    EXPECT_EXIT(
+        {
+          jpeg_compress_struct cinfo;
+          jpeg_error_mgr jerr;
+          cinfo.err = jpeg_std_error(&jerr);
+          jpeg_create_compress(&cinfo);
+          install_addon_messages(&jerr);
+          raise_addon_error(reinterpret_cast<j_common_ptr>(&cinfo), PngInvalid, text.c_str());
+        },
+        testing::ExitedWithCode(1),
+        "^Invalid PNG file: " + text.substr(0, JMSG_STR_PARM_MAX - 1) + "\n$");
+  }
 }
 
 TEST(AddonMessages, TraceNoteOnlyWithTracing) {
