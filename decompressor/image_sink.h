@@ -17,6 +17,13 @@ struct ImageSink {
   JDIMENSION row_buffer_height;
 };
 
+// Flushes what the writer put out and turns a stream error into the library's write
+// error: the last step of every writer's finish.
+inline void flush_sink_file(j_decompress_ptr cinfo, ImageSink* sink) {
+  std::fflush(sink->file);
+  if (std::ferror(sink->file)) ERREXIT(cinfo, JERR_FILE_WRITE);
+}
+
 // Each writer runs after jpeg_read_header and the switches, before
 // jpeg_start_decompress, and allocates everything from JPOOL_IMAGE.
 ImageSink* create_bmp_sink(j_decompress_ptr cinfo, bool os2_style);

@@ -149,8 +149,7 @@ void finish_bmp(j_decompress_ptr cinfo, ImageSink* sink) {
     std::fwrite(row[0], 1, bmp->row_width, sink->file);
   }
   finish_extra_pass(common);
-  std::fflush(sink->file);
-  if (std::ferror(sink->file)) ERREXIT(cinfo, JERR_FILE_WRITE);
+  flush_sink_file(cinfo, sink);
 }
 
 // Sizes the rows and refuses an image whose file would outgrow the size field.

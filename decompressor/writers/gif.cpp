@@ -153,8 +153,7 @@ void finish_gif(j_decompress_ptr cinfo, ImageSink* sink) {
   end_codes(gif);
   put_byte(gif, 0);    // block terminator
   put_byte(gif, ';');  // trailer
-  std::fflush(sink->file);
-  if (std::ferror(sink->file)) ERREXIT(cinfo, JERR_FILE_WRITE);
+  flush_sink_file(cinfo, sink);
 }
 
 }  // namespace

@@ -125,11 +125,6 @@ void put_png_row(j_decompress_ptr cinfo, ImageSink* sink, JDIMENSION) {
   if (status != SPNG_EOI) check(cinfo, status);
 }
 
-void finish_png(j_decompress_ptr cinfo, ImageSink* sink) {
-  std::fflush(sink->file);
-  if (std::ferror(sink->file)) ERREXIT(cinfo, JERR_FILE_WRITE);
-}
-
 }  // namespace
 
 ImageSink* create_png_sink(j_decompress_ptr cinfo) {
@@ -139,7 +134,7 @@ ImageSink* create_png_sink(j_decompress_ptr cinfo) {
   png->memory = create_pool_allocator(common);
   png->pub.start = start_png;
   png->pub.put_rows = put_png_row;
-  png->pub.finish = finish_png;
+  png->pub.finish = flush_sink_file;
   jpeg_calc_output_dimensions(cinfo);
   png->row_bytes = checked_product(common, cinfo->output_width, cinfo->output_components,
                                    JERR_WIDTH_OVERFLOW, JDIMENSION(-1));

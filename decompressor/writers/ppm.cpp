@@ -54,11 +54,6 @@ void put_mapped_gray_row(j_decompress_ptr cinfo, ImageSink* sink, JDIMENSION) {
   write_io_row(sink);
 }
 
-void finish_pnm(j_decompress_ptr cinfo, ImageSink* sink) {
-  std::fflush(sink->file);
-  if (std::ferror(sink->file)) ERREXIT(cinfo, JERR_FILE_WRITE);
-}
-
 }  // namespace
 
 ImageSink* create_pnm_sink(j_decompress_ptr cinfo) {
@@ -66,7 +61,7 @@ ImageSink* create_pnm_sink(j_decompress_ptr cinfo) {
   PnmSink* pnm = static_cast<PnmSink*>(
       (*cinfo->mem->alloc_small)(common, JPOOL_IMAGE, sizeof(PnmSink)));
   pnm->pub.start = start_pnm;
-  pnm->pub.finish = finish_pnm;
+  pnm->pub.finish = flush_sink_file;
   pnm->pub.file = nullptr;
   jpeg_calc_output_dimensions(cinfo);
   pnm->samples_per_row = static_cast<JDIMENSION>(

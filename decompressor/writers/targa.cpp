@@ -100,11 +100,6 @@ void start_targa(j_decompress_ptr cinfo, ImageSink* sink) {
   }
 }
 
-void finish_targa(j_decompress_ptr cinfo, ImageSink* sink) {
-  std::fflush(sink->file);
-  if (std::ferror(sink->file)) ERREXIT(cinfo, JERR_FILE_WRITE);
-}
-
 // Quantized gray is looked up in the map, and RGB rows are reordered; every other
 // row is decoded straight into io_row.
 bool needs_row_conversion(j_decompress_ptr cinfo) {
@@ -120,7 +115,7 @@ ImageSink* create_targa_sink(j_decompress_ptr cinfo) {
       static_cast<TargaSink*>((*cinfo->mem->alloc_small)(common, JPOOL_IMAGE, sizeof(TargaSink)));
   *targa = TargaSink{};
   targa->pub.start = start_targa;
-  targa->pub.finish = finish_targa;
+  targa->pub.finish = flush_sink_file;
   if (cinfo->out_color_space == JCS_RGB && !cinfo->quantize_colors)
     cinfo->out_color_space = kTrueColourSpace;
   jpeg_calc_output_dimensions(cinfo);
