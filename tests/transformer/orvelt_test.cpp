@@ -101,6 +101,7 @@ TEST_F(Orvelt, SwitchesDifferFromOrvexWhereTheTableSays) {
       {{"-f", "v"}, "a_FVert.jpg"},
       {{"-t"}, "a_m270.jpg"},
       {{"-m90"}, "a_m90.jpg"},
+      {{"-m90e"}, "a_m90.jpg"},  // as its usage lists it
       {{"-p"}, "a_P.jpg"},
       {{"-r", "1"}, "a_rs.jpg"},
       {{"-noopt"}, "a_noopt.jpg"},

@@ -88,6 +88,7 @@ TEST_F(OrvexSwitches, ShortFormsThatAreAccepted) {
       {{"-transve"}, "a.jpg", "a_m90.jpg"},     {{"-trail", "_x.jpg"}, "a.jpg", "a_x.jpg"},
       {{"-TAIL", "_y.jpg"}, "a.jpg", "a_y.jpg"}, {{"-d"}, "a.jpg", "a_opt.jpg"},
       {{"-db"}, "a.jpg", "a_opt.jpg"},          {{"-V"}, "a.jpg", "a_opt.jpg"},
+      {{"-m90e"}, "a.jpg", "a_m90.jpg"},        {{"-M90E"}, "a.jpg", "a_m90.jpg"},
   };
   for (const NameCase& c : cases) {
     std::vector<std::string> args = c.args;
@@ -100,7 +101,7 @@ TEST_F(OrvexSwitches, ShortFormsThatAreAccepted) {
 }
 
 TEST_F(OrvexSwitches, ShortFormsThatMatchNothing) {
-  for (const char* word : {"-g", "-m", "-n", "-op", "-m90e", "-ma", "-noop", "-tai", "-trai",
+  for (const char* word : {"-g", "-m", "-n", "-op", "-m90ex", "-ma", "-noop", "-tai", "-trai",
                            "-m27", "-rotates", "-", "-xyz"}) {
     RunResult r = run({word, "a.jpg"});
     EXPECT_EQ(r.status, 1) << word;
@@ -109,6 +110,13 @@ TEST_F(OrvexSwitches, ShortFormsThatMatchNothing) {
         << word;
     EXPECT_EQ(dir_.list(), (std::vector<std::string>{"a.jpg", "out", "scan.txt"})) << word;
   }
+}
+
+// The usage lists -m90e beside -m270: it is the transverse, with its suffix.
+TEST_F(OrvexSwitches, M90eTransversesAsTheUsageSays) {
+  ASSERT_EQ(run({"-m90e", "-tail", "_e.jpg", "a.jpg"}).status, 0);
+  ASSERT_EQ(run({"-transverse", "-tail", "_t.jpg", "a.jpg"}).status, 0);
+  EXPECT_EQ(dir_.read("a_e.jpg"), dir_.read("a_t.jpg"));
 }
 
 TEST_F(OrvexSwitches, ArithmeticIsRefusedWithoutUsageOrPause) {

@@ -38,6 +38,7 @@ constexpr Row kOrveltSwitches[] = {
     {"transverse", 6, V::None, kImageTopic, select_row_transform, "_m90.jpg", {}, kTransverse},
     {"m90", 3, V::None, kImageTopic, select_row_transform, "_m90.jpg", {}, kTransverse},
     {"m090", 4, V::None, kImageTopic, select_row_transform, "_m90.jpg", {}, kTransverse},
+    {"m90e", 4, V::None, kImageTopic, select_row_transform, "_m90.jpg", {}, kTransverse},
     {"trim", 3, V::None, kFullUsage, request_trim},
 };
 
