@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/support/help_and_version.h"
 #include "tests/transformer/transformer_test_support.h"
 
 using namespace transformer_test;
@@ -199,6 +200,14 @@ TEST_F(Orvelt, DebugShowsItsBannerOnce) {
   EXPECT_EQ(r.err.find("orvelt lossless JPEG transformer, build "), 0u) << r.err;
   EXPECT_EQ(count_of(r.err, "lossless JPEG transformer"), 1);
   EXPECT_NE(r.err.find("Start of Image"), std::string::npos);
+}
+
+TEST_F(Orvelt, HelpAndVersionOnStandardOutput) {
+  help_and_version::expect_help(kProgram, dir_.path(),
+                                {{"--help"}, {"--help", "a.jpg"}, {"-rot", "90", "--HELP", "a.jpg"}},
+                                kUsage + help_and_version::later_switches(true));
+  help_and_version::expect_version(kProgram, dir_.path(), "a.jpg");
+  EXPECT_EQ(dir_.list(), (std::vector<std::string>{"a.jpg", "scan.txt"}));
 }
 
 }  // namespace

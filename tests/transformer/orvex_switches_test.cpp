@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include "tests/support/help_and_version.h"
 #include "tests/transformer/transformer_test_support.h"
 
 using namespace transformer_test;
@@ -102,7 +103,8 @@ TEST_F(OrvexSwitches, ShortFormsThatAreAccepted) {
 
 TEST_F(OrvexSwitches, ShortFormsThatMatchNothing) {
   for (const char* word : {"-g", "-m", "-n", "-op", "-m90ex", "-ma", "-noop", "-tai", "-trai",
-                           "-m27", "-rotates", "-", "-xyz"}) {
+                           "-m27", "-rotates", "-", "-xyz", "--", "--hel", "--helps", "--versio",
+                           "-help", "-version"}) {
     RunResult r = run({word, "a.jpg"});
     EXPECT_EQ(r.status, 1) << word;
     EXPECT_EQ(r.err, "\n" + kProgram + ": UNKNOWN KEYWORD " + std::string(word + 1) + "\n\n" +
@@ -221,6 +223,16 @@ TEST_F(OrvexSwitches, AnUnreadableScanScriptIsFoundAfterTheOutputIsOpened) {
                    "Can't open scan definition file missing.txt\n" +
                        usage('w'));
   EXPECT_EQ(dir_.read("a_sc.jpg"), "");
+}
+
+// --help and --version stop the run where they stand, before the input after them.
+TEST_F(OrvexSwitches, HelpAndVersionOnStandardOutput) {
+  help_and_version::expect_help(
+      kProgram, dir_.path(),
+      {{"--help"}, {"--HELP", "a.jpg"}, {"-rot", "90", "--help", "a.jpg"}, {"-c", "a", "--help"}},
+      help_and_version::without_pause(usage('0'), kPause) + help_and_version::later_switches(true));
+  help_and_version::expect_version(kProgram, dir_.path(), "a.jpg");
+  EXPECT_EQ(dir_.list(), (std::vector<std::string>{"a.jpg", "out", "scan.txt"}));
 }
 
 }  // namespace

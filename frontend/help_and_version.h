@@ -1,0 +1,19 @@
+// What --help and --version print, on standard output as the Unix convention has
+// it: the program's usage followed by a section on the switches added beyond it,
+// and the versions of the suite and of the codec library.
+#pragma once
+
+#include <string>
+
+#include "frontend/usage_text.h"
+
+// Prints usage's full text (as a run without arguments shows it), then the section
+// on later switches that the running program takes, and ends the run with status 0.
+[[noreturn]] void show_help(const UsageText& usage);
+
+// "<program> <suite version> (libjpeg API <n>, <library build>)": the program as
+// its file is named, without the folder.
+std::string version_line();
+
+// Prints version_line and ends the run with status 0.
+[[noreturn]] void show_version();
