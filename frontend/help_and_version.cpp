@@ -1,6 +1,7 @@
 #include "frontend/help_and_version.h"
 
 #include <cstdio>
+#include <string>
 
 #include "frontend/console.h"
 #include "frontend/jpeg.h"
@@ -55,6 +56,11 @@ std::string program_file_name() {
   return name.substr(DSN_Analyse(name).name_start);
 }
 
+std::string version_line() {
+  return program_file_name() + " " SUITE_VERSION " (libjpeg API " +
+         std::to_string(JPEG_LIB_VERSION) + ", " + library_build() + ")";
+}
+
 }  // namespace
 
 void show_help(const UsageText& usage) {
@@ -65,11 +71,6 @@ void show_help(const UsageText& usage) {
   }
   std::fflush(stdout);
   end_run(0);
-}
-
-std::string version_line() {
-  return program_file_name() + " " SUITE_VERSION " (libjpeg API " +
-         std::to_string(JPEG_LIB_VERSION) + ", " + library_build() + ")";
 }
 
 void show_version() {

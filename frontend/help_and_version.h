@@ -3,17 +3,12 @@
 // and the versions of the suite and of the codec library.
 #pragma once
 
-#include <string>
-
 #include "frontend/usage_text.h"
 
 // Prints usage's full text (as a run without arguments shows it), then the section
 // on later switches that the running program takes, and ends the run with status 0.
 [[noreturn]] void show_help(const UsageText& usage);
 
-// "<program> <suite version> (libjpeg API <n>, <library build>)": the program as
-// its file is named, without the folder.
-std::string version_line();
-
-// Prints version_line and ends the run with status 0.
+// Prints "<program> <suite version> (libjpeg API <n>, <library release>)", the
+// program as its file is named, without the folder, and ends the run with status 0.
 [[noreturn]] void show_version();
