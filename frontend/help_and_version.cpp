@@ -30,6 +30,9 @@ constexpr LaterSwitch kLaterSwitches[] = {
     {kTransformers,
      "  -crop WxH+X+Y  Keep one region, in pixels of the output (WxH or +X+Y alone\n"
      "                 too); its corner moves up and left to the block grid\n"},
+    {kEveryProgram,
+     "  -QUIet         Only warnings and errors: no banner, percent display or line\n"
+     "                 per file\n"},
     {kEveryProgram, "  --help         Show this text on standard output\n"},
     {kEveryProgram, "  --version      Show the versions of the program and the JPEG library\n"},
 };

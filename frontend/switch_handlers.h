@@ -13,10 +13,12 @@ bool set_output_target(Context& context, const SwitchRow<Context>&, const char* 
   return true;
 }
 
-// -debug and its synonyms: the table's banner once per run, then one trace level more.
+// -debug and its synonyms: the table's banner once per run (none under -quiet), then
+// one trace level more.
 template <typename Context>
 bool raise_trace_level(Context& context, const SwitchRow<Context>&, const char*) {
-  show_banner_once(context.table->banner.title, context.table->banner.notice);
+  if (!context.shared->quiet)
+    show_banner_once(context.table->banner.title, context.table->banner.notice);
   context.codec->err->trace_level++;
   return true;
 }

@@ -17,6 +17,8 @@ inline const std::string kCropLines =
     "                 too); its corner moves up and left to the block grid\n";
 
 inline const std::string kEverySectionEnd =
+    "  -QUIet         Only warnings and errors: no banner, percent display or line\n"
+    "                 per file\n"
     "  --help         Show this text on standard output\n"
     "  --version      Show the versions of the program and the JPEG library\n";
 

@@ -90,6 +90,7 @@ TEST_F(OrvexSwitches, ShortFormsThatAreAccepted) {
       {{"-TAIL", "_y.jpg"}, "a.jpg", "a_y.jpg"}, {{"-d"}, "a.jpg", "a_opt.jpg"},
       {{"-db"}, "a.jpg", "a_opt.jpg"},          {{"-V"}, "a.jpg", "a_opt.jpg"},
       {{"-m90e"}, "a.jpg", "a_m90.jpg"},        {{"-M90E"}, "a.jpg", "a_m90.jpg"},
+      {{"-qui"}, "a.jpg", "a_opt.jpg"},         {{"-QUIET"}, "a.jpg", "a_opt.jpg"},
   };
   for (const NameCase& c : cases) {
     std::vector<std::string> args = c.args;
@@ -104,7 +105,7 @@ TEST_F(OrvexSwitches, ShortFormsThatAreAccepted) {
 TEST_F(OrvexSwitches, ShortFormsThatMatchNothing) {
   for (const char* word : {"-g", "-m", "-n", "-op", "-m90ex", "-ma", "-noop", "-tai", "-trai",
                            "-m27", "-rotates", "-", "-xyz", "--", "--hel", "--helps", "--versio",
-                           "-help", "-version"}) {
+                           "-help", "-version", "-q", "-qu", "-quiets"}) {
     RunResult r = run({word, "a.jpg"});
     EXPECT_EQ(r.status, 1) << word;
     EXPECT_EQ(r.err, "\n" + kProgram + ": UNKNOWN KEYWORD " + std::string(word + 1) + "\n\n" +
