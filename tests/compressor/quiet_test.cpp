@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/compressor/compressor_test_support.h"
+#include "tests/support/quiet_runs.h"
 
 namespace compressor_test {
 namespace {
@@ -16,14 +17,6 @@ void write_inputs(const TempDir& dir) {
   dir.write("cut.ppm", color_ppm().substr(0, 200));
 }
 
-struct QuietCase {
-  std::string program;
-  std::vector<std::string> args;  // after -quiet, whose spelling comes first
-  int status;
-  std::string err;
-  std::vector<std::string> outputs;
-};
-
 TEST(PresselQuiet, OnlyErrorsAreLeftAndTheOutputsAreTheSame) {
   const QuietCase cases[] = {
       {kPressel, {"-quiet", "-q", "60", "a.ppm", "-progressive", "b.pgm"}, 0, "", {"a.jpg", "b.jpg"}},
@@ -31,22 +24,7 @@ TEST(PresselQuiet, OnlyErrorsAreLeftAndTheOutputsAreTheSame) {
        "Premature end of input file\n", {"x.jpg"}},
       {kPresselk, {"-qui", "-grayscale", "a.ppm"}, 0, "", {"a.jpg"}},
   };
-  for (const QuietCase& c : cases) {
-    TempDir loud_dir, quiet_dir;
-    write_inputs(loud_dir);
-    write_inputs(quiet_dir);
-    RunResult loud = run_pressel(loud_dir, {c.args.begin() + 1, c.args.end()}, "", c.program);
-    RunResult quiet = run_pressel(quiet_dir, c.args, "", c.program);
-    std::string what = ::testing::PrintToString(c.args);
-    EXPECT_EQ(loud.status, c.status) << what;
-    EXPECT_NE(loud.err.find("JPEGing a.ppm"), std::string::npos) << what;
-    EXPECT_EQ(quiet.status, c.status) << what;
-    EXPECT_EQ(quiet.err, c.err) << what;
-    for (const std::string& output : c.outputs) {
-      ASSERT_TRUE(quiet_dir.exists(output)) << what << " " << output;
-      EXPECT_EQ(quiet_dir.read(output), loud_dir.read(output)) << what << " " << output;
-    }
-  }
+  for (const QuietCase& c : cases) expect_quiet_run(c, write_inputs, "JPEGing a.ppm");
 }
 
 TEST(PresselQuiet, HoldsFromWhereItStandsAndStillAsks) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "decompressor_test_support.h"
+#include "tests/support/quiet_runs.h"
 
 namespace {
 
@@ -23,37 +24,14 @@ void write_inputs(const TempDir& dir) {
   dir.write("b.jpg", make_jpeg(noted));
 }
 
-struct QuietCase {
-  std::vector<std::string> args;  // after -quiet, whose spelling comes first
-  std::string err;
-  std::vector<std::string> outputs;
-};
-
 TEST(SpoolexQuiet, OnlyWarningsAndSkipsAreLeftAndTheImagesAreTheSame) {
   const QuietCase cases[] = {
-      {{"-quiet", "-pnm", "a.jpg", "cut.jpg", "-bmp", "b.jpg"},
-       "Premature end of JPEG file\n",
-       {"a.ppm", "cut.ppm", "b.bmp"}},
-      {{"-QUI", "-gif", "a.jpg", "missing.jpg", "-targa", "-colors", "16", "b.jpg"},
-       kSpoolex + ": can't open missing.jpg\n   Path or File Not Found\n",
-       {"a.gif", "b.tga"}},
+      {kSpoolex, {"-quiet", "-pnm", "a.jpg", "cut.jpg", "-bmp", "b.jpg"}, 0,
+       "Premature end of JPEG file\n", {"a.ppm", "cut.ppm", "b.bmp"}},
+      {kSpoolex, {"-QUI", "-gif", "a.jpg", "missing.jpg", "-targa", "-colors", "16", "b.jpg"}, 0,
+       kSpoolex + ": can't open missing.jpg\n   Path or File Not Found\n", {"a.gif", "b.tga"}},
   };
-  for (const QuietCase& c : cases) {
-    TempDir loud_dir, quiet_dir;
-    write_inputs(loud_dir);
-    write_inputs(quiet_dir);
-    RunResult loud = run_program(kSpoolex, {c.args.begin() + 1, c.args.end()}, in_dir(loud_dir));
-    RunResult quiet = run_program(kSpoolex, c.args, in_dir(quiet_dir));
-    std::string what = ::testing::PrintToString(c.args);
-    EXPECT_EQ(loud.status, 0) << what;
-    EXPECT_NE(loud.err.find("Decompressing a.jpg"), std::string::npos) << what;
-    EXPECT_EQ(quiet.status, 0) << what;
-    EXPECT_EQ(quiet.err, c.err) << what;
-    for (const std::string& output : c.outputs) {
-      ASSERT_TRUE(quiet_dir.exists(output)) << what << " " << output;
-      EXPECT_EQ(quiet_dir.read(output), loud_dir.read(output)) << what << " " << output;
-    }
-  }
+  for (const QuietCase& c : cases) expect_quiet_run(c, write_inputs, "Decompressing a.jpg");
 }
 
 TEST(SpoolexQuiet, HoldsFromWhereItStandsAndStillAsks) {

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include "tests/support/quiet_runs.h"
 #include "tests/transformer/transformer_test_support.h"
 
 using namespace transformer_test;
@@ -12,7 +13,8 @@ namespace {
 
 const std::string kWarning = "Premature end of JPEG file\n";
 
-// A small image and one cut short, which the library fills in with a warning.
+// A small image and one cut short, which the library fills in with a warning, and a
+// folder.
 void write_inputs(const TempDir& dir) {
   FixtureImage image;
   image.width = 64;
@@ -21,6 +23,7 @@ void write_inputs(const TempDir& dir) {
   dir.write("a.jpg", bytes);
   dir.write("b.jpg", make_jpeg(FixtureImage{}));
   dir.write("cut.jpg", bytes.substr(0, bytes.size() * 2 / 3));
+  ASSERT_EQ(::mkdir(dir.file("out").c_str(), 0755), 0);
 }
 
 RunResult run_in(const TempDir& dir, const std::string& program,
@@ -31,41 +34,19 @@ RunResult run_in(const TempDir& dir, const std::string& program,
   return run_program(program, args, options);
 }
 
-struct QuietCase {
-  std::string program;
-  std::string quiet;               // the spelling of -quiet put in front
-  std::vector<std::string> args;
-  std::vector<std::string> outputs;
-};
-
 TEST(Quiet, OnlyTheWarningIsLeftAndTheOutputsAreTheSame) {
   const QuietCase cases[] = {
-      {PROGRAM_ORVEX, "-quiet", {"-rot", "90", "a.jpg", "cut.jpg", "b.jpg"},
+      {PROGRAM_ORVEX, {"-quiet", "-rot", "90", "a.jpg", "cut.jpg", "b.jpg"}, 2, kWarning,
        {"a_r090.jpg", "cut_r090.jpg", "b_r090.jpg"}},
-      {PROGRAM_ORVEX, "-QUI", {"-p", "-outfile", "out/", "a.jpg", "cut.jpg"},
+      {PROGRAM_ORVEX, {"-QUI", "-p", "-outfile", "out/", "a.jpg", "cut.jpg"}, 2, kWarning,
        {"out/a.jpg", "out/cut.jpg"}},
-      {PROGRAM_ORVELT, "-qui", {"-flip", "h", "cut.jpg"}, {"cut_FHor.jpg"}},
-      {PROGRAM_ORVANE, "-Quiet", {"-trim", "-transpose", "cut.jpg", "o.jpg"}, {"o.jpg"}},
+      {PROGRAM_ORVELT, {"-qui", "-flip", "h", "cut.jpg"}, 2, kWarning, {"cut_FHor.jpg"}},
+      {PROGRAM_ORVANE, {"-Quiet", "-trim", "-transpose", "cut.jpg", "o.jpg"}, 2, kWarning,
+       {"o.jpg"}},
   };
   for (const QuietCase& c : cases) {
-    TempDir loud_dir, quiet_dir;
-    for (const TempDir* dir : {&loud_dir, &quiet_dir}) {
-      write_inputs(*dir);
-      ASSERT_EQ(::mkdir(dir->file("out").c_str(), 0755), 0);
-    }
-    std::vector<std::string> quiet_args = c.args;
-    quiet_args.insert(quiet_args.begin(), c.quiet);
-    RunResult loud = run_in(loud_dir, c.program, c.args);
-    RunResult quiet = run_in(quiet_dir, c.program, quiet_args);
-    std::string what = ::testing::PrintToString(quiet_args);
-    EXPECT_EQ(loud.status, 2) << what << "\n" << loud.err;
-    EXPECT_EQ(quiet.status, 2) << what;
-    EXPECT_EQ(quiet.err, kWarning) << what;
-    EXPECT_EQ(quiet.out, "") << what;
-    for (const std::string& output : c.outputs) {
-      ASSERT_TRUE(quiet_dir.exists(output)) << what << " " << output;
-      EXPECT_EQ(quiet_dir.read(output), loud_dir.read(output)) << what << " " << output;
-    }
+    // orvane announces nothing: its loud run shows the warning alone too.
+    expect_quiet_run(c, write_inputs, c.program == PROGRAM_ORVANE ? kWarning : "\rTransforming ");
   }
 }
 
