@@ -30,6 +30,7 @@ constexpr LaterSwitch kLaterSwitches[] = {
     {kTransformers,
      "  -crop WxH+X+Y  Keep one region, in pixels of the output (WxH or +X+Y alone\n"
      "                 too); its corner moves up and left to the block grid\n"},
+    {program_bit(ProgramKind::Spoolex), "  -png           Select PNG output format\n"},
     {kEveryProgram,
      "  -QUIet         Only warnings and errors: no banner, percent display or line\n"
      "                 per file\n"},

@@ -334,11 +334,11 @@ TEST(PresselSwitches, HelpAndVersionOnStandardOutput) {
   TempDir dir;
   dir.write("in.ppm", color_ppm());
   for (const std::string& program : {kPressel, kPresselk}) {
-    help_and_version::expect_help(
-        program, dir.path(), {{"--help"}, {"--help", "in.ppm"}, {"-q", "50", "--HELP", "in.ppm"}},
-        help_and_version::without_pause(full_usage(program), kPause) +
-            help_and_version::later_switches(false));
-    help_and_version::expect_version(program, dir.path(), "in.ppm");
+    using namespace help_and_version;
+    expect_help(program, dir.path(),
+                {{"--help"}, {"--help", "in.ppm"}, {"-q", "50", "--HELP", "in.ppm"}},
+                without_pause(full_usage(program), kPause) + later_switches(Section::Compressor));
+    expect_version(program, dir.path(), "in.ppm");
   }
   EXPECT_EQ(dir.list(), std::vector<std::string>{"in.ppm"});
 }

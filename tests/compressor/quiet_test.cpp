@@ -19,7 +19,8 @@ void write_inputs(const TempDir& dir) {
 
 TEST(PresselQuiet, OnlyErrorsAreLeftAndTheOutputsAreTheSame) {
   const QuietCase cases[] = {
-      {kPressel, {"-quiet", "-q", "60", "a.ppm", "-progressive", "b.pgm"}, 0, "", {"a.jpg", "b.jpg"}},
+      {kPressel, {"-quiet", "-q", "60", "a.ppm", "-progressive", "b.pgm"}, 0, "",
+       {"a.jpg", "b.jpg"}},
       {kPressel, {"-QUI", "-outfile", "x.jpg", "a.ppm", "cut.ppm", "b.pgm"}, 1,
        "Premature end of input file\n", {"x.jpg"}},
       {kPresselk, {"-qui", "-grayscale", "a.ppm"}, 0, "", {"a.jpg"}},

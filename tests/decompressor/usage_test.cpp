@@ -117,11 +117,10 @@ TEST(SpoolexUsage, AcceptedAbbreviationsReachTheFile) {
 TEST(SpoolexUsage, HelpAndVersionOnStandardOutput) {
   TempDir dir;
   dir.write("a.jpg", make_jpeg(FixtureImage{}));
-  help_and_version::expect_help(
-      kSpoolex, dir.path(), {{"--help"}, {"--help", "a.jpg"}, {"-pnm", "--HELP", "a.jpg"}},
-      help_and_version::without_pause(full_usage(), kPause) +
-          help_and_version::later_switches(false));
-  help_and_version::expect_version(kSpoolex, dir.path(), "a.jpg");
+  using namespace help_and_version;
+  expect_help(kSpoolex, dir.path(), {{"--help"}, {"--help", "a.jpg"}, {"-pnm", "--HELP", "a.jpg"}},
+              without_pause(full_usage(), kPause) + later_switches(Section::Decompressor));
+  expect_version(kSpoolex, dir.path(), "a.jpg");
   EXPECT_EQ(dir.list(), std::vector<std::string>{"a.jpg"});
 }
 

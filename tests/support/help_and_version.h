@@ -22,9 +22,16 @@ inline const std::string kEverySectionEnd =
     "  --help         Show this text on standard output\n"
     "  --version      Show the versions of the program and the JPEG library\n";
 
-// The section --help prints after the usage text: the transformers take -crop.
-inline std::string later_switches(bool transformer) {
-  return "More switches:\n" + (transformer ? kCropLines : "") + kEverySectionEnd;
+inline const std::string kPngLine = "  -png           Select PNG output format\n";
+
+// The section --help prints after the usage text: the transformers take -crop,
+// spoolex -png.
+enum class Section { Transformer, Compressor, Decompressor };
+inline std::string later_switches(Section section) {
+  const std::string own = section == Section::Transformer    ? kCropLines
+                          : section == Section::Decompressor ? kPngLine
+                                                             : "";
+  return "More switches:\n" + own + kEverySectionEnd;
 }
 
 // The usage text as the no-argument run shows it, without its pause line.

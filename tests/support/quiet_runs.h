@@ -10,11 +10,12 @@
 
 #include "tests/support/run_program.h"
 
+// One run with -quiet: args start with a spelling of it, which the loud run leaves out.
 struct QuietCase {
   std::string program;
-  std::vector<std::string> args;  // the first is a spelling of -quiet, which the loud run leaves out
-  int status;                     // of both runs
-  std::string err;                // the quiet run's whole error stream
+  std::vector<std::string> args;
+  int status;       // of both runs
+  std::string err;  // the quiet run's whole error stream
   std::vector<std::string> outputs;
 };
 

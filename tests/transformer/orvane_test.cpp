@@ -184,10 +184,11 @@ TEST_F(Orvane, DebugShowsItsBannerOnce) {
 }
 
 TEST_F(Orvane, HelpAndVersionOnStandardOutput) {
-  help_and_version::expect_help(
-      kProgram, dir_.path(), {{"--help"}, {"--help", "in.jpg", "out.jpg"}, {"-o", "--help"}},
-      kUsage + help_and_version::later_switches(true));
-  help_and_version::expect_version(kProgram, dir_.path(), "in.jpg");
+  using namespace help_and_version;
+  expect_help(kProgram, dir_.path(),
+              {{"--help"}, {"--help", "in.jpg", "out.jpg"}, {"-o", "--help"}},
+              kUsage + later_switches(Section::Transformer));
+  expect_version(kProgram, dir_.path(), "in.jpg");
   EXPECT_EQ(dir_.list(), (std::vector<std::string>{"in.jpg", "scan.txt"}));
 }
 

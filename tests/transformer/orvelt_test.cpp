@@ -203,10 +203,11 @@ TEST_F(Orvelt, DebugShowsItsBannerOnce) {
 }
 
 TEST_F(Orvelt, HelpAndVersionOnStandardOutput) {
-  help_and_version::expect_help(kProgram, dir_.path(),
-                                {{"--help"}, {"--help", "a.jpg"}, {"-rot", "90", "--HELP", "a.jpg"}},
-                                kUsage + help_and_version::later_switches(true));
-  help_and_version::expect_version(kProgram, dir_.path(), "a.jpg");
+  using namespace help_and_version;
+  expect_help(kProgram, dir_.path(),
+              {{"--help"}, {"--help", "a.jpg"}, {"-rot", "90", "--HELP", "a.jpg"}},
+              kUsage + later_switches(Section::Transformer));
+  expect_version(kProgram, dir_.path(), "a.jpg");
   EXPECT_EQ(dir_.list(), (std::vector<std::string>{"a.jpg", "scan.txt"}));
 }
 

@@ -228,11 +228,12 @@ TEST_F(OrvexSwitches, AnUnreadableScanScriptIsFoundAfterTheOutputIsOpened) {
 
 // --help and --version stop the run where they stand, before the input after them.
 TEST_F(OrvexSwitches, HelpAndVersionOnStandardOutput) {
-  help_and_version::expect_help(
+  using namespace help_and_version;
+  expect_help(
       kProgram, dir_.path(),
       {{"--help"}, {"--HELP", "a.jpg"}, {"-rot", "90", "--help", "a.jpg"}, {"-c", "a", "--help"}},
-      help_and_version::without_pause(usage('0'), kPause) + help_and_version::later_switches(true));
-  help_and_version::expect_version(kProgram, dir_.path(), "a.jpg");
+      without_pause(usage('0'), kPause) + later_switches(Section::Transformer));
+  expect_version(kProgram, dir_.path(), "a.jpg");
   EXPECT_EQ(dir_.list(), (std::vector<std::string>{"a.jpg", "out", "scan.txt"}));
 }
 
