@@ -83,8 +83,7 @@ int compress_one_file(int argc, char** argv, int last_done) {
   }
   const std::string input_name = argv[index];
   File input = open_input(input_name);
-  std::fprintf(stderr, "%s ...", input_name.c_str());
-  std::fflush(stderr);
+  print_file_line("%s ...", input_name.c_str());
   start_progress_display(common, &monitor);
 
   ImageSource* source = select_image_source(&cinfo, input.get(), input_name);
@@ -98,8 +97,8 @@ int compress_one_file(int argc, char** argv, int last_done) {
     report_same_input_and_output(input_name, output_name);
     return index;
   }
-  std::fprintf(stderr, "\rJPEGing %s%s => %s\n", input_name.c_str(),
-               shared_run.name_separator.c_str(), output_name.c_str());
+  print_file_line("\rJPEGing %s%s => %s\n", input_name.c_str(), shared_run.name_separator.c_str(),
+                  output_name.c_str());
   File output = open_output(output_name);
   if (!output) return index;
   compress_rows(&cinfo, source, output.get());

@@ -93,6 +93,9 @@ constexpr Row kCompressorSwitches[] = {
     {"targa", 3, V::None, kFullUsage, turn_on<&RunState::force_targa>},
     {"help", 1, V::None, kFullUsage, show_full_usage},
     {"?", 1, V::None, kFullUsage, show_full_usage},
+    {"quiet", 3, V::None, kFullUsage, keep_quiet},
+    {"-help", 5, V::None, kFullUsage, show_help_text},
+    {"-version", 8, V::None, kFullUsage, show_version_line},
 };
 
 // Both builds print the same banner.

@@ -72,8 +72,8 @@ int decompress_one_file(int argc, char** argv, int last_done) {
     report_same_input_and_output(input, *output);
     return index;
   }
-  std::fprintf(stderr, "\rDecompressing %s%s => %s\n", input.c_str(),
-               shared_run.name_separator.c_str(), output->c_str());
+  print_file_line("\rDecompressing %s%s => %s\n", input.c_str(),
+                  shared_run.name_separator.c_str(), output->c_str());
   if (shared_run.overwrite_policy != OverwritePolicy::OverwriteAll && !confirm_overwrite(*output))
     return index;
   File output_file(std::fopen(output->c_str(), "wb"));

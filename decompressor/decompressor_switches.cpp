@@ -126,6 +126,9 @@ constexpr Row kDecompressorSwitches[] = {
     {"rle", 1, V::None, kFullUsage, select_format, nullptr, {}, format(OutputFormat::Rle)},
     {"scale", 1, V::Text, kScaleTopic, set_scale},
     {"targa", 1, V::None, kFullUsage, select_format, nullptr, {}, format(OutputFormat::Targa)},
+    {"quiet", 3, V::None, kFullUsage, keep_quiet},
+    {"-help", 5, V::None, kFullUsage, show_help_text},
+    {"-version", 8, V::None, kFullUsage, show_version_line},
 };
 
 const SwitchTable<Context> kDecompressorTable = {

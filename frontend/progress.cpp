@@ -1,6 +1,9 @@
 #include "frontend/progress.h"
 
+#include <cstdarg>
+
 #include "frontend/input_limits.h"
+#include "frontend/run_state.h"
 
 namespace {
 
@@ -27,9 +30,9 @@ void install(j_common_ptr cinfo, ProgressMonitor* monitor, bool draws) {
 }  // namespace
 
 void start_progress_display(j_common_ptr cinfo, ProgressMonitor* monitor) {
-  bool tracing = cinfo->err->trace_level != 0;
-  if (tracing && !cinfo->is_decompressor) return;
-  install(cinfo, monitor, !tracing);
+  bool silent = cinfo->err->trace_level != 0 || shared_run.quiet;
+  if (silent && !cinfo->is_decompressor) return;
+  install(cinfo, monitor, !silent);
 }
 
 void start_input_watch(j_decompress_ptr cinfo, ProgressMonitor* monitor) {
@@ -55,7 +58,7 @@ void show_progress(j_common_ptr cinfo) {
 }
 
 void end_progress_display(j_common_ptr cinfo) {
-  if (cinfo->err->trace_level != 0) return;
+  if (cinfo->err->trace_level != 0 || shared_run.quiet) return;
   std::fputs(kWipedLine, stderr);
   std::fflush(stderr);
   percent_on_line = false;
@@ -67,6 +70,15 @@ void print_library_message(j_common_ptr cinfo) {
   if (percent_on_line) std::fputs(kWipedLine, stderr);
   percent_on_line = false;
   std::fprintf(stderr, "%s\n", text);
+}
+
+void print_file_line(const char* format, ...) {
+  if (shared_run.quiet) return;
+  std::va_list values;
+  va_start(values, format);
+  std::vfprintf(stderr, format, values);
+  va_end(values);
+  std::fflush(stderr);
 }
 
 void announce_extra_pass(j_common_ptr cinfo) {

@@ -14,8 +14,8 @@ struct ProgressMonitor {
 };
 
 // Installs monitor on cinfo. It draws unless tracing is on (trace output and the
-// percent line would garble each other); a decompression object gets it then all the
-// same, watching its input without drawing.
+// percent line would garble each other) or the run is quiet; a decompression object
+// gets it then all the same, watching its input without drawing.
 void start_progress_display(j_common_ptr cinfo, ProgressMonitor* monitor);
 
 // Installs monitor on cinfo to watch its input only, for a program or an object that
@@ -27,8 +27,12 @@ void start_input_watch(j_decompress_ptr cinfo, ProgressMonitor* monitor);
 // file through the error manager.
 void show_progress(j_common_ptr cinfo);
 
-// Wipes the percent line unless tracing is on.
+// Wipes the percent line unless tracing is on or the run is quiet.
 void end_progress_display(j_common_ptr cinfo);
+
+// Prints one of the lines that follow each file through a run (printf format), on
+// the error stream, flushed; nothing when the run is quiet.
+void print_file_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The library's output_message for every error manager: the message on a line of
 // its own on the error stream, the percent wiped first when it is on the line.

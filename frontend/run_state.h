@@ -19,6 +19,7 @@ struct SharedRunState {
   const char* output_target = nullptr;  // the -outfile value in force; nullptr: none
   bool output_is_folder = false;        // the last output target named a folder
   bool banner_shown = false;            // the debug banner has been printed
+  bool quiet = false;                   // -quiet: no banner, percent or per-file lines
 
   // Back to the state of a program start; the program and its name stay.
   void reset();

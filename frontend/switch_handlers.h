@@ -2,6 +2,7 @@
 // names one of them for any context whose codec object has the fields it sets.
 #pragma once
 
+#include "frontend/help_and_version.h"
 #include "frontend/switch_table.h"
 #include "frontend/switch_values.h"
 
@@ -12,10 +13,12 @@ bool set_output_target(Context& context, const SwitchRow<Context>&, const char* 
   return true;
 }
 
-// -debug and its synonyms: the table's banner once per run, then one trace level more.
+// -debug and its synonyms: the table's banner once per run (none under -quiet), then
+// one trace level more.
 template <typename Context>
 bool raise_trace_level(Context& context, const SwitchRow<Context>&, const char*) {
-  show_banner_once(context.table->banner.title, context.table->banner.notice);
+  if (!context.shared->quiet)
+    show_banner_once(context.table->banner.title, context.table->banner.notice);
   context.codec->err->trace_level++;
   return true;
 }
@@ -51,4 +54,17 @@ bool set_dct_method(Context& context, const SwitchRow<Context>& row, const char*
   if (word == nullptr) return false;
   context.codec->dct_method = static_cast<J_DCT_METHOD>(word->choice);
   return true;
+}
+
+// --help: the table's usage and the section on later switches, on standard output;
+// ends the run with status 0.
+template <typename Context>
+bool show_help_text(Context& context, const SwitchRow<Context>&, const char*) {
+  show_help(*context.table->usage);
+}
+
+// --version: ends the run with status 0 after the version line.
+template <typename Context>
+bool show_version_line(Context&, const SwitchRow<Context>&, const char*) {
+  show_version();
 }

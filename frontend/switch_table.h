@@ -84,17 +84,48 @@ void offer_suffix(Context& context, const char* suffix) {
 [[noreturn]] void refuse_unknown_keyword(const UsageText& usage, const UnknownKeywordReply& reply,
                                          const char* text);
 
+// -quiet: no banner, percent display or per-file lines from here on (the state all
+// programs share keeps it for every later input).
+template <typename Context>
+bool keep_quiet(Context& context, const SwitchRow<Context>&, const char*) {
+  context.shared->quiet = true;
+  return true;
+}
+
+// Whether a -quiet row stands among the switches before the first input after
+// last_done. Read as the walk reads them, values skipped; an unknown keyword ends
+// the look, as it ends the walk.
+template <typename Context>
+bool quiet_switch_ahead(const SwitchTable<Context>& table, int argc, char** argv,
+                        int last_done) {
+  for (int index = 1; index < argc; ++index) {
+    const char* arg = argv[index];
+    if (arg[0] != '-') {
+      if (index > last_done) return false;
+      continue;
+    }
+    const SwitchRow<Context>* row = find_keyword(table.rows, arg + 1);
+    if (row == nullptr) return false;
+    if (row->handle == keep_quiet<Context>) return true;
+    if (row->value != SwitchValue::None) ++index;
+  }
+  return false;
+}
+
 // Walks argv[1..] against context's table: every switch before the first input
 // name after last_done goes to its row's handler (and offers the row's suffix),
 // and that name's index is returned, argc when there is none. The parse starts
 // with no output target and no tracing; a name up to last_done is an input done
-// before, whose file target was its own (a folder target stays). Ends the run
-// through the usage on an unknown keyword, a missing value or a refused one.
+// before, whose file target was its own (a folder target stays). A -quiet among
+// the switches holds before any of them, so that a -debug ahead of it shows no
+// banner either. Ends the run through the usage on an unknown keyword, a missing
+// value or a refused one.
 template <typename Context>
 int walk_switches(Context& context, int argc, char** argv, int last_done) {
   const SwitchTable<Context>& table = *context.table;
   context.shared->output_target = nullptr;
   context.codec->err->trace_level = 0;
+  if (quiet_switch_ahead(table, argc, argv, last_done)) context.shared->quiet = true;
   int index = 1;
   for (; index < argc; ++index) {
     const char* arg = argv[index];

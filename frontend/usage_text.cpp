@@ -5,11 +5,15 @@
 #include "frontend/console.h"
 #include "frontend/run_end.h"
 
-void show_usage(const UsageText& usage, UsageTopics topics) {
+void print_usage_lines(std::FILE* stream, const UsageText& usage, UsageTopics topics) {
   for (const UsageLine& line : usage) {
     if ((line.topics & topics) != 0)
-      std::fprintf(stderr, line.text, shared_run.program_name.c_str());
+      std::fprintf(stream, line.text, shared_run.program_name.c_str());
   }
+}
+
+void show_usage(const UsageText& usage, UsageTopics topics) {
+  print_usage_lines(stderr, usage, topics);
   wait_for_key();
   end_run(1);
 }

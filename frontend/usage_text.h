@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "frontend/table_rows.h"
 
@@ -22,6 +23,9 @@ struct UsageLine {
 };
 
 using UsageText = TableRows<UsageLine>;
+
+// Prints every line of usage that shares a topic with topics on stream.
+void print_usage_lines(std::FILE* stream, const UsageText& usage, UsageTopics topics);
 
 // Prints every line of usage that shares a topic with topics, waits for a key
 // where the program pauses, and ends the run with status 1.

@@ -26,6 +26,11 @@ for program in "${programs[@]}"; do
     status=0
     "$binary" </dev/null >/dev/null 2>&1 || status=$?
     [ "$status" -eq 1 ] || fail "$binary without arguments ended with $status"
+    version=$("$binary" --version </dev/null 2>&1) || fail "$binary --version failed"
+    case $version in
+      "$program "*) ;;
+      *) fail "$binary --version printed: $version" ;;
+    esac
   fi
   if [ ! -f "$page" ]; then
     fail "$page is missing"

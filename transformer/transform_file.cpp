@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "frontend/console.h"
+#include "frontend/progress.h"
 #include "transformer/output_naming.h"
 #include "transformer/transcode.h"
 
@@ -56,8 +57,7 @@ int transform_one_file(const Build& build, int argc, char** argv, int last_done)
   ProgressMonitor monitor;
   transcode_file(&codecs, in.get(), out.get(), &job, {&build, argc, argv, last_done}, &monitor);
   if (build.reports_sizes)
-    std::fprintf(stderr, "\r             %ldk -> %ldk\n", kilobytes(in.get()),
-                 kilobytes(out.get()));
+    print_file_line("\r             %ldk -> %ldk\n", kilobytes(in.get()), kilobytes(out.get()));
   finish_codecs(&codecs);
   in.reset();
   close_output_or_exit(std::move(out), output);

@@ -9,6 +9,7 @@
 #include "compressor/compressor_switches.h"
 #include "frontend/console.h"
 #include "tests/compressor/compressor_test_support.h"
+#include "tests/support/help_and_version.h"
 
 namespace compressor_test {
 namespace {
@@ -326,6 +327,20 @@ TEST(PresselSwitches, SecondBuildPrintsTheSameTexts) {
   EXPECT_EQ(r.err, kPresselk + ": UNKNOWN KEYWORD xyz\n" + kSwitchLines + kPause);
   r = run_pressel(dir, {}, "", kPresselk);
   EXPECT_EQ(r.err, full_usage(kPresselk));
+}
+
+// --help is not -help: standard output, no pause, status 0; both builds alike.
+TEST(PresselSwitches, HelpAndVersionOnStandardOutput) {
+  TempDir dir;
+  dir.write("in.ppm", color_ppm());
+  for (const std::string& program : {kPressel, kPresselk}) {
+    using namespace help_and_version;
+    expect_help(program, dir.path(),
+                {{"--help"}, {"--help", "in.ppm"}, {"-q", "50", "--HELP", "in.ppm"}},
+                without_pause(full_usage(program), kPause) + later_switches(Section::Compressor));
+    expect_version(program, dir.path(), "in.ppm");
+  }
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"in.ppm"});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "decompressor_test_support.h"
+#include "tests/support/help_and_version.h"
 
 namespace {
 
@@ -111,6 +112,16 @@ TEST(SpoolexUsage, AcceptedAbbreviationsReachTheFile) {
     EXPECT_EQ(run.status, 0) << switches[0] << "\n" << run.err;
     EXPECT_TRUE(dir.exists(output)) << switches[0];
   }
+}
+
+TEST(SpoolexUsage, HelpAndVersionOnStandardOutput) {
+  TempDir dir;
+  dir.write("a.jpg", make_jpeg(FixtureImage{}));
+  using namespace help_and_version;
+  expect_help(kSpoolex, dir.path(), {{"--help"}, {"--help", "a.jpg"}, {"-pnm", "--HELP", "a.jpg"}},
+              without_pause(full_usage(), kPause) + later_switches(Section::Decompressor));
+  expect_version(kSpoolex, dir.path(), "a.jpg");
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"a.jpg"});
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "frontend/run_state.h"
 #include "tests/support/jpeg_fixtures.h"
 
 namespace {
@@ -165,6 +166,31 @@ TEST(InputWatch, DrawsNothing) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   }
   jpeg_destroy_decompress(&cinfo);
+}
+
+// -quiet: nothing drawn, wiped or announced, while a decompression object's input is
+// still watched.
+TEST(QuietRun, ShowsNothingButStillWatchesTheInput) {
+  struct QuietForTheTest {
+    QuietForTheTest() { shared_run.quiet = true; }
+    ~QuietForTheTest() { shared_run.quiet = false; }
+  } quiet;
+  FixtureImage image;
+  image.width = 64;
+  image.height = 64;
+  image.progressive = true;
+  EXPECT_EQ(decode_with_display(make_jpeg(image)), "");
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_decompress(&cinfo);
+  ProgressMonitor monitor;
+  start_progress_display(reinterpret_cast<j_common_ptr>(&cinfo), &monitor);
+  EXPECT_EQ(cinfo.progress, &monitor.hook);
+  jpeg_destroy_decompress(&cinfo);
+  testing::internal::CaptureStderr();
+  print_file_line("\rTransforming %s => %s\n", "a.jpg", "b.jpg");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace

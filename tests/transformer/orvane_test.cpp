@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/support/help_and_version.h"
 #include "tests/transformer/transformer_test_support.h"
 
 using namespace transformer_test;
@@ -180,6 +181,15 @@ TEST_F(Orvane, DebugShowsItsBannerOnce) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err.find("orvane lossless JPEG transformer, build "), 0u) << r.err;
   EXPECT_EQ(count_of(r.err, "lossless JPEG transformer"), 1);
+}
+
+TEST_F(Orvane, HelpAndVersionOnStandardOutput) {
+  using namespace help_and_version;
+  expect_help(kProgram, dir_.path(),
+              {{"--help"}, {"--help", "in.jpg", "out.jpg"}, {"-o", "--help"}},
+              kUsage + later_switches(Section::Transformer));
+  expect_version(kProgram, dir_.path(), "in.jpg");
+  EXPECT_EQ(dir_.list(), (std::vector<std::string>{"in.jpg", "scan.txt"}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/support/help_and_version.h"
 #include "tests/transformer/transformer_test_support.h"
 
 using namespace transformer_test;
@@ -101,6 +102,7 @@ TEST_F(Orvelt, SwitchesDifferFromOrvexWhereTheTableSays) {
       {{"-f", "v"}, "a_FVert.jpg"},
       {{"-t"}, "a_m270.jpg"},
       {{"-m90"}, "a_m90.jpg"},
+      {{"-m90e"}, "a_m90.jpg"},  // as its usage lists it
       {{"-p"}, "a_P.jpg"},
       {{"-r", "1"}, "a_rs.jpg"},
       {{"-noopt"}, "a_noopt.jpg"},
@@ -198,6 +200,15 @@ TEST_F(Orvelt, DebugShowsItsBannerOnce) {
   EXPECT_EQ(r.err.find("orvelt lossless JPEG transformer, build "), 0u) << r.err;
   EXPECT_EQ(count_of(r.err, "lossless JPEG transformer"), 1);
   EXPECT_NE(r.err.find("Start of Image"), std::string::npos);
+}
+
+TEST_F(Orvelt, HelpAndVersionOnStandardOutput) {
+  using namespace help_and_version;
+  expect_help(kProgram, dir_.path(),
+              {{"--help"}, {"--help", "a.jpg"}, {"-rot", "90", "--HELP", "a.jpg"}},
+              kUsage + later_switches(Section::Transformer));
+  expect_version(kProgram, dir_.path(), "a.jpg");
+  EXPECT_EQ(dir_.list(), (std::vector<std::string>{"a.jpg", "scan.txt"}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include "tests/support/help_and_version.h"
 #include "tests/transformer/transformer_test_support.h"
 
 using namespace transformer_test;
@@ -88,6 +89,8 @@ TEST_F(OrvexSwitches, ShortFormsThatAreAccepted) {
       {{"-transve"}, "a.jpg", "a_m90.jpg"},     {{"-trail", "_x.jpg"}, "a.jpg", "a_x.jpg"},
       {{"-TAIL", "_y.jpg"}, "a.jpg", "a_y.jpg"}, {{"-d"}, "a.jpg", "a_opt.jpg"},
       {{"-db"}, "a.jpg", "a_opt.jpg"},          {{"-V"}, "a.jpg", "a_opt.jpg"},
+      {{"-m90e"}, "a.jpg", "a_m90.jpg"},        {{"-M90E"}, "a.jpg", "a_m90.jpg"},
+      {{"-qui"}, "a.jpg", "a_opt.jpg"},         {{"-QUIET"}, "a.jpg", "a_opt.jpg"},
   };
   for (const NameCase& c : cases) {
     std::vector<std::string> args = c.args;
@@ -100,8 +103,9 @@ TEST_F(OrvexSwitches, ShortFormsThatAreAccepted) {
 }
 
 TEST_F(OrvexSwitches, ShortFormsThatMatchNothing) {
-  for (const char* word : {"-g", "-m", "-n", "-op", "-m90e", "-ma", "-noop", "-tai", "-trai",
-                           "-m27", "-rotates", "-", "-xyz"}) {
+  for (const char* word : {"-g", "-m", "-n", "-op", "-m90ex", "-ma", "-noop", "-tai", "-trai",
+                           "-m27", "-rotates", "-", "-xyz", "--", "--hel", "--helps", "--versio",
+                           "-help", "-version", "-q", "-qu", "-quiets"}) {
     RunResult r = run({word, "a.jpg"});
     EXPECT_EQ(r.status, 1) << word;
     EXPECT_EQ(r.err, "\n" + kProgram + ": UNKNOWN KEYWORD " + std::string(word + 1) + "\n\n" +
@@ -109,6 +113,13 @@ TEST_F(OrvexSwitches, ShortFormsThatMatchNothing) {
         << word;
     EXPECT_EQ(dir_.list(), (std::vector<std::string>{"a.jpg", "out", "scan.txt"})) << word;
   }
+}
+
+// The usage lists -m90e beside -m270: it is the transverse, with its suffix.
+TEST_F(OrvexSwitches, M90eTransversesAsTheUsageSays) {
+  ASSERT_EQ(run({"-m90e", "-tail", "_e.jpg", "a.jpg"}).status, 0);
+  ASSERT_EQ(run({"-transverse", "-tail", "_t.jpg", "a.jpg"}).status, 0);
+  EXPECT_EQ(dir_.read("a_e.jpg"), dir_.read("a_t.jpg"));
 }
 
 TEST_F(OrvexSwitches, ArithmeticIsRefusedWithoutUsageOrPause) {
@@ -213,6 +224,17 @@ TEST_F(OrvexSwitches, AnUnreadableScanScriptIsFoundAfterTheOutputIsOpened) {
                    "Can't open scan definition file missing.txt\n" +
                        usage('w'));
   EXPECT_EQ(dir_.read("a_sc.jpg"), "");
+}
+
+// --help and --version stop the run where they stand, before the input after them.
+TEST_F(OrvexSwitches, HelpAndVersionOnStandardOutput) {
+  using namespace help_and_version;
+  expect_help(
+      kProgram, dir_.path(),
+      {{"--help"}, {"--HELP", "a.jpg"}, {"-rot", "90", "--help", "a.jpg"}, {"-c", "a", "--help"}},
+      without_pause(usage('0'), kPause) + later_switches(Section::Transformer));
+  expect_version(kProgram, dir_.path(), "a.jpg");
+  EXPECT_EQ(dir_.list(), (std::vector<std::string>{"a.jpg", "out", "scan.txt"}));
 }
 
 }  // namespace

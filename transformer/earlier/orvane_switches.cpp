@@ -45,6 +45,9 @@ constexpr Row kOrvaneSwitches[] = {
     {"transpose", 1, V::None, kImageTopic, select_row_transform, nullptr, {}, kTranspose},
     {"transverse", 6, V::None, kImageTopic, select_row_transform, nullptr, {}, kTransverse},
     {"trim", 3, V::None, kFullUsage, request_trim},
+    {"quiet", 3, V::None, kFullUsage, keep_quiet},
+    {"-help", 5, V::None, kFullUsage, show_help_text},
+    {"-version", 8, V::None, kFullUsage, show_version_line},
 };
 
 // Every error shows all of it.

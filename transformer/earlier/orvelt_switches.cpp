@@ -38,7 +38,11 @@ constexpr Row kOrveltSwitches[] = {
     {"transverse", 6, V::None, kImageTopic, select_row_transform, "_m90.jpg", {}, kTransverse},
     {"m90", 3, V::None, kImageTopic, select_row_transform, "_m90.jpg", {}, kTransverse},
     {"m090", 4, V::None, kImageTopic, select_row_transform, "_m90.jpg", {}, kTransverse},
+    {"m90e", 4, V::None, kImageTopic, select_row_transform, "_m90.jpg", {}, kTransverse},
     {"trim", 3, V::None, kFullUsage, request_trim},
+    {"quiet", 3, V::None, kFullUsage, keep_quiet},
+    {"-help", 5, V::None, kFullUsage, show_help_text},
+    {"-version", 8, V::None, kFullUsage, show_version_line},
 };
 
 // Every error shows all of it.

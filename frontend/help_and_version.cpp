@@ -1,0 +1,84 @@
+#include "frontend/help_and_version.h"
+
+#include <cstdio>
+#include <string>
+
+#include "frontend/console.h"
+#include "frontend/jpeg.h"
+#include "frontend/run_end.h"
+
+namespace {
+
+using ProgramSet = unsigned;
+
+constexpr ProgramSet program_bit(ProgramKind kind) { return 1u << static_cast<unsigned>(kind); }
+
+constexpr ProgramSet kTransformers = program_bit(ProgramKind::Orvex) |
+                                     program_bit(ProgramKind::Orvelt) |
+                                     program_bit(ProgramKind::Orvane);
+constexpr ProgramSet kEveryProgram =
+    kTransformers | program_bit(ProgramKind::Pressel) | program_bit(ProgramKind::Spoolex);
+
+// The lines --help prints about one switch, and the programs that take it.
+struct LaterSwitch {
+  ProgramSet programs;
+  const char* lines;  // whole lines, printed as they stand
+};
+
+// One row per switch added beyond the usage texts, in the order --help lists them.
+constexpr LaterSwitch kLaterSwitches[] = {
+    {kTransformers,
+     "  -crop WxH+X+Y  Keep one region, in pixels of the output (WxH or +X+Y alone\n"
+     "                 too); its corner moves up and left to the block grid\n"},
+    {program_bit(ProgramKind::Spoolex), "  -png           Select PNG output format\n"},
+    {kEveryProgram,
+     "  -QUIet         Only warnings and errors: no banner, percent display or line\n"
+     "                 per file\n"},
+    {kEveryProgram, "  --help         Show this text on standard output\n"},
+    {kEveryProgram, "  --version      Show the versions of the program and the JPEG library\n"},
+};
+
+constexpr const char* kLaterSwitchesHeading = "More switches:\n";
+
+// The codec library's own release. It tells only the interface level it offers at
+// run time (the message table's version text), so the release comes from the
+// headers the suite was built with where they name one.
+std::string library_build() {
+#ifdef LIBJPEG_TURBO_VERSION_NUMBER
+  constexpr int number = LIBJPEG_TURBO_VERSION_NUMBER;
+  return "libjpeg-turbo " + std::to_string(number / 1000000) + "." +
+         std::to_string(number / 1000 % 1000) + "." + std::to_string(number % 1000);
+#else
+  jpeg_error_mgr errors;
+  jpeg_std_error(&errors);
+  return std::string("libjpeg ") + errors.jpeg_message_table[JMSG_VERSION];
+#endif
+}
+
+std::string program_file_name() {
+  const std::string& name = shared_run.program_name;
+  return name.substr(DSN_Analyse(name).name_start);
+}
+
+std::string version_line() {
+  return program_file_name() + " " SUITE_VERSION " (libjpeg API " +
+         std::to_string(JPEG_LIB_VERSION) + ", " + library_build() + ")";
+}
+
+}  // namespace
+
+void show_help(const UsageText& usage) {
+  print_usage_lines(stdout, usage, kFullUsage);
+  std::fputs(kLaterSwitchesHeading, stdout);
+  for (const LaterSwitch& later : kLaterSwitches) {
+    if ((later.programs & program_bit(shared_run.program)) != 0) std::fputs(later.lines, stdout);
+  }
+  std::fflush(stdout);
+  end_run(0);
+}
+
+void show_version() {
+  std::printf("%s\n", version_line().c_str());
+  std::fflush(stdout);
+  end_run(0);
+}

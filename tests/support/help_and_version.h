@@ -1,0 +1,80 @@
+// What --help and --version do in every program, for each area's end-to-end tests:
+// the section after the usage text, and the checks of both switches' runs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+
+namespace help_and_version {
+
+inline const std::string kCropLines =
+    "  -crop WxH+X+Y  Keep one region, in pixels of the output (WxH or +X+Y alone\n"
+    "                 too); its corner moves up and left to the block grid\n";
+
+inline const std::string kEverySectionEnd =
+    "  -QUIet         Only warnings and errors: no banner, percent display or line\n"
+    "                 per file\n"
+    "  --help         Show this text on standard output\n"
+    "  --version      Show the versions of the program and the JPEG library\n";
+
+inline const std::string kPngLine = "  -png           Select PNG output format\n";
+
+// The section --help prints after the usage text: the transformers take -crop,
+// spoolex -png.
+enum class Section { Transformer, Compressor, Decompressor };
+inline std::string later_switches(Section section) {
+  const std::string own = section == Section::Transformer    ? kCropLines
+                          : section == Section::Decompressor ? kPngLine
+                                                             : "";
+  return "More switches:\n" + own + kEverySectionEnd;
+}
+
+// The usage text as the no-argument run shows it, without its pause line.
+inline std::string without_pause(const std::string& usage, const std::string& pause) {
+  EXPECT_EQ(usage.substr(usage.size() - pause.size()), pause);
+  return usage.substr(0, usage.size() - pause.size());
+}
+
+// Runs program in folder with each argument list, through pipes and on a terminal
+// that hangs up at a key read: every run prints expected on standard output alone,
+// writes nothing to the terminal and ends with status 0.
+inline void expect_help(const std::string& program, const std::string& folder,
+                        const std::vector<std::vector<std::string>>& arg_lists,
+                        const std::string& expected) {
+  for (const std::vector<std::string>& args : arg_lists) {
+    for (bool terminal : {false, true}) {
+      RunOptions options;
+      options.working_dir = folder;
+      options.use_terminal = terminal;
+      RunResult r = run_program(program, args, options);
+      std::string what = ::testing::PrintToString(args) + (terminal ? " on a terminal" : "");
+      EXPECT_EQ(r.status, 0) << what;
+      EXPECT_EQ(r.out, expected) << what;
+      EXPECT_EQ(r.err, "") << what;
+      EXPECT_EQ(r.terminal, "") << what;
+    }
+  }
+}
+
+// --version before an input: one line of the program's file name, the suite's
+// version and the library's, status 0, and the input left alone (checked by the
+// caller's folder listing).
+inline void expect_version(const std::string& program, const std::string& folder,
+                           const std::string& input) {
+  RunOptions options;
+  options.working_dir = folder;
+  RunResult r = run_program(program, {"--version", input}, options);
+  const std::string name = program.substr(program.rfind('/') + 1);
+  const std::regex line(name + " " SUITE_VERSION
+                               " \\(libjpeg API 62, libjpeg-turbo [0-9]+\\.[0-9]+\\.[0-9]+\\)\n");
+  EXPECT_EQ(r.status, 0) << name;
+  EXPECT_TRUE(std::regex_match(r.out, line)) << r.out;
+  EXPECT_EQ(r.err, "") << name;
+}
+
+}  // namespace help_and_version
