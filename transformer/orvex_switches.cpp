@@ -18,10 +18,14 @@ constexpr int kTranspose = choice_of(TransformKind::Transpose);
 constexpr int kTransverse = choice_of(TransformKind::Transverse);
 
 // Tested in this order: the order shares out the short forms (-t transpose,
-// -tri trim, -r restart, -ro rotate, -o outfile, -opt optimize).
+// -tri trim, -r restart, -ro rotate, -o outfile, -opt optimize). The three rows
+// after -copy take short forms that matched no row before them: -au, -cr, -nog.
 constexpr Row kOrvexSwitches[] = {
     {"arithmetic", 1, V::None, kFullUsage, refuse_arithmetic},
     {"copy", 1, V::Word, kCopyTopic, set_copy_mode, nullptr, rows_of(kCopyWords)},
+    {"autorotate", 2, V::None, kImageTopic, request_autorotate, "_auto.jpg"},
+    {"crop", 2, V::Text, kImageTopic, set_crop_region, "_crop.jpg"},
+    {"nogps", 3, V::None, kFullUsage, request_gps_strip},
     {"debug", 1, V::None, kFullUsage, raise_trace_level},
     {"dbg", 1, V::None, kFullUsage, raise_trace_level},
     {"verbose", 1, V::None, kFullUsage, raise_trace_level},
@@ -62,6 +66,8 @@ constexpr UsageLine kOrvexUsage[] = {
     {"  -Progressive   Progressive format - good for Net\n", kFullUsage},
     {"  -Copy [None|Comments|All]   Which extra markers to copy from source\n",
      kFullUsage | kCopyTopic},
+    {"  -NOGps         Leave the GPS position out of copied EXIF and XMP\n",
+     kFullUsage | kCopyTopic},
     {"Switches for modifying the image:\n", kImageTopic},
     {"  -GRayscale     Reduce to grayscale (omit color data)\n", kFullOrImage},
     {"  -Flip [Horizontal|Vertical]  Mirror image (left-right or top-bottom)\n", kFullOrImage},
@@ -69,6 +75,9 @@ constexpr UsageLine kOrvexUsage[] = {
     {"  -m270          FlipHoriz + Rotate 270 transposition\n", kFullOrImage},
     {"  -m90e          FlipHoriz + Rotate 90  transversal\n", kFullOrImage},
     {"  -trim          Drop non-transformable edge blocks\n", kFullOrImage},
+    {"  -CRop WxH+X+Y  Crop losslessly (WxH from top left, +X+Y to bottom right)\n",
+     kFullOrImage},
+    {"  -AUtorotate    Turn each file upright by its EXIF orientation\n", kFullOrImage},
     {"Switches for advanced users:\n", kFullOrAdvanced},
     {"  -Restart N     Set restart interval in rows, or in blocks with B\n", kFullOrAdvanced},
     {"  -MAXmemory N   Maximum memory to use (in kbytes)\n", kFullOrAdvanced},
