@@ -99,8 +99,8 @@ void keep_exif_for_reading(j_decompress_ptr source) {
   jpeg_save_markers(source, JPEG_APP0 + 1, kWholeMarker);
 }
 
-int write_saved_markers(j_decompress_ptr source, j_compress_ptr destination,
-                        MarkerCopyMode mode, const MarkerEdits& edits) {
+int write_saved_markers(j_decompress_ptr source, j_compress_ptr destination, MarkerCopyMode mode,
+                        const MarkerEdits& edits) {
   bool leave_out_profile = edits.gray_output && has_colour_profile(source);
   const jpeg_marker_struct* first_exif = first_exif_marker(source);
   int left_out = 0;

@@ -21,9 +21,8 @@ void share_settings_with_source(CodecPair* codecs) {
 }
 
 TransformJob job_from_switches(const TransformerSwitches& switches) {
-  MarkerCopyMode copy_mode = switches.autorotate && !switches.copy_mode_given
-                                 ? MarkerCopyMode::All
-                                 : switches.copy_mode;
+  MarkerCopyMode copy_mode =
+      switches.autorotate && !switches.copy_mode_given ? MarkerCopyMode::All : switches.copy_mode;
   MarkerEdits edits = mends_for(switches.request);
   edits.strip_gps = switches.strip_gps;
   return {copy_mode, switches.request, switches.autorotate, switches.crop, edits};
