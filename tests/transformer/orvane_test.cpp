@@ -103,6 +103,8 @@ TEST_F(Orvane, ItsOwnSwitchTable) {
       {{"-r", "2b"}, true},     {{"-r", "70000"}, false},  {{"-s", "scan.txt"}, true},
       {{"-c", "n"}, true},      {{"-c", "x"}, false},      {{"-f", "h"}, true},
       {{"-flip"}, false},       {{"-xyz"}, false},         {{"-rot", "90", "-f", "v"}, false},
+      {{"-au"}, true},          {{"-cr", "8x8"}, true},    {{"-nog"}, true},
+      {{"-cr", "x"}, false},    {{"-au", "-t"}, false},    {{"-no"}, false},
   };
   for (const SwitchCase& c : cases) {
     std::vector<std::string> args = c.args;

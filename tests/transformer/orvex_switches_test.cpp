@@ -91,6 +91,9 @@ TEST_F(OrvexSwitches, ShortFormsThatAreAccepted) {
       {{"-transve"}, "a.jpg", "a_m90.jpg"},     {{"-trail", "_x.jpg"}, "a.jpg", "a_x.jpg"},
       {{"-TAIL", "_y.jpg"}, "a.jpg", "a_y.jpg"}, {{"-d"}, "a.jpg", "a_opt.jpg"},
       {{"-db"}, "a.jpg", "a_opt.jpg"},          {{"-V"}, "a.jpg", "a_opt.jpg"},
+      {{"-au"}, "a.jpg", "a_auto.jpg"},         {{"-AUTOROTATE"}, "a.jpg", "a_auto.jpg"},
+      {{"-cr", "8x8"}, "a.jpg", "a_crop.jpg"},  {{"-CROP", "+8+0"}, "a.jpg", "a_crop.jpg"},
+      {{"-nog"}, "a.jpg", "a_opt.jpg"},         {{"-NOGPS"}, "a.jpg", "a_opt.jpg"},
   };
   for (const NameCase& c : cases) {
     std::vector<std::string> args = c.args;
@@ -104,7 +107,7 @@ TEST_F(OrvexSwitches, ShortFormsThatAreAccepted) {
 
 TEST_F(OrvexSwitches, ShortFormsThatMatchNothing) {
   for (const char* word : {"-g", "-m", "-n", "-op", "-m90e", "-ma", "-noop", "-tai", "-trai",
-                           "-m27", "-rotates", "-", "-xyz"}) {
+                           "-m27", "-rotates", "-", "-xyz", "-no", "-autorotated", "-crops"}) {
     RunResult r = run({word, "a.jpg"});
     EXPECT_EQ(r.status, 1) << word;
     EXPECT_EQ(r.err, "\n" + kProgram + ": UNKNOWN KEYWORD " + std::string(word + 1) + "\n\n" +
@@ -137,6 +140,12 @@ TEST_F(OrvexSwitches, SwitchSetsAndTheNamesTheyGive) {
       {{"-restart", "2", "-p"}, "a.jpg", "a_rs.jpg"},
       {{"-rot", "90", "-rot", "90"}, "a.jpg", "a_r090.jpg"},
       {{"-gr", "-noopt"}, "a.jpg", "a_gray.jpg"},
+      {{"-crop", "8x8", "-rot", "90"}, "a.jpg", "a_crop.jpg"},
+      {{"-rot", "90", "-crop", "8x8"}, "a.jpg", "a_r090.jpg"},
+      {{"-autorotate", "-crop", "8x8"}, "a.jpg", "a_auto.jpg"},
+      {{"-crop", "8x8", "-autorotate"}, "a.jpg", "a_crop.jpg"},
+      {{"-copy", "all", "-autorotate"}, "a.jpg", "a_auto.jpg"},
+      {{"-nogps", "-trim"}, "a.jpg", "a_trim.jpg"},
       // Tails.
       {{"-tail", "_t.jpg", "-rot", "90"}, "a.jpg", "a_t.jpg"},
       {{"-tail", "default", "-rot", "90"}, "a.jpg", "a_r090.jpg"},
@@ -193,6 +202,14 @@ TEST_F(OrvexSwitches, UsageTopicsByteForByte) {
        p + ": can only do one image transformation at a time\n", 'm'},
       {{"-transpose", "-m90", "a.jpg"}, p + ": can only do one image transformation at a time\n",
        'm'},
+      {{"-autorotate", "-rot", "90", "a.jpg"},
+       p + ": can only do one image transformation at a time\n", 'm'},
+      {{"-m90", "-au", "a.jpg"}, p + ": can only do one image transformation at a time\n", 'm'},
+      {{"-crop"}, "", 'm'},
+      {{"-crop", "10x", "a.jpg"}, "", 'm'},
+      {{"-crop", "0x10+0+0", "a.jpg"}, "", 'm'},
+      {{"-crop", "10x10+5", "a.jpg"}, "", 'm'},
+      {{"-crop", "-10x10", "a.jpg"}, "", 'm'},
       {{"-restart", "65536", "a.jpg"}, "", 'a'},
       {{"-restart", "-1", "a.jpg"}, "", 'a'},
       {{"-restart", "b", "a.jpg"}, "", 'a'},
