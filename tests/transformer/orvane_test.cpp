@@ -120,6 +120,10 @@ TEST_F(Orvane, ItsOwnSwitchTable) {
   }
   RunResult unknown = run({"-xyz", "in.jpg", "out.jpg"});
   EXPECT_EQ(unknown.err, kUsage);  // no UNKNOWN KEYWORD line
+  RunResult outside = run({"-crop", "+0+32", "in.jpg", "out.jpg"});
+  EXPECT_EQ(outside.status, 1);
+  EXPECT_EQ(outside.err,
+            kProgram + ": crop region +0+32 starts outside the 48x32 image\n" + kUsage);
   RunResult arithmetic = run({"-a", "in.jpg", "out.jpg"});
   EXPECT_EQ(arithmetic.status, 1);
   EXPECT_EQ(arithmetic.err, kProgram + ": sorry, arithmetic coding not supported\n");

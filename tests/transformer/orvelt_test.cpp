@@ -82,6 +82,10 @@ TEST_F(Orvelt, UsageByteForByteWithoutAPause) {
     EXPECT_EQ(two.err, kProgram + ": can only do one image transformation at a time\n" + kUsage)
         << args[0];
   }
+  RunResult outside = run({"-crop", "+16+0", "a.jpg"});
+  EXPECT_EQ(outside.status, 1);
+  EXPECT_EQ(outside.err, "\rTransforming a.jpg  => a_crop.jpg\n" + kProgram +
+                             ": crop region +16+0 starts outside the 16x16 image\n" + kUsage);
 }
 
 struct SwitchCase {

@@ -226,6 +226,45 @@ TEST_F(OrvexSwitches, UsageTopicsByteForByte) {
   }
 }
 
+// Where a region lies is known once the file's header is read: in the pixels of the
+// transformed image, after any trim.
+TEST_F(OrvexSwitches, ACropThatStartsOutsideTheImageIsRefusedWithTheImagesSize) {
+  FixtureImage image;
+  image.width = 52;
+  image.height = 36;
+  dir_.write("p.jpg", make_jpeg(image));
+  struct RefusalCase {
+    std::vector<std::string> args;
+    const char* output;
+    const char* message;
+  };
+  const RefusalCase cases[] = {
+      {{"-crop", "+52+0"}, "p_crop.jpg", "crop region +52+0 starts outside the 52x36 image"},
+      {{"-crop", "10x10+0+36"}, "p_crop.jpg",
+       "crop region 10x10+0+36 starts outside the 52x36 image"},
+      {{"-crop", "1x1+4294967295+0"}, "p_crop.jpg",
+       "crop region 1x1+4294967295+0 starts outside the 52x36 image"},
+      {{"-rot", "90", "-crop", "+40+0"}, "p_r090.jpg",
+       "crop region +40+0 starts outside the 36x52 image"},
+      {{"-trim", "-rot", "90", "-crop", "+33+0"}, "p_trim.jpg",
+       "crop region +33+0 starts outside the 32x52 image"},
+  };
+  const std::string p = kProgram;
+  for (const RefusalCase& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.push_back("p.jpg");
+    RunResult r = run(args);
+    std::string what = ::testing::PrintToString(args);
+    EXPECT_EQ(r.status, 1) << what;
+    EXPECT_EQ(r.err, "\rTransforming p.jpg  => " + std::string(c.output) + "\n" + p + ": " +
+                         c.message + "\n" + usage('m'))
+        << what;
+    std::remove(dir_.file(c.output).c_str());
+  }
+  RunResult inside = run({"-rot", "90", "-crop", "+0+40", "p.jpg"});
+  EXPECT_EQ(inside.status, 0) << inside.err;
+}
+
 TEST_F(OrvexSwitches, AnUnreadableScanScriptIsFoundAfterTheOutputIsOpened) {
   RunResult r = run({"-scans", "missing.txt", "a.jpg"});
   EXPECT_EQ(r.status, 1);
