@@ -4,29 +4,19 @@
 // GPS position left for an independent reader.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "tests/transformer/exif_test_support.h"
 
 using namespace exif_test;
 using transformer_test::extra_markers;
 using transformer_test::Segment;
-using transformer_test::strip_progress;
+using transformer_test::BuildCase;
+using transformer_test::run_in;
 
 namespace {
 
 const std::string kOrvex = PROGRAM_ORVEX;
 const std::string kOrvelt = PROGRAM_ORVELT;
 const std::string kOrvane = PROGRAM_ORVANE;
-
-RunResult run_in(const TempDir& dir, const std::string& program,
-                 const std::vector<std::string>& args) {
-  RunOptions options;
-  options.working_dir = dir.path();
-  RunResult result = run_program(program, args, options);
-  result.err = strip_progress(result.err);
-  return result;
-}
 
 FixtureImage photo(int width, int height, int components = 3) {
   FixtureImage image;
@@ -258,11 +248,6 @@ TEST(Autorotate, TheEarlierBuildsTurnUprightToo) {
   contents.order = {Section::ExifIfd, Section::GpsIfd};
   BuiltExif built = build_exif(contents);
   std::string jpeg = jpeg_with_app1(photo(48, 32), {built.data});
-  struct BuildCase {
-    const std::string& program;
-    std::vector<std::string> args;
-    const char* output;
-  };
   const BuildCase cases[] = {
       {kOrvelt, {"-au", "a.jpg", "ignored.jpg"}, "a_auto.jpg"},
       {kOrvane, {"-au", "a.jpg", "b.jpg"}, "b.jpg"},
@@ -314,11 +299,6 @@ TEST(Autorotate, ADamagedExifBlockIsTakenAsUprightWithAWarningAndStatusTwo) {
   std::string jpeg = jpeg_with_app1(photo(48, 32), {damaged});
   const std::string warning =
       ": damaged EXIF block (it has no byte order mark): orientation taken as 1\n";
-  struct BuildCase {
-    const std::string& program;
-    std::vector<std::string> args;
-    const char* output;
-  };
   const BuildCase cases[] = {
       {kOrvex, {"-autorotate", "a.jpg"}, "a_auto.jpg"},
       {kOrvelt, {"-autorotate", "a.jpg"}, "a_auto.jpg"},
@@ -344,26 +324,6 @@ TEST(Autorotate, WithoutItNothingOfTheBlockChanges) {
   RunResult r = run_in(dir, kOrvex, {"-rotate", "90", "-copy", "all", "a.jpg"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(exif_of(dir.read("a_r090.jpg")), exif);
-}
-
-// What Pillow reads of a file: IFD0 without its pointers, whether it still points to a
-// GPS IFD, the EXIF IFD, and the GPS IFD.
-std::vector<std::string> pillow_tags(const std::string& path) {
-  static const char* const kScript = R"(
-import sys
-from PIL import Image
-exif = Image.open(sys.argv[1]).getexif()
-print(sorted((k, repr(v)) for k, v in exif.items() if k not in (0x8769, 0x8825)))
-print(0x8825 in exif)
-print(sorted((k, repr(v)) for k, v in exif.get_ifd(0x8769).items()))
-print(sorted((k, repr(v)) for k, v in exif.get_ifd(0x8825).items()))
-)";
-  RunResult run = run_program(kSystemPython, {"-c", kScript, path});
-  if (run.status != 0) throw std::runtime_error("Pillow refused the file: " + run.err);
-  std::vector<std::string> lines;
-  std::istringstream in(run.out);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
 }
 
 void replace_once(std::string* text, const std::string& from, const std::string& to) {

@@ -9,21 +9,14 @@
 #include "tests/transformer/exif_test_support.h"
 
 using namespace engine_test;
+using transformer_test::BuildCase;
+using transformer_test::run_in;
 
 namespace {
 
 const std::string kOrvex = PROGRAM_ORVEX;
 const std::string kOrvelt = PROGRAM_ORVELT;
 const std::string kOrvane = PROGRAM_ORVANE;
-
-RunResult run_in(const TempDir& dir, const std::string& program,
-                 const std::vector<std::string>& args) {
-  RunOptions options;
-  options.working_dir = dir.path();
-  RunResult result = run_program(program, args, options);
-  result.err = transformer_test::strip_progress(result.err);
-  return result;
-}
 
 struct Region {
   const char* text;
@@ -117,11 +110,6 @@ TEST(Crop, TheEarlierBuildsCropToo) {
   std::string jpeg = encode(random_image(100, 75, kSamplings[2], 9));
   dir.write("a.jpg", jpeg);
   const Region& region = kRegions[1];
-  struct BuildCase {
-    const std::string& program;
-    std::vector<std::string> args;
-    const char* output;
-  };
   const BuildCase cases[] = {
       {kOrvelt, {"-rotate", "270", "-cr", region.text, "a.jpg"}, "a_r270.jpg"},
       {kOrvane, {"-rotate", "270", "-cr", region.text, "a.jpg", "b.jpg"}, "b.jpg"},
