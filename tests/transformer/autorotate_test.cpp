@@ -7,10 +7,10 @@
 #include "tests/transformer/exif_test_support.h"
 
 using namespace exif_test;
-using transformer_test::extra_markers;
-using transformer_test::Segment;
 using transformer_test::BuildCase;
+using transformer_test::extra_markers;
 using transformer_test::run_in;
+using transformer_test::Segment;
 
 namespace {
 
