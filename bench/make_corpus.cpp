@@ -1,14 +1,16 @@
 // Writes the benchmark corpus into a folder: each named picture as a JPEG file
 // (4:2:0, quality 90) and as P6, 24-bit BMP, Targa and PNG files holding the same
 // pixels (P5, a gray JPEG and a gray PNG for grayscale pictures), and "batch": 500
-// small JPEG files in the subfolder batch/. Files already there are kept, so a second
-// run costs nothing; each file is written under a temporary name and renamed when
-// complete.
+// small JPEG files in the subfolder batch/, each with an EXIF block as a camera writes
+// it for a photo taken upright (orientation 6 or 8) and a thumbnail. Files already
+// there are kept, so a second run costs nothing; each file is written under a
+// temporary name and renamed when complete.
 #include <spng.h>
 #include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -89,25 +91,124 @@ std::vector<std::uint8_t> bgr_row(const Picture& picture, int y, std::size_t pad
   return out;
 }
 
-bool write_jpeg(std::FILE* file, const Picture& picture) {
+// The picture as JPEG (to file, or with file nullptr into *memory) with an APP1
+// marker of exif's bytes when exif is not empty.
+void encode_jpeg(std::FILE* file, std::vector<std::uint8_t>* memory, const Picture& picture,
+                 int quality, const std::vector<std::uint8_t>& exif) {
   jpeg_compress_struct cinfo;
   jpeg_error_mgr jerr;
   cinfo.err = jpeg_std_error(&jerr);
   jpeg_create_compress(&cinfo);
-  jpeg_stdio_dest(&cinfo, file);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  if (file != nullptr)
+    jpeg_stdio_dest(&cinfo, file);
+  else
+    jpeg_mem_dest(&cinfo, &buffer, &size);
   cinfo.image_width = static_cast<JDIMENSION>(picture.width);
   cinfo.image_height = static_cast<JDIMENSION>(picture.height);
   cinfo.input_components = picture.components;
   cinfo.in_color_space = picture.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&cinfo);  // colour: 2x2 luma sampling, that is 4:2:0
-  jpeg_set_quality(&cinfo, kJpegQuality, TRUE);
+  jpeg_set_quality(&cinfo, quality, TRUE);
   jpeg_start_compress(&cinfo, TRUE);
+  if (!exif.empty())
+    jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
   while (cinfo.next_scanline < cinfo.image_height) {
     JSAMPROW rows[1] = {const_cast<JSAMPROW>(picture.row(static_cast<int>(cinfo.next_scanline)))};
     jpeg_write_scanlines(&cinfo, rows, 1);
   }
   jpeg_finish_compress(&cinfo);
   jpeg_destroy_compress(&cinfo);
+  if (memory != nullptr) memory->assign(buffer, buffer + size);
+  std::free(buffer);
+}
+
+bool write_jpeg(std::FILE* file, const Picture& picture) {
+  encode_jpeg(file, nullptr, picture, kJpegQuality, {});
+  return true;
+}
+
+// Every fourth pixel of every fourth row, near enough: 160 x 120 or 120 x 160.
+Picture thumbnail_of(const Picture& picture) {
+  bool portrait = picture.height > picture.width;
+  Picture thumbnail{portrait ? 120 : 160, portrait ? 160 : 120, picture.components, {}};
+  for (int y = 0; y < thumbnail.height; ++y) {
+    const std::uint8_t* row = picture.row(y * picture.height / thumbnail.height);
+    for (int x = 0; x < thumbnail.width; ++x) {
+      const std::uint8_t* pixel = row + x * picture.width / thumbnail.width * picture.components;
+      thumbnail.samples.insert(thumbnail.samples.end(), pixel, pixel + picture.components);
+    }
+  }
+  return thumbnail;
+}
+
+void put_be16(std::vector<std::uint8_t>* out, unsigned v) {
+  out->push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+  out->push_back(static_cast<std::uint8_t>(v & 0xFF));
+}
+
+void put_be32(std::vector<std::uint8_t>* out, std::uint32_t v) {
+  put_be16(out, v >> 16);
+  put_be16(out, v & 0xFFFF);
+}
+
+// One IFD entry: tag, type (2 ASCII, 3 SHORT, 4 LONG), count, and the value or the
+// offset of the value.
+void put_entry(std::vector<std::uint8_t>* out, unsigned tag, unsigned type, std::uint32_t count,
+               std::uint32_t value) {
+  put_be16(out, tag);
+  put_be16(out, type);
+  put_be32(out, count);
+  if (type == 3 && count == 1) {
+    put_be16(out, value);
+    put_be16(out, 0);
+  } else {
+    put_be32(out, value);
+  }
+}
+
+void put_text(std::vector<std::uint8_t>* out, const char* text, std::size_t field) {
+  std::size_t length = std::strlen(text);
+  out->insert(out->end(), text, text + length);
+  out->insert(out->end(), field - length, 0);
+}
+
+// A big-endian EXIF block as a camera writes it: IFD0 with the maker and the
+// orientation, the EXIF IFD with the date and the pixel size, IFD1 with a JPEG
+// thumbnail. Offsets count from the TIFF header, six bytes in.
+std::vector<std::uint8_t> camera_exif(const Picture& picture, int orientation) {
+  std::vector<std::uint8_t> thumbnail;
+  encode_jpeg(nullptr, &thumbnail, thumbnail_of(picture), 75, {});
+  constexpr std::uint32_t kIfd0 = 8, kMake = kIfd0 + 42, kExifIfd = kMake + 14;
+  constexpr std::uint32_t kDate = kExifIfd + 42, kIfd1 = kDate + 20, kThumbnail = kIfd1 + 42;
+  std::vector<std::uint8_t> block = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42};
+  put_be32(&block, kIfd0);
+  put_be16(&block, 3);
+  put_entry(&block, 0x010F, 2, 13, kMake);
+  put_entry(&block, 0x0112, 3, 1, static_cast<std::uint32_t>(orientation));
+  put_entry(&block, 0x8769, 4, 1, kExifIfd);
+  put_be32(&block, kIfd1);
+  put_text(&block, "Bench Camera", 14);
+  put_be16(&block, 3);
+  put_entry(&block, 0x9003, 2, 20, kDate);
+  put_entry(&block, 0xA002, 4, 1, static_cast<std::uint32_t>(picture.width));
+  put_entry(&block, 0xA003, 4, 1, static_cast<std::uint32_t>(picture.height));
+  put_be32(&block, 0);
+  put_text(&block, "2024:05:06 07:08:09", 20);
+  put_be16(&block, 3);
+  put_entry(&block, 0x0103, 3, 1, 6);
+  put_entry(&block, 0x0201, 4, 1, kThumbnail);
+  put_entry(&block, 0x0202, 4, 1, static_cast<std::uint32_t>(thumbnail.size()));
+  put_be32(&block, 0);
+  block.insert(block.end(), thumbnail.begin(), thumbnail.end());
+  return block;
+}
+
+// A batch photo: upright when turned by 90 degrees one way or the other.
+bool write_camera_jpeg(std::FILE* file, const Picture& picture) {
+  int orientation = (picture.width + picture.height) % 2 == 0 ? 6 : 8;
+  encode_jpeg(file, nullptr, picture, kJpegQuality, camera_exif(picture, orientation));
   return true;
 }
 
@@ -248,7 +349,7 @@ bool make_batch_files(const std::string& folder) {
     bool portrait = (h >> 24) % 4 == 0;
     Picture picture = draw_picture(portrait ? short_side : long_side,
                                    portrait ? long_side : short_side, 3, h);
-    if (!write_file(path, write_jpeg, picture)) return false;
+    if (!write_file(path, write_camera_jpeg, picture)) return false;
   }
   return true;
 }

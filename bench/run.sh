@@ -285,6 +285,14 @@ rotate_jobs() {  # picture name
   add_ours "orvex (no transform)" "$orvex" "$orvex -outfile @OUT@/ $in"
   add "floor: transcode" floor "$floor_transcode $in @OUT@/x.jpg"
   run_job
+  [ "$1" = c48m ] || return 0
+  # The centre quarter reads every coefficient as the copy does, but moves and
+  # writes a quarter of them: it must take less time than the copy of the whole.
+  begin_job "crop-centre-quarter" "$1" 1.00 1
+  add_ours "orvex -crop 4032x3024+2016+1512" "$orvex" "$orvex -crop 4032x3024+2016+1512 -outfile @OUT@/ $in"
+  add_ours "orvex -rotate 90 -crop 3024x4032+1512+2016" "$orvex" "$orvex -rotate 90 -crop 3024x4032+1512+2016 -outfile @OUT@/ $in"
+  add "floor: orvex copying the whole" floor "$orvex -outfile @OUT@/ $in"
+  run_job
 }
 
 # One run of our program over 500 files against one run of the floor per file.
@@ -303,6 +311,9 @@ batch_jobs() {
   begin_job batch-rotate-90 "500 files" - "$files"
   add_ours "orvex -rotate 90" "$orvex" "$orvex -rotate 90 -outfile @OUT@/ $(echo "$batch"/*.jpg)"
   add_ours "orvex -rotate 90 -nooptimize" "$orvex" "$orvex -rotate 90 -nooptimize -outfile @OUT@/ $(echo "$batch"/*.jpg)"
+  # Each photo turned by its own orientation (6 or 8), trimmed, every marker copied
+  # and the EXIF block patched, its thumbnail turned: no more than -rotate 90.
+  add_ours "orvex -autorotate" "$orvex" "$orvex -autorotate -outfile @OUT@/ $(echo "$batch"/*.jpg)"
   add "floor: transcode, a run per file" floor \
     "for f in $batch/*.jpg; do $floor_transcode \$f @OUT@/\${f##*/} || exit 1; done"
   ((have_im)) && add "ImageMagick mogrify" tool "$MOGRIFY -path @OUT@ -rotate 90 -quality 90 $(echo "$batch"/*.jpg)"

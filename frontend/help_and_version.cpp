@@ -28,8 +28,15 @@ struct LaterSwitch {
 // One row per switch added beyond the usage texts, in the order --help lists them.
 constexpr LaterSwitch kLaterSwitches[] = {
     {kTransformers,
-     "  -crop WxH+X+Y  Keep one region, in pixels of the output (WxH or +X+Y alone\n"
-     "                 too); its corner moves up and left to the block grid\n"},
+     "  -AUtorotate    Turn each file upright by its EXIF orientation, losslessly; edge\n"
+     "                 blocks the turn cannot move are dropped; all markers copied unless\n"
+     "                 -copy says otherwise; tag 1, EXIF size and thumbnail follow\n"},
+    {kTransformers,
+     "  -CRop WxH+X+Y  Keep one region, in pixels of the output after any transform\n"
+     "                 (WxH or +X+Y alone too); its corner moves up and left to the grid\n"},
+    {kTransformers,
+     "  -NOGps         With markers copied (-copy all or -autorotate), take the GPS\n"
+     "                 position out of EXIF blocks and XMP packets, in place\n"},
     {program_bit(ProgramKind::Spoolex), "  -png           Select PNG output format\n"},
     {kEveryProgram,
      "  -QUIet         Only warnings and errors: no banner, percent display or line\n"

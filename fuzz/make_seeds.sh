@@ -17,9 +17,39 @@ command_line() {
   printf '%s\n' "$@" >"$folder/seed_$seed"
 }
 
+# One byte of value $1 (0 to 255).
+byte() { printf "\\$(printf %03o "$1")"; }
+
+# The two switch bytes $1 and $2, then the JPEG file $4 (a seed made by
+# make_seed_jpegs, switch bytes and all) with the EXIF target's input $3 as its
+# first marker, an APP1 marker that starts "Exif" (that target's first byte
+# chooses its edits instead).
+with_exif() {
+  local length=$(($(wc -c <"$3") + 2))
+  byte "$1"
+  byte "$2"
+  printf '\377\330\377\341'
+  byte $((length >> 8))
+  byte $((length & 255))
+  printf 'E'
+  tail -c +2 "$3"
+  tail -c +5 "$4"
+}
+
 case "$target" in
   orvex_transcode)
     "$build/fuzz/make_seed_jpegs" "$folder"
+    # Every EXIF block of the EXIF target's regression inputs in two seed images,
+    # under -autorotate, -nogps and -crop in turn, markers copied.
+    firsts=(64 72 80 64) seconds=(16 48 80 240 32 96 112)
+    n=0
+    for block in "$(dirname "$0")"/regressions/exif/*; do
+      for image in ycc420_odd_markers_0 gray_odd_progressive_0; do
+        with_exif "${firsts[n % 4]}" "${seconds[n % 7]}" "$block" "$folder/$image" \
+          >"$folder/exif_${n}_$(basename "$block")"
+        n=$((n + 1))
+      done
+    done
     ;;
   orvex_switches)
     command_line -rotate 90 a.jpg
@@ -48,6 +78,11 @@ case "$target" in
     command_line a.jpg '' b.jpg
     command_line -greyscale -trail _t.jpg a.jpg
     command_line -copy
+    command_line -autorotate -crop 16x16+8+8 a.jpg
+    command_line -au -rotate 90 a.jpg
+    command_line -nogps -copy all -cr +8+8 a.jpg b.jpg
+    command_line -crop 10x a.jpg
+    command_line -crop
     ;;
   orvelt_switches)
     command_line -rotate 90 a.jpg
@@ -64,6 +99,8 @@ case "$target" in
     command_line -arithmetic a.jpg
     command_line -transverse -m90 a.jpg
     command_line ''
+    command_line -au -nog -crop +0+0 a.jpg
+    command_line -crop x a.jpg
     ;;
   orvane_switches)
     command_line a.jpg out.jpg
@@ -80,6 +117,8 @@ case "$target" in
     command_line -arithmetic a.jpg out.jpg
     command_line -transverse -rotate 180 a.jpg out.jpg
     command_line a.jpg
+    command_line -au -nog -cr 8x8 a.jpg out.jpg
+    command_line -rotate 90 -autorotate a.jpg out.jpg
     ;;
   pressel_switches)
     command_line a.ppm

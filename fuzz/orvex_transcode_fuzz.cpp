@@ -7,10 +7,14 @@
 // Byte 0: bits 0-2 the transform kind, bit 3 -trim, bit 4 -grayscale, bits 5-6 the
 // copy mode (none, comments, all, all), bit 7 -progressive. Byte 1: bit 0 a restart
 // interval, bit 1 -nooptimize, bit 2 a small memory limit, so the arrays go to
-// temporary files, bit 3 a scan script for three components.
+// temporary files, bit 3 a scan script for three components, bit 4 -autorotate in
+// place of the kind's switch, bit 5 -nogps, bit 6 -crop of a region that starts
+// inside every frame of the source, bit 7 that region as +X+Y.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -35,10 +39,15 @@ constexpr const char* kKindSwitches[][2] = {
 };
 constexpr const char* kCopyModes[] = {"none", "comments", "all", "all"};
 
-std::vector<const char*> command_line(std::uint8_t first, std::uint8_t second) {
+std::vector<const char*> command_line(std::uint8_t first, std::uint8_t second,
+                                      const std::string& crop) {
   std::vector<const char*> args = {"orvex"};
-  for (const char* word : kKindSwitches[first & 7]) {
-    if (word != nullptr) args.push_back(word);
+  if (second & 0x10) {
+    args.push_back("-autorotate");
+  } else {
+    for (const char* word : kKindSwitches[first & 7]) {
+      if (word != nullptr) args.push_back(word);
+    }
   }
   if (first & 0x08) args.push_back("-trim");
   if (first & 0x10) args.push_back("-grayscale");
@@ -49,6 +58,8 @@ std::vector<const char*> command_line(std::uint8_t first, std::uint8_t second) {
   if (second & 0x02) args.push_back("-nooptimize");
   if (second & 0x04) args.insert(args.end(), {"-maxmemory", "64"});
   if (second & 0x08) args.insert(args.end(), {"-scans", "scans.txt"});
+  if (second & 0x20) args.push_back("-nogps");
+  if (second & 0x40) args.insert(args.end(), {"-crop", crop.c_str()});
   args.push_back("in.jpg");
   args.push_back(nullptr);
   return args;
@@ -64,22 +75,38 @@ long blocks_of(const jpeg_decompress_struct& cinfo) {
   return total;
 }
 
-// The source's blocks, from a header read of its own, or -1 when it has none.
-long source_blocks(const std::uint8_t* data, std::size_t size) {
+struct SourceHeader {
+  long blocks;  // -1 when the source has no header
+  JDIMENSION width, height;
+};
+
+// The source's blocks and size, from a header read of its own.
+SourceHeader source_header(const std::uint8_t* data, std::size_t size) {
   struct Probe {
     jpeg_decompress_struct cinfo;
     FuzzErrorManager errors;
+    SourceHeader header;
   };
-  static Probe probe;
+  static Probe probe;  // read after a longjmp
   probe.cinfo.err = fuzz_error_manager(&probe.errors);
+  probe.header = {-1, 0, 0};
   jpeg_create_decompress(&probe.cinfo);
-  volatile long blocks = -1;  // read after a longjmp
   if (setjmp(probe.errors.escape) == 0) {
     jpeg_mem_src(&probe.cinfo, data, static_cast<unsigned long>(size));
-    if (jpeg_read_header(&probe.cinfo, TRUE) == JPEG_HEADER_OK) blocks = blocks_of(probe.cinfo);
+    if (jpeg_read_header(&probe.cinfo, TRUE) == JPEG_HEADER_OK)
+      probe.header = {blocks_of(probe.cinfo), probe.cinfo.image_width, probe.cinfo.image_height};
   }
   jpeg_destroy_decompress(&probe.cinfo);
-  return blocks;
+  return probe.header;
+}
+
+// A region whose corner lies within half the shorter side: every frame the source
+// can give, turned or trimmed, keeps more than half of each side.
+std::string crop_value(std::uint8_t second, const SourceHeader& header) {
+  JDIMENSION shorter = std::min(header.width, header.height);
+  std::string corner = "+" + std::to_string(shorter / 3) + "+" + std::to_string(shorter / 4);
+  if (second & 0x80) return corner;
+  return std::to_string(shorter / 2 + 1) + "x" + std::to_string(shorter / 3 + 1) + corner;
 }
 
 // Ends a source with more scans than a fuzz run should wait for.
@@ -93,9 +120,9 @@ struct Geometry {
   int components;
 };
 
-bool transposes(std::uint8_t first) {
-  int kind = first & 7;
-  return kind == 3 || kind == 4 || kind == 5 || kind == 7;
+bool transposes(TransformKind kind) {
+  return kind == TransformKind::Transpose || kind == TransformKind::Transverse ||
+         kind == TransformKind::Rotate90 || kind == TransformKind::Rotate270;
 }
 
 // Everything the error path touches lives outside the frame that setjmp saves.
@@ -108,6 +135,7 @@ struct TranscodeRun {
   char* output_bytes;
   std::size_t output_size;
   Geometry source;
+  TransformRequest request;  // as the file's header completed it
 };
 
 void transcode(TranscodeRun* run, std::vector<const char*>& args) {
@@ -122,12 +150,14 @@ void transcode(TranscodeRun* run, std::vector<const char*>& args) {
   transcode_file(codecs, run->input, run->output, &job, {&kOrvex, argc, argv, 0}, nullptr);
   run->source = {codecs->source.image_width, codecs->source.image_height,
                  codecs->source.num_components};
+  run->request = job.request;
   finish_codecs(codecs);
 }
 
 // The output must be a JPEG file the library reads to its end, no larger than the
 // source on either axis (after the swap of a transposing kind), the same size where
-// nothing is trimmed, and with one component after a reduction to grayscale.
+// nothing is trimmed, the crop's size where one was placed, and with one component
+// after a reduction to grayscale.
 void check_output(const TranscodeRun& run, std::uint8_t first) {
   struct Reader {
     jpeg_decompress_struct cinfo;
@@ -143,11 +173,15 @@ void check_output(const TranscodeRun& run, std::uint8_t first) {
   jpeg_read_coefficients(&reader.cinfo);
   if (reader.errors.pub.num_warnings != 0) std::abort();
   Geometry expected = run.source;
-  if (transposes(first)) std::swap(expected.width, expected.height);
-  bool trimmed = (first & 0x08) != 0;
+  if (transposes(run.request.kind)) std::swap(expected.width, expected.height);
+  bool trimmed = run.request.trim_edges;
   JDIMENSION width = reader.cinfo.image_width, height = reader.cinfo.image_height;
   if (width > expected.width || height > expected.height) std::abort();
-  if (!trimmed && (width != expected.width || height != expected.height)) std::abort();
+  if (run.request.crop) {
+    if (width != run.request.crop_width || height != run.request.crop_height) std::abort();
+  } else if (!trimmed && (width != expected.width || height != expected.height)) {
+    std::abort();
+  }
   if ((first & 0x10) && reader.cinfo.num_components != 1) std::abort();
   if (!(first & 0x10) && reader.cinfo.num_components != expected.components) std::abort();
   jpeg_finish_decompress(&reader.cinfo);
@@ -164,9 +198,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t first = data[0], second = data[1];
   const std::uint8_t* jpeg = data + 2;
   std::size_t jpeg_size = size - 2;
-  long blocks = source_blocks(jpeg, jpeg_size);
-  if (blocks < 0 || blocks > kMaxBlocks) return 0;
-  std::vector<const char*> args = command_line(first, second);
+  SourceHeader header = source_header(jpeg, jpeg_size);
+  if (header.blocks < 0 || header.blocks > kMaxBlocks) return 0;
+  const std::string crop = crop_value(second, header);
+  std::vector<const char*> args = command_line(first, second, crop);
   InFolder in_work_folder(transformer_work_folder());  // for scans.txt
 
   TranscodeRun* run = new TranscodeRun();

@@ -60,7 +60,8 @@ bool needs_editing(const jpeg_marker_struct& marker, const MarkerEdits& edits) {
   return is_xmp_marker(marker) && (edits.reset_orientation || edits.strip_gps);
 }
 
-void write_edited_copy(j_compress_ptr destination, const jpeg_marker_struct& marker,
+// False when the marker was a damaged EXIF block, left out with a warning.
+bool write_edited_copy(j_compress_ptr destination, const jpeg_marker_struct& marker,
                        const MarkerEdits& edits, bool first_exif) {
   std::vector<JOCTET> copy(marker.data, marker.data + marker.data_length);
   if (is_exif_marker(marker)) {
@@ -68,7 +69,7 @@ void write_edited_copy(j_compress_ptr destination, const jpeg_marker_struct& mar
     if (!edit_exif_copy(&copy, edits, first_exif, destination->image_width,
                         destination->image_height, &problem)) {
       warn_about_exif(problem, ExifConsequence::LeftOut);
-      return;
+      return false;
     }
   } else {
     if (edits.reset_orientation) reset_xmp_orientation(copy.data(), copy.size());
@@ -76,6 +77,7 @@ void write_edited_copy(j_compress_ptr destination, const jpeg_marker_struct& mar
   }
   jpeg_write_marker(destination, marker.marker, copy.data(),
                     static_cast<unsigned int>(copy.size()));
+  return true;
 }
 
 }  // namespace
@@ -97,17 +99,19 @@ void keep_exif_for_reading(j_decompress_ptr source) {
   jpeg_save_markers(source, JPEG_APP0 + 1, kWholeMarker);
 }
 
-void write_saved_markers(j_decompress_ptr source, j_compress_ptr destination,
-                         MarkerCopyMode mode, const MarkerEdits& edits) {
+int write_saved_markers(j_decompress_ptr source, j_compress_ptr destination, MarkerCopyMode mode,
+                        const MarkerEdits& edits) {
   bool leave_out_profile = edits.gray_output && has_colour_profile(source);
   const jpeg_marker_struct* first_exif = first_exif_marker(source);
+  int left_out = 0;
   for (jpeg_saved_marker_ptr marker = source->marker_list; marker != nullptr;
        marker = marker->next) {
     if (!copies(mode, *marker) || duplicates_library_header(*marker, destination)) continue;
     if (leave_out_profile && is_icc_chunk(*marker)) continue;
-    if (needs_editing(*marker, edits))
-      write_edited_copy(destination, *marker, edits, marker == first_exif);
-    else
+    if (!needs_editing(*marker, edits))
       jpeg_write_marker(destination, marker->marker, marker->data, marker->data_length);
+    else if (!write_edited_copy(destination, *marker, edits, marker == first_exif))
+      ++left_out;
   }
+  return left_out;
 }

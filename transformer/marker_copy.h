@@ -43,6 +43,6 @@ void keep_exif_for_reading(j_decompress_ptr source);
 // block gets): writes the kept markers mode copies, in source order and with edits
 // made, except a JFIF APP0 or Adobe APP14 that the library has already written a
 // fresh one of. A damaged EXIF block that was to lose its GPS position is left out
-// with a warning.
-void write_saved_markers(j_decompress_ptr source, j_compress_ptr destination,
-                         MarkerCopyMode mode, const MarkerEdits& edits = MarkerEdits());
+// with a warning; returns how many were.
+int write_saved_markers(j_decompress_ptr source, j_compress_ptr destination, MarkerCopyMode mode,
+                        const MarkerEdits& edits = MarkerEdits());

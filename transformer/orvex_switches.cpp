@@ -18,10 +18,14 @@ constexpr int kTranspose = choice_of(TransformKind::Transpose);
 constexpr int kTransverse = choice_of(TransformKind::Transverse);
 
 // Tested in this order: the order shares out the short forms (-t transpose,
-// -tri trim, -r restart, -ro rotate, -o outfile, -opt optimize).
+// -tri trim, -r restart, -ro rotate, -o outfile, -opt optimize). The three rows
+// after -copy take short forms that matched no row before them: -au, -cr, -nog.
 constexpr Row kOrvexSwitches[] = {
     {"arithmetic", 1, V::None, kFullUsage, refuse_arithmetic},
     {"copy", 1, V::Word, kCopyTopic, set_copy_mode, nullptr, rows_of(kCopyWords)},
+    {"autorotate", 2, V::None, kImageTopic, request_autorotate, "_auto.jpg"},
+    {"crop", 2, V::Text, kImageTopic, set_crop_region, "_crop.jpg"},
+    {"nogps", 3, V::None, kFullUsage, request_gps_strip},
     {"debug", 1, V::None, kFullUsage, raise_trace_level},
     {"dbg", 1, V::None, kFullUsage, raise_trace_level},
     {"verbose", 1, V::None, kFullUsage, raise_trace_level},

@@ -3,10 +3,12 @@
 #include "frontend/console.h"
 #include "frontend/output_files.h"
 #include "frontend/run_end.h"
+#include "transformer/orientation.h"
 
 namespace transformer {
 
 void create_codecs(CodecPair* codecs) {
+  codecs->exif_warnings = 0;
   codecs->source.err = jpeg_std_error(&codecs->source_errors);
   jpeg_create_decompress(&codecs->source);
   codecs->destination.err = jpeg_std_error(&codecs->destination_errors);
@@ -19,14 +21,47 @@ void share_settings_with_source(CodecPair* codecs) {
 }
 
 TransformJob job_from_switches(const TransformerSwitches& switches) {
-  return {switches.copy_mode, switches.request};
+  MarkerCopyMode copy_mode =
+      switches.autorotate && !switches.copy_mode_given ? MarkerCopyMode::All : switches.copy_mode;
+  MarkerEdits edits = mends_for(switches.request);
+  edits.strip_gps = switches.strip_gps;
+  return {copy_mode, switches.request, switches.autorotate, switches.crop, edits};
 }
 
+namespace {
+
+// The transform that makes the file upright by its EXIF orientation, edge strips
+// trimmed, and the edits that make its metadata say so.
+void choose_upright(CodecPair* codecs, TransformJob* job) {
+  UprightChoice choice = choose_upright_transform(&codecs->source);
+  if (choice.problem != ExifProblem::None) {
+    warn_about_exif(choice.problem, ExifConsequence::TakenAsUpright);
+    ++codecs->exif_warnings;
+  }
+  job->request.kind = choice.kind;
+  job->request.trim_edges = true;
+  job->edits.reset_orientation = true;
+  job->edits.thumbnail_kind = choice.kind;
+  job->edits.trim_thumbnail = true;
+}
+
+// The crop's region on the frame of this file's transform; one that starts outside
+// it is refused as a bad switch value is.
+void place_crop(j_decompress_ptr source, TransformJob* job, const Build& build) {
+  TransformFrame frame = transform_frame(source, job->request);
+  if (resolve_crop_region(job->crop.region, frame, &job->request)) return;
+  std::fprintf(stderr, "%s: %s\n", shared_run.program_name.c_str(),
+               crop_outside_message(job->crop.value, frame).c_str());
+  show_build_usage(build, kImageTopic);
+}
+
+}  // namespace
+
 // The order is the library's: markers are kept only if asked for before the header
-// is read, workspace arrays must be requested before the coefficients realize them,
-// the switches go on after jpeg_copy_critical_parameters has set the defaults, and
-// the kept markers and the transformed blocks go out between jpeg_write_coefficients
-// and jpeg_finish_compress.
+// is read, the upright kind and the crop's place need the header, workspace arrays
+// must be requested before the coefficients realize them, the switches go on after
+// jpeg_copy_critical_parameters has set the defaults, and the kept markers and the
+// transformed blocks go out between jpeg_write_coefficients and jpeg_finish_compress.
 void transcode_file(CodecPair* codecs, std::FILE* input, std::FILE* output, TransformJob* job,
                     const SecondParse& second_parse, ProgressMonitor* monitor) {
   j_decompress_ptr source = &codecs->source;
@@ -35,7 +70,10 @@ void transcode_file(CodecPair* codecs, std::FILE* input, std::FILE* output, Tran
     start_progress_display(reinterpret_cast<j_common_ptr>(destination), monitor);
   jpeg_stdio_src(source, input);
   request_marker_saving(source, job->copy_mode);
+  if (job->autorotate) keep_exif_for_reading(source);
   jpeg_read_header(source, TRUE);
+  if (job->autorotate) choose_upright(codecs, job);
+  if (job->crop.given) place_crop(source, job, *second_parse.build);
   plan_transform_workspace(source, &job->request);
   jvirt_barray_ptr* source_arrays = jpeg_read_coefficients(source);
   jpeg_copy_critical_parameters(source, destination);
@@ -45,7 +83,7 @@ void transcode_file(CodecPair* codecs, std::FILE* input, std::FILE* output, Tran
                  second_parse.last_done, true);
   jpeg_stdio_dest(destination, output);
   jpeg_write_coefficients(destination, destination_arrays);
-  write_saved_markers(source, destination, job->copy_mode, mends_for(job->request));
+  codecs->exif_warnings += write_saved_markers(source, destination, job->copy_mode, job->edits);
   execute_transform(source, destination, source_arrays, &job->request);
   jpeg_finish_compress(destination);
 }
@@ -62,7 +100,8 @@ void abandon_codecs(CodecPair* codecs) {
 }
 
 long codec_warnings(const CodecPair& codecs) {
-  return codecs.source_errors.num_warnings + codecs.destination_errors.num_warnings;
+  return codecs.source_errors.num_warnings + codecs.destination_errors.num_warnings +
+         codecs.exif_warnings;
 }
 
 File open_or_exit(const std::string& path, const char* mode, bool explain) {

@@ -21,6 +21,7 @@ struct CodecPair {
   jpeg_error_mgr source_errors;
   jpeg_compress_struct destination;
   jpeg_error_mgr destination_errors;
+  long exif_warnings;  // damaged EXIF blocks the file's markers held
 };
 
 void create_codecs(CodecPair* codecs);
@@ -30,12 +31,17 @@ void create_codecs(CodecPair* codecs);
 void share_settings_with_source(CodecPair* codecs);
 
 // What the first parse decided for one file, kept apart from the parse record,
-// which the second parse fills again.
+// which the second parse fills again. transcode_file completes the request and the
+// edits once the file's header is read: the upright kind, the crop's place.
 struct TransformJob {
   MarkerCopyMode copy_mode;
   TransformRequest request;
+  bool autorotate;
+  CropSwitch crop;
+  MarkerEdits edits;
 };
 
+// -autorotate copies every marker unless a -copy switch chose otherwise.
 TransformJob job_from_switches(const TransformerSwitches& switches);
 
 // The second switch pass, run after the destination has its defaults.
@@ -47,7 +53,9 @@ struct SecondParse {
 };
 
 // Reads input, transforms it and writes output, up to jpeg_finish_compress. Shows
-// progress on the destination when monitor is given.
+// progress on the destination when monitor is given. A crop that starts outside
+// the file's frame ends the run as a bad switch value does, before anything is
+// written.
 void transcode_file(CodecPair* codecs, std::FILE* input, std::FILE* output, TransformJob* job,
                     const SecondParse& second_parse, ProgressMonitor* monitor);
 
@@ -57,7 +65,8 @@ void finish_codecs(CodecPair* codecs);
 // For a file skipped before anything was read.
 void abandon_codecs(CodecPair* codecs);
 
-// Warnings both error managers counted for this file.
+// Warnings about this file: those both error managers counted, and its damaged
+// EXIF blocks.
 long codec_warnings(const CodecPair& codecs);
 
 // Opens path in mode; on failure (a folder fails too) prints "can't open" (and, with

@@ -16,17 +16,20 @@ namespace {
 
 constexpr const char* kFallbackSuffix = "_opt.jpg";
 
-// Records kind in the request; a second, different kind ends the run with the
-// message and the image section of the usage.
-void select_transform(Context& context, TransformKind kind) {
-  TransformKind& current = context.program->switches.request.kind;
-  if (current == TransformKind::None || current == kind) {
-    current = kind;
-    return;
-  }
+[[noreturn]] void refuse_second_transform(Context& context) {
   std::fprintf(stderr, "%s: can only do one image transformation at a time\n",
                context.shared->program_name.c_str());
   show_usage(*context.table->usage, kImageTopic);
+}
+
+// Records kind in the request; a second, different transform (another kind, or
+// -autorotate) ends the run with the message and the image section of the usage.
+void select_transform(Context& context, TransformKind kind) {
+  TransformerSwitches& switches = context.program->switches;
+  TransformKind& current = switches.request.kind;
+  if (switches.autorotate || (current != TransformKind::None && current != kind))
+    refuse_second_transform(context);
+  current = kind;
 }
 
 // Progressive mode and a scan script need the destination's final components, so
@@ -69,6 +72,7 @@ bool set_copy_mode(Context& context, const Row& row, const char* value) {
   const ValueWord* word = find_value_word(row, value);
   if (word == nullptr) return false;
   context.program->switches.copy_mode = static_cast<MarkerCopyMode>(word->choice);
+  context.program->switches.copy_mode_given = true;
   offer_suffix(context, word->suffix);
   return true;
 }
@@ -110,6 +114,28 @@ bool request_progressive(Context& context, const Row&, const char*) {
 
 bool set_scan_script(Context& context, const Row&, const char* value) {
   context.program->switches.scan_script_path = value;
+  return true;
+}
+
+// -autorotate is a transform of its own: with any other kind it is a second one.
+bool request_autorotate(Context& context, const Row&, const char*) {
+  if (context.program->switches.request.kind != TransformKind::None)
+    refuse_second_transform(context);
+  context.program->switches.autorotate = true;
+  return true;
+}
+
+bool request_gps_strip(Context& context, const Row&, const char*) {
+  context.program->switches.strip_gps = true;
+  return true;
+}
+
+// The region is placed once a file's header gives its frame.
+bool set_crop_region(Context& context, const Row&, const char* value) {
+  CropSwitch& crop = context.program->switches.crop;
+  if (!parse_crop_region(value, &crop.region)) return false;
+  crop.given = true;
+  crop.value = value;
   return true;
 }
 

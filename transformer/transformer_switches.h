@@ -5,6 +5,7 @@
 
 #include "frontend/jpeg.h"
 #include "frontend/switch_table.h"
+#include "transformer/crop_region.h"
 #include "transformer/marker_copy.h"
 #include "transformer/transform.h"
 
@@ -22,13 +23,24 @@ constexpr UsageTopics kScanTopic = usage_topic(6);
 inline constexpr const char* kBannerNotice =
     "Rotates, mirrors and trims JPEG files without recompressing them; no warranty.";
 
+// A -crop value as read: each file places the region on its own frame.
+struct CropSwitch {
+  bool given = false;
+  CropRegion region = {};
+  const char* value = nullptr;  // as typed, for the refusal
+};
+
 // What one parse collected; every parse starts it afresh. The output target is the
 // front end's (shared_run.output_target).
 struct TransformerSwitches {
   const char* tail = nullptr;
   const char* default_suffix = nullptr;  // "_opt.jpg" when no switch offered one
   MarkerCopyMode copy_mode = MarkerCopyMode::Comments;
+  bool copy_mode_given = false;  // a -copy switch chose it
   TransformRequest request = {};
+  bool autorotate = false;  // each file's transform from its EXIF orientation
+  bool strip_gps = false;
+  CropSwitch crop;
   bool progressive = false;
   const char* scan_script_path = nullptr;
 };
@@ -76,5 +88,8 @@ bool request_trim(Context& context, const Row& row, const char* value);
 bool set_tail(Context& context, const Row& row, const char* value);
 bool request_progressive(Context& context, const Row& row, const char* value);
 bool set_scan_script(Context& context, const Row& row, const char* value);
+bool request_autorotate(Context& context, const Row& row, const char* value);
+bool request_gps_strip(Context& context, const Row& row, const char* value);
+bool set_crop_region(Context& context, const Row& row, const char* value);
 
 }  // namespace transformer

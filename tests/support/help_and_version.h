@@ -12,9 +12,14 @@
 
 namespace help_and_version {
 
-inline const std::string kCropLines =
-    "  -crop WxH+X+Y  Keep one region, in pixels of the output (WxH or +X+Y alone\n"
-    "                 too); its corner moves up and left to the block grid\n";
+inline const std::string kTransformerLines =
+    "  -AUtorotate    Turn each file upright by its EXIF orientation, losslessly; edge\n"
+    "                 blocks the turn cannot move are dropped; all markers copied unless\n"
+    "                 -copy says otherwise; tag 1, EXIF size and thumbnail follow\n"
+    "  -CRop WxH+X+Y  Keep one region, in pixels of the output after any transform\n"
+    "                 (WxH or +X+Y alone too); its corner moves up and left to the grid\n"
+    "  -NOGps         With markers copied (-copy all or -autorotate), take the GPS\n"
+    "                 position out of EXIF blocks and XMP packets, in place\n";
 
 inline const std::string kEverySectionEnd =
     "  -QUIet         Only warnings and errors: no banner, percent display or line\n"
@@ -24,11 +29,11 @@ inline const std::string kEverySectionEnd =
 
 inline const std::string kPngLine = "  -png           Select PNG output format\n";
 
-// The section --help prints after the usage text: the transformers take -crop,
-// spoolex -png.
+// The section --help prints after the usage text: the transformers take
+// -autorotate, -crop and -nogps, spoolex -png.
 enum class Section { Transformer, Compressor, Decompressor };
 inline std::string later_switches(Section section) {
-  const std::string own = section == Section::Transformer    ? kCropLines
+  const std::string own = section == Section::Transformer    ? kTransformerLines
                           : section == Section::Decompressor ? kPngLine
                                                              : "";
   return "More switches:\n" + own + kEverySectionEnd;

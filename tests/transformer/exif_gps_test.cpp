@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "tests/transformer/exif_test_support.h"
 #include "transformer/exif_layout.h"
 #include "transformer/xmp_packet.h"
@@ -159,26 +157,6 @@ TEST(ExifGps, XmpGpsPropertiesBecomeSpaces) {
     blank_xmp_gps(packet.data(), packet.size());
     EXPECT_EQ(string_of(packet), expected);
   }
-}
-
-// What Pillow reads of each file: IFD0 without its pointers, whether it still points
-// to a GPS IFD, the EXIF IFD, and the GPS IFD.
-std::vector<std::string> pillow_tags(const std::string& path) {
-  static const char* const kScript = R"(
-import sys
-from PIL import Image
-exif = Image.open(sys.argv[1]).getexif()
-print(sorted((k, repr(v)) for k, v in exif.items() if k not in (0x8769, 0x8825)))
-print(0x8825 in exif)
-print(sorted((k, repr(v)) for k, v in exif.get_ifd(0x8769).items()))
-print(sorted((k, repr(v)) for k, v in exif.get_ifd(0x8825).items()))
-)";
-  RunResult run = run_program(kSystemPython, {"-c", kScript, path});
-  if (run.status != 0) throw std::runtime_error("Pillow refused the file: " + run.err);
-  std::vector<std::string> lines;
-  std::istringstream in(run.out);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
 }
 
 TEST(ExifGps, PillowReadsNoPositionAndTheSameOtherTags) {

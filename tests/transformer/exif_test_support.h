@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -452,6 +453,26 @@ inline bool pillow_available() {
   static const bool available = access(kSystemPython, X_OK) == 0 &&
                                 run_program(kSystemPython, {"-c", "import PIL.Image"}).status == 0;
   return available;
+}
+
+// What Pillow reads of a file: IFD0 without its pointers, whether it still points to a
+// GPS IFD, the EXIF IFD, and the GPS IFD, a line each.
+inline std::vector<std::string> pillow_tags(const std::string& path) {
+  static const char* const kScript = R"(
+import sys
+from PIL import Image
+exif = Image.open(sys.argv[1]).getexif()
+print(sorted((k, repr(v)) for k, v in exif.items() if k not in (0x8769, 0x8825)))
+print(0x8825 in exif)
+print(sorted((k, repr(v)) for k, v in exif.get_ifd(0x8769).items()))
+print(sorted((k, repr(v)) for k, v in exif.get_ifd(0x8825).items()))
+)";
+  RunResult run = run_program(kSystemPython, {"-c", kScript, path});
+  if (run.status != 0) throw std::runtime_error("Pillow refused the file: " + run.err);
+  std::vector<std::string> lines;
+  std::istringstream in(run.out);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
 }
 
 #define SKIP_WITHOUT_PILLOW()                                                 \

@@ -101,6 +101,8 @@ TEST_F(Orvane, ItsOwnSwitchTable) {
       {{"-r", "2b"}, true},     {{"-r", "70000"}, false},  {{"-s", "scan.txt"}, true},
       {{"-c", "n"}, true},      {{"-c", "x"}, false},      {{"-f", "h"}, true},
       {{"-flip"}, false},       {{"-xyz"}, false},         {{"-rot", "90", "-f", "v"}, false},
+      {{"-au"}, true},          {{"-cr", "8x8"}, true},    {{"-nog"}, true},
+      {{"-cr", "x"}, false},    {{"-au", "-t"}, false},    {{"-no"}, false},
   };
   for (const SwitchCase& c : cases) {
     std::vector<std::string> args = c.args;
@@ -116,6 +118,10 @@ TEST_F(Orvane, ItsOwnSwitchTable) {
   }
   RunResult unknown = run({"-xyz", "in.jpg", "out.jpg"});
   EXPECT_EQ(unknown.err, kUsage);  // no UNKNOWN KEYWORD line
+  RunResult outside = run({"-crop", "+0+32", "in.jpg", "out.jpg"});
+  EXPECT_EQ(outside.status, 1);
+  EXPECT_EQ(outside.err,
+            kProgram + ": crop region +0+32 starts outside the 48x32 image\n" + kUsage);
   RunResult arithmetic = run({"-a", "in.jpg", "out.jpg"});
   EXPECT_EQ(arithmetic.status, 1);
   EXPECT_EQ(arithmetic.err, kProgram + ": sorry, arithmetic coding not supported\n");

@@ -73,8 +73,17 @@ TEST_F(Orvelt, UsageByteForByteWithoutAPause) {
   }
   RunResult unknown = run({"-xyz", "a.jpg"});
   EXPECT_EQ(unknown.err, kUsage);  // no UNKNOWN KEYWORD line here
-  RunResult two = run({"-rot", "90", "-flip", "h", "a.jpg"});
-  EXPECT_EQ(two.err, kProgram + ": can only do one image transformation at a time\n" + kUsage);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-rot", "90", "-flip", "h", "a.jpg"},
+        {"-au", "-rot", "90", "a.jpg"}}) {
+    RunResult two = run(args);
+    EXPECT_EQ(two.err, kProgram + ": can only do one image transformation at a time\n" + kUsage)
+        << args[0];
+  }
+  RunResult outside = run({"-crop", "+16+0", "a.jpg"});
+  EXPECT_EQ(outside.status, 1);
+  EXPECT_EQ(outside.err, "\rTransforming a.jpg  => a_crop.jpg\n" + kProgram +
+                             ": crop region +16+0 starts outside the 16x16 image\n" + kUsage);
 }
 
 struct SwitchCase {
@@ -107,6 +116,11 @@ TEST_F(Orvelt, SwitchesDifferFromOrvexWhereTheTableSays) {
       {{"-r", "1"}, "a_rs.jpg"},
       {{"-noopt"}, "a_noopt.jpg"},
       {{"-trail", "_x.jpg"}, "a_x.jpg"},
+      {{"-au"}, "a_auto.jpg"},
+      {{"-cr", "8x8"}, "a_crop.jpg"},
+      {{"-trim", "-crop", "8x8", "-rot", "90"}, "a_crop.jpg"},
+      {{"-nog"}, "a_opt.jpg"},
+      {{"-crop", "8"}, nullptr},
   };
   for (const SwitchCase& c : cases) {
     std::vector<std::string> args = c.args;

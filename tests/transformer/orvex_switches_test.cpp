@@ -91,6 +91,9 @@ TEST_F(OrvexSwitches, ShortFormsThatAreAccepted) {
       {{"-db"}, "a.jpg", "a_opt.jpg"},          {{"-V"}, "a.jpg", "a_opt.jpg"},
       {{"-m90e"}, "a.jpg", "a_m90.jpg"},        {{"-M90E"}, "a.jpg", "a_m90.jpg"},
       {{"-qui"}, "a.jpg", "a_opt.jpg"},         {{"-QUIET"}, "a.jpg", "a_opt.jpg"},
+      {{"-au"}, "a.jpg", "a_auto.jpg"},         {{"-AUTOROTATE"}, "a.jpg", "a_auto.jpg"},
+      {{"-cr", "8x8"}, "a.jpg", "a_crop.jpg"},  {{"-CROP", "+8+0"}, "a.jpg", "a_crop.jpg"},
+      {{"-nog"}, "a.jpg", "a_opt.jpg"},         {{"-NOGPS"}, "a.jpg", "a_opt.jpg"},
   };
   for (const NameCase& c : cases) {
     std::vector<std::string> args = c.args;
@@ -105,7 +108,8 @@ TEST_F(OrvexSwitches, ShortFormsThatAreAccepted) {
 TEST_F(OrvexSwitches, ShortFormsThatMatchNothing) {
   for (const char* word : {"-g", "-m", "-n", "-op", "-m90ex", "-ma", "-noop", "-tai", "-trai",
                            "-m27", "-rotates", "-", "-xyz", "--", "--hel", "--helps", "--versio",
-                           "-help", "-version", "-q", "-qu", "-quiets"}) {
+                           "-help", "-version", "-q", "-qu", "-quiets", "-no", "-autorotated",
+                           "-crops"}) {
     RunResult r = run({word, "a.jpg"});
     EXPECT_EQ(r.status, 1) << word;
     EXPECT_EQ(r.err, "\n" + kProgram + ": UNKNOWN KEYWORD " + std::string(word + 1) + "\n\n" +
@@ -145,6 +149,12 @@ TEST_F(OrvexSwitches, SwitchSetsAndTheNamesTheyGive) {
       {{"-restart", "2", "-p"}, "a.jpg", "a_rs.jpg"},
       {{"-rot", "90", "-rot", "90"}, "a.jpg", "a_r090.jpg"},
       {{"-gr", "-noopt"}, "a.jpg", "a_gray.jpg"},
+      {{"-crop", "8x8", "-rot", "90"}, "a.jpg", "a_crop.jpg"},
+      {{"-rot", "90", "-crop", "8x8"}, "a.jpg", "a_r090.jpg"},
+      {{"-autorotate", "-crop", "8x8"}, "a.jpg", "a_auto.jpg"},
+      {{"-crop", "8x8", "-autorotate"}, "a.jpg", "a_crop.jpg"},
+      {{"-copy", "all", "-autorotate"}, "a.jpg", "a_auto.jpg"},
+      {{"-nogps", "-trim"}, "a.jpg", "a_trim.jpg"},
       // Tails.
       {{"-tail", "_t.jpg", "-rot", "90"}, "a.jpg", "a_t.jpg"},
       {{"-tail", "default", "-rot", "90"}, "a.jpg", "a_r090.jpg"},
@@ -201,6 +211,14 @@ TEST_F(OrvexSwitches, UsageTopicsByteForByte) {
        p + ": can only do one image transformation at a time\n", 'm'},
       {{"-transpose", "-m90", "a.jpg"}, p + ": can only do one image transformation at a time\n",
        'm'},
+      {{"-autorotate", "-rot", "90", "a.jpg"},
+       p + ": can only do one image transformation at a time\n", 'm'},
+      {{"-m90", "-au", "a.jpg"}, p + ": can only do one image transformation at a time\n", 'm'},
+      {{"-crop"}, "", 'm'},
+      {{"-crop", "10x", "a.jpg"}, "", 'm'},
+      {{"-crop", "0x10+0+0", "a.jpg"}, "", 'm'},
+      {{"-crop", "10x10+5", "a.jpg"}, "", 'm'},
+      {{"-crop", "-10x10", "a.jpg"}, "", 'm'},
       {{"-restart", "65536", "a.jpg"}, "", 'a'},
       {{"-restart", "-1", "a.jpg"}, "", 'a'},
       {{"-restart", "b", "a.jpg"}, "", 'a'},
@@ -215,6 +233,45 @@ TEST_F(OrvexSwitches, UsageTopicsByteForByte) {
     EXPECT_EQ(r.err, c.message + usage(c.topic)) << what;
     EXPECT_EQ(dir_.list(), (std::vector<std::string>{"a.jpg", "out", "scan.txt"})) << what;
   }
+}
+
+// Where a region lies is known once the file's header is read: in the pixels of the
+// transformed image, after any trim.
+TEST_F(OrvexSwitches, ACropThatStartsOutsideTheImageIsRefusedWithTheImagesSize) {
+  FixtureImage image;
+  image.width = 52;
+  image.height = 36;
+  dir_.write("p.jpg", make_jpeg(image));
+  struct RefusalCase {
+    std::vector<std::string> args;
+    const char* output;
+    const char* message;
+  };
+  const RefusalCase cases[] = {
+      {{"-crop", "+52+0"}, "p_crop.jpg", "crop region +52+0 starts outside the 52x36 image"},
+      {{"-crop", "10x10+0+36"}, "p_crop.jpg",
+       "crop region 10x10+0+36 starts outside the 52x36 image"},
+      {{"-crop", "1x1+4294967295+0"}, "p_crop.jpg",
+       "crop region 1x1+4294967295+0 starts outside the 52x36 image"},
+      {{"-rot", "90", "-crop", "+40+0"}, "p_r090.jpg",
+       "crop region +40+0 starts outside the 36x52 image"},
+      {{"-trim", "-rot", "90", "-crop", "+33+0"}, "p_trim.jpg",
+       "crop region +33+0 starts outside the 32x52 image"},
+  };
+  const std::string p = kProgram;
+  for (const RefusalCase& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.push_back("p.jpg");
+    RunResult r = run(args);
+    std::string what = ::testing::PrintToString(args);
+    EXPECT_EQ(r.status, 1) << what;
+    EXPECT_EQ(r.err, "\rTransforming p.jpg  => " + std::string(c.output) + "\n" + p + ": " +
+                         c.message + "\n" + usage('m'))
+        << what;
+    std::remove(dir_.file(c.output).c_str());
+  }
+  RunResult inside = run({"-rot", "90", "-crop", "+0+40", "p.jpg"});
+  EXPECT_EQ(inside.status, 0) << inside.err;
 }
 
 TEST_F(OrvexSwitches, AnUnreadableScanScriptIsFoundAfterTheOutputIsOpened) {

@@ -135,6 +135,23 @@ inline std::string strip_progress(const std::string& err) {
   return std::regex_replace(err, drawing, "");
 }
 
+// Runs program in dir, with the percent-done drawings taken out of its error stream.
+inline RunResult run_in(const TempDir& dir, const std::string& program,
+                        const std::vector<std::string>& args) {
+  RunOptions options;
+  options.working_dir = dir.path();
+  RunResult result = run_program(program, args, options);
+  result.err = strip_progress(result.err);
+  return result;
+}
+
+// One of the transformer builds run with args, and the output it is to write.
+struct BuildCase {
+  const std::string& program;
+  std::vector<std::string> args;
+  const char* output;
+};
+
 inline int count_of(const std::string& text, const std::string& piece) {
   int n = 0;
   for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))

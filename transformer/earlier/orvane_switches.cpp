@@ -27,6 +27,9 @@ constexpr int kTransverse = choice_of(TransformKind::Transverse);
 constexpr Row kOrvaneSwitches[] = {
     {"arithmetic", 1, V::None, kFullUsage, refuse_arithmetic},
     {"copy", 1, V::Word, kCopyTopic, set_copy_mode, nullptr, rows_of(kPlainCopyWords)},
+    {"autorotate", 2, V::None, kImageTopic, request_autorotate},
+    {"crop", 2, V::Text, kImageTopic, set_crop_region},
+    {"nogps", 3, V::None, kFullUsage, request_gps_strip},
     {"debug", 1, V::None, kFullUsage, raise_trace_level},
     {"verbose", 1, V::None, kFullUsage, raise_trace_level},
     {"flip", 1, V::Word, kImageTopic, select_word_transform, nullptr,
