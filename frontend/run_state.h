@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "frontend/safety_settings.h"
+
 // Which program is running; chosen once at start and deciding the few places
 // where the console routines differ between programs.
 enum class ProgramKind { Orvex, Orvelt, Orvane, Pressel, Spoolex };
@@ -19,6 +21,7 @@ struct SharedRunState {
   const char* output_target = nullptr;  // the -outfile value in force; nullptr: none
   bool output_is_folder = false;        // the last output target named a folder
   bool banner_shown = false;            // the debug banner has been printed
+  SafetySettings safety = kDefaultSafetySettings;
 
   // Back to the state of a program start; the program and its name stay.
   void reset();

@@ -11,7 +11,7 @@
 
 #include "frontend/addon_messages.h"
 #include "frontend/progress.h"
-#include "frontend/safety_settings.h"
+#include "frontend/run_state.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/run_program.h"
 
@@ -184,7 +184,7 @@ std::string progressive_with_scans(int width, int height, int ac_scans) {
 
 class InputLimitsTest : public testing::Test {
  protected:
-  void TearDown() override { safety_settings = kDefaultSafetySettings; }
+  void TearDown() override { shared_run.safety = kDefaultSafetySettings; }
 
   std::string file(const std::string& name, const std::string& bytes) const {
     dir.write(name, bytes);
@@ -327,7 +327,7 @@ TEST_F(InputLimitsTest, ScansBeyondTheLimitAreRefusedBeforeTheirData) {
   for (const ScanCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::string path = file("scans.jpg", progressive_with_scans(16, 16, c.ac_scans));
-    safety_settings.scan_limit = c.limit;
+    shared_run.safety.scan_limit = c.limit;
     for (Source source : {Source::File, Source::Pipe}) {
       for (Reading reading : {Reading::Coefficients, Reading::Pixels}) {
         SCOPED_TRACE(source == Source::File ? "file" : "pipe");
@@ -382,9 +382,9 @@ TEST_F(InputLimitsTest, HonestProgressiveFileUpToItsScanCount) {
   image.height = 60;
   image.progressive = true;
   std::string path = file("p.jpg", make_jpeg(image));
-  safety_settings.scan_limit = 10;
+  shared_run.safety.scan_limit = 10;
   EXPECT_EQ(read_checked(path, Reading::Pixels).error_code, 0);
-  safety_settings.scan_limit = 9;
+  shared_run.safety.scan_limit = 9;
   EXPECT_EQ(read_checked(path, Reading::Pixels).error_code, TooManyScans);
 }
 
