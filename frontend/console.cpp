@@ -97,9 +97,9 @@ void wait_for_key() {
 }
 
 bool confirm_overwrite(const std::string& path) {
-  std::FILE* existing = open_file(path, "rb");  // a folder is no file to overwrite
-  if (existing == nullptr) return true;
-  std::fclose(existing);
+  // By its status, without opening it: a write-only file exists too, and a FIFO
+  // would wait for a writer.
+  if (!output_exists(path)) return true;
   for (;;) {
     std::fprintf(stderr, "\rOutput File: %s%s already exists, overwrite it? [y/n/a/e] ",
                  path.c_str(), shared_run.name_separator.c_str());

@@ -35,7 +35,8 @@ void FileErrorMsg();
 // of input).
 void wait_for_key();
 
-// True to write path, false to skip it. Asks only when path exists; "a" sets the
+// True to write path, false to skip it. Asks only when something an output would
+// replace exists at path (output_exists: a link or a FIFO too); "a" sets the
 // overwrite policy to OverwriteAll; "e", Ctrl+C or end of input end the run with status 1.
 bool confirm_overwrite(const std::string& path);
 
