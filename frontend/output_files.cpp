@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "frontend/console.h"
+#include "frontend/name_extension.h"
 #include "frontend/platform.h"
 
 bool output_names_input(const std::string& input, const std::string& output) {
@@ -36,7 +37,7 @@ void report_file_failure(const char* verb, const std::string& path, bool explain
 }
 
 std::string with_extension(const std::string& path, const char* extension) {
-  return path.substr(0, DSN_Analyse(path).extension_point) + extension;
+  return path.substr(0, name_extension_point(path)) + extension;
 }
 
 std::optional<std::string> derive_path_with_extension(const std::string& input,

@@ -21,8 +21,8 @@ void report_unwritable_folder(char lead, const std::string& folder);
 // when the call began.
 void report_file_failure(const char* verb, const std::string& path, bool explain = true);
 
-// path with extension written over everything from its last '.' (a '.' in a folder
-// part counts too), or appended when it has none.
+// path with extension written over its file name's extension (name_extension_point:
+// never a '.' of a folder, nor a name's leading one), or appended when it has none.
 std::string with_extension(const std::string& path, const char* extension);
 
 // The output path of input under target (the -outfile value that applies; nullptr:

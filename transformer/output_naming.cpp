@@ -17,8 +17,8 @@ const char* resolve_tail(const char* tail, const char* default_suffix) {
   return tail;
 }
 
-// path with tail over everything from its last '.' (anywhere in it, or its end);
-// "OFF" keeps the path as it is.
+// path with tail over its file name's extension (or at its end); "OFF" keeps the
+// path as it is.
 std::string with_tail(const std::string& path, const char* tail) {
   if (same_text_ignoring_case(tail, "OFF")) return path;
   return with_extension(path, tail);

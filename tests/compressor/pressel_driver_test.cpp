@@ -48,7 +48,8 @@ const NamingCase kNamingCases[] = {
      {"out/a.jpg"},
      {"sub/a.jpg"}},
     {{"photo"}, {}, {"photo"}, {"photo.jpg"}, {}},
-    {{"pic.dir/photo"}, {"pic.dir"}, {"pic.dir/photo"}, {"pic.jpg"}, {"pic.dir/photo.jpg"}},
+    {{"pic.dir/photo"}, {"pic.dir"}, {"pic.dir/photo"}, {"pic.dir/photo.jpg"}, {"pic.jpg"}},
+    {{"scan"}, {}, {"./scan"}, {"scan.jpg"}, {".jpg"}},
     {{"a.b.ppm"}, {}, {"a.b.ppm"}, {"a.b.jpg"}, {}},
     {{"a.ppm"}, {}, {"-outfile", "x.bmp", "a.ppm"}, {"x.bmp"}, {"a.jpg"}},
     // A later file target ends the folder's reign for the inputs after it.

@@ -60,16 +60,18 @@ TEST(SpoolexBatch, OutputNamesAndTargets) {
       {{"a.jpg", "pics/b.jpg"}, {"-pnm", "-outfile", "out/", "a.jpg", "pics/b.jpg"},
        {"out/a.ppm", "out/b.ppm"}, "a folder target serves every later input"},
       {{"photo"}, {"-pnm", "photo"}, {"photo.ppm"}, "a name without extension"},
-      {{"pics.d/photo"}, {"-pnm", "pics.d/photo"}, {"pics.ppm"},
-       "the extension point is the last '.' anywhere, also in a folder name"},
-      {{"photo"}, {"-pnm", "-outfile", "out.d/", "photo"}, {"out.ppm"},
-       "also in a folder target"},
+      {{"pics.d/photo"}, {"-pnm", "pics.d/photo"}, {"pics.d/photo.ppm"},
+       "a '.' in a folder name is no extension"},
+      {{"photo"}, {"-pnm", "-outfile", "out.d/", "photo"}, {"out.d/photo.ppm"},
+       "nor in a folder target"},
+      {{"2023.06/a", "2023.06/b"}, {"-pnm", "2023.06/a", "2023.06/b"},
+       {"2023.06/a.ppm", "2023.06/b.ppm"}, "names without extension keep their own outputs"},
       {{"a.jpg"}, {"-pnm", "-outfile", "", "a.jpg"}, {"a.ppm"}, "an empty -outfile value"},
       {{"a.jpg"}, {"-pnm", "-outfile", "a.out", "a.jpg"}, {"a.out"}, "a file target as typed"},
   };
   for (const NamingCase& c : cases) {
     TempDir dir;
-    for (const char* folder : {"out", "pics", "pics.d", "out.d"}) {
+    for (const char* folder : {"out", "pics", "pics.d", "out.d", "2023.06"}) {
       ::mkdir(dir.file(folder).c_str(), 0755);
     }
     for (const std::string& input : c.inputs) dir.write(input, colour_jpeg());

@@ -139,7 +139,8 @@ TEST_F(OrvexSwitches, SwitchSetsAndTheNamesTheyGive) {
       {{"-tail", "default", "-rot", "90"}, "a.jpg", "a_r090.jpg"},
       {{"-tail", "DEFAULT"}, "a.jpg", "a_opt.jpg"},
       {{"-tail", "_1", "-tail", "_2.jpg"}, "a.jpg", "a_2.jpg"},
-      {{}, "pic.dir/photo", "pic_opt.jpg"},  // the last '.' anywhere in the path
+      {{}, "pic.dir/photo", "pic.dir/photo_opt.jpg"},  // a folder's '.' is no extension
+      {{"-rot", "90"}, "pic.dir/photo", "pic.dir/photo_r090.jpg"},
       {{"-tail", "OFF"}, "pic.dir/photo", "pic.dir/photo"},
       // Targets.
       {{"-outfile", "r.jpg", "-tail", "_t.jpg"}, "a.jpg", "r.jpg"},
