@@ -82,12 +82,6 @@ long source_blocks(const std::uint8_t* data, std::size_t size) {
   return blocks;
 }
 
-// Ends a source with more scans than a fuzz run should wait for.
-void limit_scans(j_common_ptr cinfo) {
-  auto* source = reinterpret_cast<j_decompress_ptr>(cinfo);
-  if (source->input_scan_number > kMaxScans) ERREXIT(cinfo, JERR_NOT_COMPILED);
-}
-
 struct Geometry {
   JDIMENSION width, height;
   int components;
@@ -102,7 +96,6 @@ bool transposes(std::uint8_t first) {
 struct TranscodeRun {
   CodecPair codecs;
   FuzzErrorManager errors;  // both objects: one escape
-  jpeg_progress_mgr scan_limit;
   std::FILE* input;
   std::FILE* output;
   char* output_bytes;
@@ -117,8 +110,6 @@ void transcode(TranscodeRun* run, std::vector<const char*>& args) {
   parse_switches(kOrvex, &codecs->destination, argc, argv, 0, false);
   share_settings_with_source(codecs);
   TransformJob job = job_from_switches(run_state.switches);
-  run->scan_limit.progress_monitor = limit_scans;
-  codecs->source.progress = &run->scan_limit;
   transcode_file(codecs, run->input, run->output, &job, {&kOrvex, argc, argv, 0}, nullptr);
   run->source = {codecs->source.image_width, codecs->source.image_height,
                  codecs->source.num_components};
@@ -161,6 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   prepare_program_run();
   start_program(ProgramKind::Orvex, "orvex", "orvex");
   reset_run_state(run_state);
+  shared_run.safety.scan_limit = kMaxScans;  // the driver's own watch ends a source beyond it
   const std::uint8_t first = data[0], second = data[1];
   const std::uint8_t* jpeg = data + 2;
   std::size_t jpeg_size = size - 2;

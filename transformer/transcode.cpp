@@ -1,6 +1,8 @@
 #include "transformer/transcode.h"
 
+#include "frontend/addon_messages.h"
 #include "frontend/console.h"
+#include "frontend/input_limits.h"
 #include "frontend/output_files.h"
 #include "frontend/run_end.h"
 
@@ -8,8 +10,11 @@ namespace transformer {
 
 void create_codecs(CodecPair* codecs) {
   codecs->source.err = jpeg_std_error(&codecs->source_errors);
+  codecs->source_errors.output_message = print_library_message;
   jpeg_create_decompress(&codecs->source);
+  install_addon_messages(&codecs->source_errors);  // the refusals of hostile inputs
   codecs->destination.err = jpeg_std_error(&codecs->destination_errors);
+  codecs->destination_errors.output_message = print_library_message;
   jpeg_create_compress(&codecs->destination);
 }
 
@@ -23,9 +28,10 @@ TransformJob job_from_switches(const TransformerSwitches& switches) {
 }
 
 // The order is the library's: markers are kept only if asked for before the header
-// is read, workspace arrays must be requested before the coefficients realize them,
-// the switches go on after jpeg_copy_critical_parameters has set the defaults, and
-// the kept markers and the transformed blocks go out between jpeg_write_coefficients
+// is read, a hostile frame is refused before anything is allocated for it,
+// workspace arrays must be requested before the coefficients realize them, the
+// switches go on after jpeg_copy_critical_parameters has set the defaults, and the
+// kept markers and the transformed blocks go out between jpeg_write_coefficients
 // and jpeg_finish_compress.
 void transcode_file(CodecPair* codecs, std::FILE* input, std::FILE* output, TransformJob* job,
                     const SecondParse& second_parse, ProgressMonitor* monitor) {
@@ -36,6 +42,8 @@ void transcode_file(CodecPair* codecs, std::FILE* input, std::FILE* output, Tran
   jpeg_stdio_src(source, input);
   request_marker_saving(source, job->copy_mode);
   jpeg_read_header(source, TRUE);
+  refuse_input_beyond_limits(source, input);
+  start_input_watch(source, &codecs->source_watch);
   plan_transform_workspace(source, &job->request);
   jvirt_barray_ptr* source_arrays = jpeg_read_coefficients(source);
   jpeg_copy_critical_parameters(source, destination);
@@ -72,8 +80,14 @@ File open_or_exit(const std::string& path, const char* mode, bool explain) {
   end_run(1);
 }
 
-void close_output_or_exit(File output, const std::string& path) {
-  if (std::fclose(output.release()) == 0) return;
+void require_output(const OutputFile& output, const std::string& path, bool explain) {
+  if (output.stream() != nullptr) return;
+  report_file_failure("open", path, explain);
+  end_run(1);
+}
+
+void commit_or_exit(OutputFile& output, const std::string& path) {
+  if (output.commit()) return;
   std::fprintf(stderr, "%s: can't write %s\n", shared_run.program_name.c_str(), path.c_str());
   end_run(1);
 }

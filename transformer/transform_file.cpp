@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <string>
-#include <utility>
 
 #include "frontend/console.h"
 #include "transformer/output_naming.h"
@@ -52,15 +51,17 @@ int transform_one_file(const Build& build, int argc, char** argv, int last_done)
     end_progress(&codecs);
     return file_index;
   }
-  File out = open_or_exit(output, "wb", true);
+  OutputFile out(output);
+  require_output(out, output, true);
   ProgressMonitor monitor;
-  transcode_file(&codecs, in.get(), out.get(), &job, {&build, argc, argv, last_done}, &monitor);
+  transcode_file(&codecs, in.get(), out.stream(), &job, {&build, argc, argv, last_done},
+                 &monitor);
   if (build.reports_sizes)
     std::fprintf(stderr, "\r             %ldk -> %ldk\n", kilobytes(in.get()),
-                 kilobytes(out.get()));
+                 kilobytes(out.stream()));
   finish_codecs(&codecs);
   in.reset();
-  close_output_or_exit(std::move(out), output);
+  commit_or_exit(out, output);
   end_progress(&codecs);
   if (codec_warnings(codecs) != 0) run_state.warned = true;
   return file_index;
