@@ -11,6 +11,8 @@
 #include "decompressor/output_naming.h"
 #include "frontend/addon_messages.h"
 #include "frontend/console.h"
+#include "frontend/input_limits.h"
+#include "frontend/output_file.h"
 #include "frontend/output_files.h"
 #include "frontend/platform.h"
 #include "frontend/progress.h"
@@ -28,10 +30,10 @@ struct EndOfCycle {
   }
 };
 
-// The writer has flushed and checked the stream; a failing close can still lose the
-// file's tail, so it is a write error like any other.
-void close_output(j_decompress_ptr cinfo, File& output) {
-  if (std::fclose(output.release()) != 0) ERREXIT(cinfo, JERR_FILE_WRITE);
+// The writer has flushed and checked the stream; a failing close or rename can
+// still lose the file, so it is a write error like any other.
+void commit_output(j_decompress_ptr cinfo, OutputFile& output) {
+  if (!output.commit()) ERREXIT(cinfo, JERR_FILE_WRITE);
 }
 
 }  // namespace
@@ -41,6 +43,7 @@ int decompress_one_file(int argc, char** argv, int last_done) {
   jpeg_error_mgr jerr;
   ProgressMonitor monitor{};
   cinfo.err = jpeg_std_error(&jerr);
+  jerr.output_message = print_library_message;
   jpeg_create_decompress(&cinfo);
   EndOfCycle end_of_cycle{&cinfo};
   install_addon_messages(&jerr);
@@ -61,6 +64,7 @@ int decompress_one_file(int argc, char** argv, int last_done) {
   start_progress_display(reinterpret_cast<j_common_ptr>(&cinfo), &monitor);
   jpeg_stdio_src(&cinfo, input_file.get());
   jpeg_read_header(&cinfo, TRUE);
+  refuse_input_beyond_limits(&cinfo, input_file.get());
   index = parse_decompressor_switches(&cinfo, argc, argv, last_done, true);
 
   ImageSink* sink = create_output_sink(&cinfo, run_state.output_format);
@@ -75,14 +79,14 @@ int decompress_one_file(int argc, char** argv, int last_done) {
                shared_run.name_separator.c_str(), output->c_str());
   if (shared_run.overwrite_policy != OverwritePolicy::OverwriteAll && !confirm_overwrite(*output))
     return index;
-  File output_file(std::fopen(output->c_str(), "wb"));
-  if (!output_file) {
+  OutputFile output_file(*output);
+  if (output_file.stream() == nullptr) {
     report_file_failure("create", *output, /*explain=*/false);
     return index;
   }
-  sink->file = output_file.get();
+  sink->file = output_file.stream();
   decode_rows(&cinfo, sink, &monitor);
-  close_output(&cinfo, output_file);
+  commit_output(&cinfo, output_file);
   return index;
 }
 

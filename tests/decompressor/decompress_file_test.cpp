@@ -297,7 +297,7 @@ TEST(SpoolexBatch, FatalProblemsEndTheRun) {
        "Color map file is invalid or of unsupported format\n", with({}), "invalid map"},
       {{"-map", "many.ppm", "-pnm", "a.jpg"}, "Cannot quantize to more than 256 colors\n",
        with({}), "map of 257 colours"},
-      {{"-pnm", "cmyk.jpg", "a.jpg"}, "PPM output must be grayscale or RGB\n", with({"cmyk.ppm"}),
+      {{"-pnm", "cmyk.jpg", "a.jpg"}, "PPM output must be grayscale or RGB\n", with({}),
        "CMYK to PPM"},
       {{"-pnm", "empty.jpg", "a.jpg"}, "Empty JPEG image (DNL not supported)\n", with({}),
        "a frame of width 0"},
@@ -322,13 +322,14 @@ TEST(SpoolexBatch, FatalProblemsEndTheRun) {
   }
 }
 
-TEST(SpoolexBatch, PpmOfACmykFileIsLeftEmpty) {
+// The PPM writer refuses in its start, once the output is begun: it is removed again.
+TEST(SpoolexBatch, PpmOfACmykFileIsBegunAndRemoved) {
   TempDir dir;
   dir.write("cmyk.jpg", make_cmyk_jpeg());
   RunResult run = run_program(kSpoolex, {"-pnm", "cmyk.jpg"}, in_dir(dir));
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(contains(run.err, decompressing("cmyk.jpg", "cmyk.ppm")));
-  EXPECT_EQ(dir.read("cmyk.ppm"), "");
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"cmyk.jpg"});
 }
 
 TEST(SpoolexBatch, MapFileThatCannotBeOpenedEndsAtOnce) {

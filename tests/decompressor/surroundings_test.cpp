@@ -58,7 +58,7 @@ TEST(SpoolexSurroundings, AnOutputDeviceWithNoRoomEndsTheBatchWithTheWriteError)
   }
 }
 
-TEST(SpoolexSurroundings, AFullFileSystemEndsWithTheWriteErrorAndLeavesThePartialOutput) {
+TEST(SpoolexSurroundings, AFullFileSystemEndsWithTheWriteErrorAndLeavesNoOutput) {
   const std::string jpeg = sample_jpeg(128, 128);  // more than the file system's 16 KiB
   for (const std::vector<std::string>& format : kFormats) {
     SCOPED_TRACE(format[0]);
@@ -73,7 +73,8 @@ TEST(SpoolexSurroundings, AFullFileSystemEndsWithTheWriteErrorAndLeavesThePartia
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(ends_with(r.err, kWriteError)) << r.err;
     EXPECT_EQ(dir.read("a.jpg"), jpeg);
-    EXPECT_TRUE(dir.exists("full/a.out"));  // as far as it was written
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"a.jpg", "full"}));
+    EXPECT_FALSE(dir.exists("full/a.out"));
   }
 }
 

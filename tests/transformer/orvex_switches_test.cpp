@@ -213,7 +213,8 @@ TEST_F(OrvexSwitches, AnUnreadableScanScriptIsFoundAfterTheOutputIsOpened) {
   EXPECT_EQ(r.err, "\rTransforming a.jpg  => a_sc.jpg\n"
                    "Can't open scan definition file missing.txt\n" +
                        usage('w'));
-  EXPECT_EQ(dir_.read("a_sc.jpg"), "");
+  EXPECT_EQ(dir_.list(), (std::vector<std::string>{"a.jpg", "out", "scan.txt"}))
+      << "the output begun is removed again";
 }
 
 }  // namespace
