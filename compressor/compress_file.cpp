@@ -90,6 +90,7 @@ int compress_one_file(int argc, char** argv, int last_done) {
   const std::string output_name = name_compressor_output(input_name, shared_run.output_target);
   if (output_names_input(input_name, output_name)) {
     report_same_input_and_output(input_name, output_name);
+    shared_run.fell_short = true;
     return index;
   }
   std::fprintf(stderr, "\rJPEGing %s%s => %s\n", input_name.c_str(),
@@ -98,10 +99,12 @@ int compress_one_file(int argc, char** argv, int last_done) {
   OutputFile output(output_name);
   if (output.stream() == nullptr) {
     report_file_failure("create", output_name);
+    shared_run.fell_short = true;
     return index;
   }
   compress_rows(&cinfo, source, output.stream());
   commit_output(&cinfo, output);
+  if (error_manager.num_warnings != 0) shared_run.fell_short = true;
   return index;
 }
 

@@ -36,6 +36,12 @@ void commit_output(j_decompress_ptr cinfo, OutputFile& output) {
   if (!output.commit()) ERREXIT(cinfo, JERR_FILE_WRITE);
 }
 
+// An input not written for a reason other than the user's "no": the run falls short.
+int skipped(int index) {
+  shared_run.fell_short = true;
+  return index;
+}
+
 }  // namespace
 
 int decompress_one_file(int argc, char** argv, int last_done) {
@@ -59,7 +65,7 @@ int decompress_one_file(int argc, char** argv, int last_done) {
   File input_file(open_file(input, "rb"));  // a folder is refused like a missing file
   if (!input_file) {
     report_file_failure("open", input);
-    return index;
+    return skipped(index);
   }
   start_progress_display(reinterpret_cast<j_common_ptr>(&cinfo), &monitor);
   jpeg_stdio_src(&cinfo, input_file.get());
@@ -70,10 +76,10 @@ int decompress_one_file(int argc, char** argv, int last_done) {
   ImageSink* sink = create_output_sink(&cinfo, run_state.output_format);
   std::optional<std::string> output = derive_output_path(input, shared_run.output_target,
                                                          output_extension(run_state.output_format));
-  if (!output) return index;
+  if (!output) return skipped(index);
   if (output_names_input(input, *output)) {
     report_same_input_and_output(input, *output);
-    return index;
+    return skipped(index);
   }
   std::fprintf(stderr, "\rDecompressing %s%s => %s\n", input.c_str(),
                shared_run.name_separator.c_str(), output->c_str());
@@ -82,11 +88,12 @@ int decompress_one_file(int argc, char** argv, int last_done) {
   OutputFile output_file(*output);
   if (output_file.stream() == nullptr) {
     report_file_failure("create", *output, /*explain=*/false);
-    return index;
+    return skipped(index);
   }
   sink->file = output_file.stream();
   decode_rows(&cinfo, sink, &monitor);
   commit_output(&cinfo, output_file);
+  if (jerr.num_warnings != 0) shared_run.fell_short = true;
   return index;
 }
 

@@ -22,6 +22,13 @@ struct SharedRunState {
   bool output_is_folder = false;        // the last output target named a folder
   bool banner_shown = false;            // the debug banner has been printed
   SafetySettings safety = kDefaultSafetySettings;
+  // An input was not written for a reason other than the user's "n" at the prompt
+  // (it could not be opened, its output not created, ...), or the codec warned.
+  bool fell_short = false;
+
+  // The status of a run that reached its end: 0 when every input was written or
+  // declined by the user, 2 when the run fell short.
+  int status_at_end() const { return fell_short ? 2 : 0; }
 
   // Back to the state of a program start; the program and its name stay.
   void reset();

@@ -63,7 +63,7 @@ int transform_one_file(const Build& build, int argc, char** argv, int last_done)
   in.reset();
   commit_or_exit(out, output);
   end_progress(&codecs);
-  if (codec_warnings(codecs) != 0) run_state.warned = true;
+  if (codec_warnings(codecs) != 0) shared_run.fell_short = true;
   return file_index;
 }
 

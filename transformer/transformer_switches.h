@@ -35,7 +35,6 @@ struct TransformerSwitches {
 
 struct RunState {
   TransformerSwitches switches;  // from the last parse
-  bool warned = false;           // a file of the run made the library warn
 
   void reset();
 };

@@ -99,7 +99,7 @@ TEST(PresselSurroundings, AnOutputFileInAnUnwritableFolderIsSkipped) {
   dir.write("a.ppm", ppm);
   dir.write("b.ppm", ppm);
   RunResult r = run_in(dir, {"-outfile", "ro/a.jpg", "a.ppm", "b.ppm"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find(kPressel + ": can't create ro/a.jpg\n   " + ro.error_text + "\n"),
             std::string::npos)
       << r.err;

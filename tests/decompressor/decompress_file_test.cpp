@@ -143,7 +143,7 @@ TEST(SpoolexBatch, UnwritableFolderTargetSkipsEachFile) {
     dir.write("b.jpg", colour_jpeg());
     RunResult run = run_program(kSpoolex, {"-pnm", "-outfile", c.target, "a.jpg", "b.jpg"},
                                 in_dir(dir));
-    EXPECT_EQ(run.status, 0) << c.target;
+    EXPECT_EQ(run.status, 2) << c.target;
     std::size_t first = run.err.find(c.message);
     ASSERT_NE(first, std::string::npos) << run.err;
     EXPECT_NE(run.err.find(c.message, first + 1), std::string::npos) << "tested again for b.jpg";
@@ -158,7 +158,7 @@ TEST(SpoolexBatch, ReadOnlyFolderTargetSkipsTheFile) {
   dir.write("a.jpg", colour_jpeg());
   ::mkdir(dir.file("locked").c_str(), 0555);
   RunResult run = run_program(kSpoolex, {"-pnm", "-outfile", "locked/", "a.jpg"}, in_dir(dir));
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 2);
   EXPECT_TRUE(contains(run.err, "Err=13\nOut= locked/\n   File currently LOCKED by another task\n"))
       << run.err;
   EXPECT_FALSE(dir.exists("locked/a.ppm"));
@@ -192,7 +192,7 @@ TEST(SpoolexBatch, OutputNamingTheInputIsRefused) {
     args.push_back("b.jpg");
     std::string output = c.output == "DIR/a.ppm" ? dir.file("a.ppm") : c.output;
     RunResult run = run_program(kSpoolex, args, in_dir(dir));
-    EXPECT_EQ(run.status, 0) << c.what;
+    EXPECT_EQ(run.status, 2) << c.what;
     EXPECT_TRUE(contains(run.err, "\rSAME INPUT AND OUTPUT FILE NAMES.\n"
                                   "File or folder names or extension need to be different\n"
                                   " In= " + c.input + "\nOut= " + output + "\n"))
@@ -209,7 +209,7 @@ TEST(SpoolexBatch, SymbolicLinkToTheInputIsRefused) {
   dir.write("a.jpg", jpeg);
   ASSERT_EQ(::symlink("a.jpg", dir.file("a.ppm").c_str()), 0);
   RunResult run = run_program(kSpoolex, {"-pnm", "a.jpg"}, in_dir(dir, "y"));
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 2);
   EXPECT_TRUE(contains(run.err, "SAME INPUT AND OUTPUT FILE NAMES.")) << run.err;
   EXPECT_EQ(dir.read("a.jpg"), jpeg);
 }
@@ -218,7 +218,7 @@ TEST(SpoolexBatch, MissingInputIsSkipped) {
   TempDir dir;
   dir.write("a.jpg", colour_jpeg());
   RunResult run = run_program(kSpoolex, {"-pnm", "missing.jpg", "a.jpg"}, in_dir(dir));
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 2);
   EXPECT_TRUE(contains(run.err, kSpoolex + ": can't open missing.jpg\n   Path or File Not Found\n"))
       << run.err;
   EXPECT_TRUE(dir.exists("a.ppm"));
@@ -230,7 +230,7 @@ TEST(SpoolexBatch, OutputThatCannotBeCreatedIsSkipped) {
   dir.write("b.jpg", colour_jpeg());
   RunResult run =
       run_program(kSpoolex, {"-pnm", "-outfile", "nodir/x.ppm", "a.jpg", "b.jpg"}, in_dir(dir));
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 2);
   EXPECT_TRUE(contains(run.err, kSpoolex + ": can't create nodir/x.ppm\n\r")) << run.err;
   EXPECT_FALSE(contains(run.err, "Path or File Not Found")) << "no error-text line";
   EXPECT_TRUE(dir.exists("b.ppm"));
@@ -248,7 +248,7 @@ TEST(SpoolexBatch, CorruptScanDataIsDecodedWithAWarning) {
   for (std::size_t i = scan + 20; i < jpeg.size() - 2; i += 7) jpeg[i] = '\x55';
   dir.write("a.jpg", jpeg);
   RunResult run = run_program(kSpoolex, {"-pnm", "a.jpg"}, in_dir(dir));
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, 2) << run.err;
   EXPECT_TRUE(contains(run.err, "Corrupt JPEG data")) << run.err;
   EXPECT_EQ(read_pnm(dir.read("a.ppm")).samples, library_decode(jpeg).samples);
 }
@@ -261,7 +261,7 @@ TEST(SpoolexBatch, TruncatedJpegIsDecodedWithAWarning) {
   std::string jpeg = make_jpeg(image);
   dir.write("a.jpg", jpeg.substr(0, jpeg.size() / 2));
   RunResult run = run_program(kSpoolex, {"-pnm", "a.jpg"}, in_dir(dir));
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 2);
   EXPECT_TRUE(contains(run.err, "Premature end of JPEG file")) << run.err;
   DecodedImage decoded = read_pnm(dir.read("a.ppm"));
   EXPECT_EQ(decoded.width, 64);

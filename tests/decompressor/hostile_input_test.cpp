@@ -41,7 +41,7 @@ const Layout& fixture() {
 enum class Outcome {
   StopsBeforeOutput,  // status 1, no output file
   StopsOnBegunOutput,  // status 1, the output begun and removed again
-  Warns,              // status 0, a whole output, the library's warning
+  Warns,              // status 2, a whole output, the library's warning
   Succeeds,           // status 0, a whole output
 };
 
@@ -189,7 +189,7 @@ TEST_P(HostileJpegInput, EndsWithItsMessageAndStatusAndLeavesTheInput) {
       break;
     case Outcome::Warns:
     case Outcome::Succeeds: {
-      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.status, c.outcome == Outcome::Warns ? 2 : 0) << r.err;
       EXPECT_EQ(dir.list(), sorted({"in.jpg", "in.ppm", "next.jpg", "next.ppm"}));
       DecodedImage written = read_pnm(dir.read("in.ppm"));
       EXPECT_EQ(written.width, c.width);

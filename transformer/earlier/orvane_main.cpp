@@ -49,7 +49,8 @@ int transform_named_pair(int argc, char** argv) {
   finish_codecs(&codecs);
   in.reset();
   commit_or_exit(out, output);
-  return codec_warnings(codecs) != 0 ? 2 : 0;
+  if (codec_warnings(codecs) != 0) shared_run.fell_short = true;
+  return shared_run.status_at_end();
 }
 
 }  // namespace
