@@ -1,6 +1,15 @@
 #include "frontend/switch_table.h"
 
 #include <cstdio>
+#include <cstring>
+
+#include "frontend/platform.h"
+
+bool names_folder(const char* target) {
+  if (target == nullptr) return false;
+  std::size_t length = std::strlen(target);
+  return length > 0 && target[length - 1] == kFolderSeparator;
+}
 
 void refuse_unknown_keyword(const UsageText& usage, const UnknownKeywordReply& reply,
                             const char* text) {

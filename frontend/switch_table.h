@@ -80,6 +80,9 @@ void offer_suffix(Context& context, const char* suffix) {
   if (suffix != nullptr && context.offered_suffix == nullptr) context.offered_suffix = suffix;
 }
 
+// True when target, an -outfile value, names a folder (ends in the separator).
+bool names_folder(const char* target);
+
 // Prints reply's line for the unknown keyword text and ends the run through usage.
 [[noreturn]] void refuse_unknown_keyword(const UsageText& usage, const UnknownKeywordReply& reply,
                                          const char* text);
@@ -88,8 +91,9 @@ void offer_suffix(Context& context, const char* suffix) {
 // name after last_done goes to its row's handler (and offers the row's suffix),
 // and that name's index is returned, argc when there is none. The parse starts
 // with no output target and no tracing; a name up to last_done is an input done
-// before, whose file target was its own (a folder target stays). Ends the run
-// through the usage on an unknown keyword, a missing value or a refused one.
+// before, whose file target was its own (a folder target stays, also for an input
+// that was skipped before its output was named). Ends the run through the usage
+// on an unknown keyword, a missing value or a refused one.
 template <typename Context>
 int walk_switches(Context& context, int argc, char** argv, int last_done) {
   const SwitchTable<Context>& table = *context.table;
@@ -100,7 +104,7 @@ int walk_switches(Context& context, int argc, char** argv, int last_done) {
     const char* arg = argv[index];
     if (arg[0] != '-') {
       if (index > last_done) break;
-      if (!context.shared->output_is_folder) context.shared->output_target = nullptr;
+      if (!names_folder(context.shared->output_target)) context.shared->output_target = nullptr;
       continue;
     }
     const SwitchRow<Context>* row = find_keyword(table.rows, arg + 1);
