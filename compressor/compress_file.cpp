@@ -93,6 +93,11 @@ int compress_one_file(int argc, char** argv, int last_done) {
     shared_run.fell_short = true;
     return index;
   }
+  if (output_names_later_input(output_name, later_inputs(argc, argv, index), argc, argv)) {
+    report_output_names_later_input(input_name, output_name);
+    shared_run.fell_short = true;
+    return index;
+  }
   std::fprintf(stderr, "\rJPEGing %s%s => %s\n", input_name.c_str(),
                shared_run.name_separator.c_str(), output_name.c_str());
   if (skip_at_prompt(output_name)) return index;

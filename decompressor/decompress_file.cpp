@@ -81,6 +81,10 @@ int decompress_one_file(int argc, char** argv, int last_done) {
     report_same_input_and_output(input, *output);
     return skipped(index);
   }
+  if (output_names_later_input(*output, later_inputs(argc, argv, index), argc, argv)) {
+    report_output_names_later_input(input, *output);
+    return skipped(index);
+  }
   std::fprintf(stderr, "\rDecompressing %s%s => %s\n", input.c_str(),
                shared_run.name_separator.c_str(), output->c_str());
   if (shared_run.overwrite_policy != OverwritePolicy::OverwriteAll && !confirm_overwrite(*output))

@@ -143,4 +143,8 @@ int parse_decompressor_switches(j_decompress_ptr cinfo, int argc, char** argv, i
   return walk_switches(context, argc, argv, last_done);
 }
 
+std::vector<int> later_inputs(int argc, char** argv, int index) {
+  return later_input_indexes(kDecompressorTable, argc, argv, index);
+}
+
 }  // namespace decompressor

@@ -21,6 +21,28 @@ void report_same_input_and_output(const std::string& input, const std::string& o
                input.c_str(), output.c_str());
 }
 
+bool output_names_later_input(const std::string& output, const std::vector<int>& later_inputs,
+                              int argc, char** argv) {
+  std::vector<std::optional<FileIdentity>>& files = shared_run.argument_files;
+  if (files.empty()) {
+    for (int i = 0; i < argc; ++i) files.push_back(file_identity(argv[i]));
+  }
+  std::optional<FileIdentity> output_file = file_identity(output);
+  for (int i : later_inputs) {
+    if (same_text_ignoring_case(argv[i], output)) return true;
+    if (output_file && i < static_cast<int>(files.size()) && files[i] == output_file) return true;
+  }
+  return false;
+}
+
+void report_output_names_later_input(const std::string& input, const std::string& output) {
+  std::fprintf(stderr,
+               "\rOUTPUT FILE NAMES A LATER INPUT FILE.\n"
+               "This input is skipped, so that the later one is not overwritten\n"
+               " In= %s\nOut= %s\n",
+               input.c_str(), output.c_str());
+}
+
 void report_unwritable_folder(char lead, const std::string& folder) {
   int error = errno;
   std::fprintf(stderr, "%cCannot access output folder. Err=%d\nOut= %s\n", lead, error,

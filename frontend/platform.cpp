@@ -440,6 +440,16 @@ bool is_same_file(const std::string& input_path, const std::string& output_path)
   return same;
 }
 
+std::optional<FileIdentity> file_identity(const std::string& path) {
+  int saved_errno = errno;
+  struct stat info {};
+  bool exists = ::stat(path.c_str(), &info) == 0;
+  errno = saved_errno;
+  if (!exists) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                      static_cast<std::uint64_t>(info.st_ino)};
+}
+
 std::FILE* open_file(const std::string& path, const char* mode) {
   std::FILE* file = std::fopen(path.c_str(), mode);
   if (file == nullptr) return nullptr;

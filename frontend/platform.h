@@ -40,6 +40,19 @@ class ArgumentList {
 // inode, so links and relative paths count); errno is left as it was.
 bool is_same_file(const std::string& input_path, const std::string& output_path);
 
+// What two names of one file share and two files never do.
+struct FileIdentity {
+  std::uint64_t device;
+  std::uint64_t inode;
+  bool operator==(const FileIdentity& other) const {
+    return device == other.device && inode == other.inode;
+  }
+};
+
+// The identity of the file that path names (through links); nothing when there is
+// none. errno is left as it was.
+std::optional<FileIdentity> file_identity(const std::string& path);
+
 // An open stream, closed when its owner goes.
 struct CloseFile {
   void operator()(std::FILE* file) const { std::fclose(file); }

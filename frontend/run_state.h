@@ -3,8 +3,11 @@
 // program keeps the rest of its run in a record of its own.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "frontend/platform.h"
 #include "frontend/safety_settings.h"
 
 // Which program is running; chosen once at start and deciding the few places
@@ -25,6 +28,9 @@ struct SharedRunState {
   // An input was not written for a reason other than the user's "n" at the prompt
   // (it could not be opened, its output not created, ...), or the codec warned.
   bool fell_short = false;
+  // The files the command line's arguments name, by index; read once, at the first
+  // output check, so that a batch of thousands is not read again for every output.
+  std::vector<std::optional<FileIdentity>> argument_files = {};
 
   // The status of a run that reached its end: 0 when every input was written or
   // declined by the user, 2 when the run fell short.

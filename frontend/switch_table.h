@@ -3,6 +3,8 @@
 // value follows, the usage topic of a mistake and the handler that applies it.
 #pragma once
 
+#include <vector>
+
 #include "frontend/keyword_table.h"
 #include "frontend/run_state.h"
 #include "frontend/usage_text.h"
@@ -118,4 +120,23 @@ int walk_switches(Context& context, int argc, char** argv, int last_done) {
     offer_suffix(context, row->suffix);
   }
   return index;
+}
+
+// The indexes of the input names after index, as later parses of table will meet
+// them: the value of a switch is no name, and nothing after an unknown keyword is
+// (the run ends there).
+template <typename Context>
+std::vector<int> later_input_indexes(const SwitchTable<Context>& table, int argc, char** argv,
+                                     int index) {
+  std::vector<int> names;
+  for (int i = index + 1; i < argc; ++i) {
+    if (argv[i][0] != '-') {
+      names.push_back(i);
+      continue;
+    }
+    const SwitchRow<Context>* row = find_keyword(table.rows, argv[i] + 1);
+    if (row == nullptr) break;
+    if (row->value != SwitchValue::None) ++i;
+  }
+  return names;
 }

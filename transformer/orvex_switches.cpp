@@ -87,6 +87,7 @@ constexpr Table kOrvexTable = {
 }  // namespace
 
 const Build kOrvex = {&kOrvexTable, /*resets_optimize_coding=*/true, /*refuses_empty_name=*/true,
-                      /*asks_before_overwrite=*/true, /*reports_sizes=*/true};
+                      /*asks_before_overwrite=*/true, /*reports_sizes=*/true,
+                      /*reads_every_input=*/true};
 
 }  // namespace transformer

@@ -86,6 +86,6 @@ constexpr Table kOrvaneTable = {
 // Huffman optimisation stays at the library's default unless -optimize is given.
 const Build kOrvane = {&kOrvaneTable, /*resets_optimize_coding=*/false,
                        /*refuses_empty_name=*/false, /*asks_before_overwrite=*/false,
-                       /*reports_sizes=*/false};
+                       /*reports_sizes=*/false, /*reads_every_input=*/false};
 
 }  // namespace transformer

@@ -80,6 +80,6 @@ constexpr Table kOrveltTable = {
 
 const Build kOrvelt = {&kOrveltTable, /*resets_optimize_coding=*/true,
                        /*refuses_empty_name=*/false, /*asks_before_overwrite=*/false,
-                       /*reports_sizes=*/false};
+                       /*reports_sizes=*/false, /*reads_every_input=*/false};
 
 }  // namespace transformer
