@@ -77,6 +77,7 @@ int compress_one_file(int argc, char** argv, int last_done) {
   }
   const std::string input_name = argv[index];
   File input = open_input(input_name);
+  note_input_stream(input.get());
   std::fprintf(stderr, "%s ...", input_name.c_str());
   std::fflush(stderr);
   start_progress_display(common, &monitor);

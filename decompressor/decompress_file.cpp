@@ -67,6 +67,7 @@ int decompress_one_file(int argc, char** argv, int last_done) {
     report_file_failure("open", input);
     return skipped(index);
   }
+  note_input_stream(input_file.get());
   start_progress_display(reinterpret_cast<j_common_ptr>(&cinfo), &monitor);
   jpeg_stdio_src(&cinfo, input_file.get());
   jpeg_read_header(&cinfo, TRUE);

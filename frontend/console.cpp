@@ -45,6 +45,10 @@ constexpr ErrnoText kErrnoTexts[] = {
 
 char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+constexpr int kNoKey = -1;  // as read_key gives at the end of input
+
+int read_answer_key() { return shared_run.keys_are_image_data ? kNoKey : read_key(); }
+
 }  // namespace
 
 void start_program(ProgramKind kind, const char* argv0, const char* fallback) {
@@ -87,12 +91,16 @@ void FileErrorMsg() {
   if (variant().pause_after_file_error) wait_for_key();
 }
 
+void note_input_stream(std::FILE* input) {
+  if (is_standard_input(input)) shared_run.keys_are_image_data = true;
+}
+
 void wait_for_key() {
   const char* pause_line = variant().pause_line;
   if (pause_line == nullptr) return;
   std::fputs(pause_line, stderr);
   std::fflush(stderr);
-  read_key();
+  read_answer_key();
   std::fputs("\n", stderr);
 }
 
@@ -104,7 +112,7 @@ bool confirm_overwrite(const std::string& path) {
     std::fprintf(stderr, "\rOutput File: %s%s already exists, overwrite it? [y/n/a/e] ",
                  path.c_str(), shared_run.name_separator.c_str());
     std::fflush(stderr);
-    int key = read_key();
+    int key = read_answer_key();
     std::fputs("\n", stderr);
     switch (key) {
       case 'y':
@@ -120,7 +128,7 @@ bool confirm_overwrite(const std::string& path) {
       case 'e':
       case 'E':
       case 3:   // Ctrl+C
-      case -1:  // no console to answer from: asking again would never end
+      case kNoKey:  // no console to answer from: asking again would never end
         end_run(1);
       default:
         std::fprintf(stderr, "\nKeycode=%d\n", key);

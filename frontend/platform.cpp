@@ -462,6 +462,12 @@ std::FILE* open_file(const std::string& path, const char* mode) {
   return file;
 }
 
+bool is_standard_input(std::FILE* file) {
+  struct stat opened {}, standard {};
+  return ::fstat(::fileno(file), &opened) == 0 && ::fstat(STDIN_FILENO, &standard) == 0 &&
+         opened.st_dev == standard.st_dev && opened.st_ino == standard.st_ino;
+}
+
 bool folder_is_writable(const std::string& folder) { return ::access(folder.c_str(), W_OK) == 0; }
 
 std::size_t read_at_most(std::FILE* file, std::uint64_t offset, unsigned char* buffer,

@@ -63,6 +63,10 @@ using File = std::unique_ptr<std::FILE, CloseFile>;
 // console refuses it, instead of opening for reading as an empty file.
 std::FILE* open_file(const std::string& path, const char* mode);
 
+// True when file is open on what standard input reads (through /dev/stdin, or by
+// the name of the file or pipe it was given).
+bool is_standard_input(std::FILE* file);
+
 // The folder for temporary files: TMPDIR when set and not empty, else the system's.
 const char* temp_folder();
 

@@ -24,6 +24,7 @@ struct SharedRunState {
   const char* output_target = nullptr;  // the -outfile value in force; nullptr: none
   bool output_is_folder = false;        // the last output target named a folder
   bool banner_shown = false;            // the debug banner has been printed
+  bool keys_are_image_data = false;     // standard input is an input: no keyboard
   SafetySettings safety = kDefaultSafetySettings;
   // An input was not written for a reason other than the user's "n" at the prompt
   // (it could not be opened, its output not created, ...), or the codec warned.

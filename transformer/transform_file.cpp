@@ -62,6 +62,7 @@ int transform_one_file(const Build& build, int argc, char** argv, int last_done)
   }
   announce_transform(input, output);
   File in = open_or_exit(input, "rb", true);
+  note_input_stream(in.get());
   if (skip_at_prompt(build, output)) {
     abandon_codecs(&codecs);
     in.reset();
