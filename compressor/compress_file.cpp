@@ -14,6 +14,7 @@
 #include "frontend/output_file.h"
 #include "frontend/output_files.h"
 #include "frontend/platform.h"
+#include "frontend/printable_text.h"
 #include "frontend/progress.h"
 #include "frontend/run_end.h"
 
@@ -78,7 +79,7 @@ int compress_one_file(int argc, char** argv, int last_done) {
   const std::string input_name = argv[index];
   File input = open_input(input_name);
   note_input_stream(input.get());
-  std::fprintf(stderr, "%s ...", input_name.c_str());
+  std::fprintf(stderr, "%s ...", printable_name(input_name).c_str());
   std::fflush(stderr);
   start_progress_display(common, &monitor);
 
@@ -99,8 +100,8 @@ int compress_one_file(int argc, char** argv, int last_done) {
     shared_run.fell_short = true;
     return index;
   }
-  std::fprintf(stderr, "\rJPEGing %s%s => %s\n", input_name.c_str(),
-               shared_run.name_separator.c_str(), output_name.c_str());
+  std::fprintf(stderr, "\rJPEGing %s%s => %s\n", printable_name(input_name).c_str(),
+               shared_run.name_separator.c_str(), printable_name(output_name).c_str());
   if (skip_at_prompt(output_name)) return index;
   OutputFile output(output_name);
   if (output.stream() == nullptr) {

@@ -15,6 +15,7 @@
 #include "frontend/output_file.h"
 #include "frontend/output_files.h"
 #include "frontend/platform.h"
+#include "frontend/printable_text.h"
 #include "frontend/progress.h"
 
 namespace decompressor {
@@ -86,8 +87,8 @@ int decompress_one_file(int argc, char** argv, int last_done) {
     report_output_names_later_input(input, *output);
     return skipped(index);
   }
-  std::fprintf(stderr, "\rDecompressing %s%s => %s\n", input.c_str(),
-               shared_run.name_separator.c_str(), output->c_str());
+  std::fprintf(stderr, "\rDecompressing %s%s => %s\n", printable_name(input).c_str(),
+               shared_run.name_separator.c_str(), printable_name(*output).c_str());
   if (shared_run.overwrite_policy != OverwritePolicy::OverwriteAll && !confirm_overwrite(*output))
     return index;
   OutputFile output_file(*output);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "frontend/platform.h"
+#include "frontend/printable_text.h"
 #include "frontend/run_end.h"
 
 namespace {
@@ -110,7 +111,7 @@ bool confirm_overwrite(const std::string& path) {
   if (!output_exists(path)) return true;
   for (;;) {
     std::fprintf(stderr, "\rOutput File: %s%s already exists, overwrite it? [y/n/a/e] ",
-                 path.c_str(), shared_run.name_separator.c_str());
+                 printable_name(path).c_str(), shared_run.name_separator.c_str());
     std::fflush(stderr);
     int key = read_answer_key();
     std::fputs("\n", stderr);

@@ -6,6 +6,7 @@
 #include "frontend/console.h"
 #include "frontend/name_extension.h"
 #include "frontend/platform.h"
+#include "frontend/printable_text.h"
 
 bool output_names_input(const std::string& input, const std::string& output) {
   // Two spellings of one file pass the text test; opening the output would then
@@ -18,7 +19,7 @@ void report_same_input_and_output(const std::string& input, const std::string& o
                "\rSAME INPUT AND OUTPUT FILE NAMES.\n"
                "File or folder names or extension need to be different\n"
                " In= %s\nOut= %s\n",
-               input.c_str(), output.c_str());
+               printable_name(input).c_str(), printable_name(output).c_str());
 }
 
 bool output_names_later_input(const std::string& output, const std::vector<int>& later_inputs,
@@ -40,20 +41,21 @@ void report_output_names_later_input(const std::string& input, const std::string
                "\rOUTPUT FILE NAMES A LATER INPUT FILE.\n"
                "This input is skipped, so that the later one is not overwritten\n"
                " In= %s\nOut= %s\n",
-               input.c_str(), output.c_str());
+               printable_name(input).c_str(), printable_name(output).c_str());
 }
 
 void report_unwritable_folder(char lead, const std::string& folder) {
   int error = errno;
   std::fprintf(stderr, "%cCannot access output folder. Err=%d\nOut= %s\n", lead, error,
-               folder.c_str());
+               printable_name(folder).c_str());
   errno = error;
   FileErrorMsg();
 }
 
 void report_file_failure(const char* verb, const std::string& path, bool explain) {
   int error = errno;
-  std::fprintf(stderr, "%s: can't %s %s\n", shared_run.program_name.c_str(), verb, path.c_str());
+  std::fprintf(stderr, "%s: can't %s %s\n", shared_run.program_name.c_str(), verb,
+               printable_name(path).c_str());
   errno = error;
   if (explain) FileErrorMsg();
 }

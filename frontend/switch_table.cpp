@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frontend/platform.h"
+#include "frontend/printable_text.h"
 
 bool names_folder(const char* target) {
   if (target == nullptr) return false;
@@ -14,6 +15,7 @@ bool names_folder(const char* target) {
 void refuse_unknown_keyword(const UsageText& usage, const UnknownKeywordReply& reply,
                             const char* text) {
   if (reply.line != nullptr)
-    std::fprintf(stderr, reply.line, shared_run.program_name.c_str(), text);
+    std::fprintf(stderr, reply.line, shared_run.program_name.c_str(),
+                 printable_name(text).c_str());
   show_usage(usage, reply.usage);
 }

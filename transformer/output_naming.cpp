@@ -5,6 +5,7 @@
 #include "frontend/console.h"
 #include "frontend/output_files.h"
 #include "frontend/platform.h"
+#include "frontend/printable_text.h"
 #include "frontend/run_end.h"
 
 namespace transformer {
@@ -70,8 +71,8 @@ void refuse_same_input_and_output(const std::string& input, const std::string& o
 }
 
 void announce_transform(const std::string& input, const std::string& output) {
-  std::fprintf(stderr, "\rTransforming %s%s => %s\n", input.c_str(),
-               shared_run.name_separator.c_str(), output.c_str());
+  std::fprintf(stderr, "\rTransforming %s%s => %s\n", printable_name(input).c_str(),
+               shared_run.name_separator.c_str(), printable_name(output).c_str());
 }
 
 }  // namespace transformer

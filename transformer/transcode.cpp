@@ -4,6 +4,7 @@
 #include "frontend/console.h"
 #include "frontend/input_limits.h"
 #include "frontend/output_files.h"
+#include "frontend/printable_text.h"
 #include "frontend/run_end.h"
 
 namespace transformer {
@@ -88,7 +89,8 @@ void require_output(const OutputFile& output, const std::string& path, bool expl
 
 void commit_or_exit(OutputFile& output, const std::string& path) {
   if (output.commit()) return;
-  std::fprintf(stderr, "%s: can't write %s\n", shared_run.program_name.c_str(), path.c_str());
+  std::fprintf(stderr, "%s: can't write %s\n", shared_run.program_name.c_str(),
+               printable_name(path).c_str());
   end_run(1);
 }
 
