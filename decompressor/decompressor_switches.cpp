@@ -82,12 +82,14 @@ bool quantize_in_one_pass(Context& context, const Row&, const char*) {
   return true;
 }
 
-// "%d/%d"; which fractions work is the library's matter.
+// "%d/%d" of two positive numbers; which fractions work is the library's matter. A
+// zero or negative part, which would wrap to a huge unsigned one, is refused.
 bool set_scale(Context& context, const Row&, const char* value) {
   int numerator, denominator;
   const char* rest = nullptr;
   if (!read_int_value(value, &numerator, &rest) || *rest != '/') return false;
   if (!read_int_value(rest + 1, &denominator)) return false;
+  if (numerator <= 0 || denominator <= 0) return false;
   context.codec->scale_num = static_cast<unsigned>(numerator);
   context.codec->scale_denom = static_cast<unsigned>(denominator);
   return true;
