@@ -126,6 +126,7 @@ constexpr Row kDecompressorSwitches[] = {
     {"rle", 1, V::None, kFullUsage, select_format, nullptr, {}, format(OutputFormat::Rle)},
     {"scale", 1, V::Text, kScaleTopic, set_scale},
     {"targa", 1, V::None, kFullUsage, select_format, nullptr, {}, format(OutputFormat::Targa)},
+    {"scanlimit", 4, V::Number, kScanLimitTopic, set_scan_limit},  // -s, -sc, -sca: scale
 };
 
 const SwitchTable<Context> kDecompressorTable = {

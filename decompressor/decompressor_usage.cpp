@@ -30,6 +30,8 @@ constexpr UsageLine kUsageLines[] = {
     {"  -map FILE      Map to colors used in named image file\n", kFullUsage | kMapTopic},
     {"  -nosmooth      Any upsampling will not be high-quality\n", kFullUsage | kScaleTopic},
     {"  -maxmemory N   Maximum memory to use (in kbytes)\n", kFullUsage | kMemoryTopic},
+    {"  -SCANlimit N   Refuse files of more than N scans (1000; 0: no limit)\n",
+     kFullUsage | kScanLimitTopic},
     {"  -verbose  or  -debug   Emit debug output\n", kFullUsage},
 };
 

@@ -12,6 +12,7 @@ constexpr UsageTopics kDctTopic = usage_topic(3);
 constexpr UsageTopics kDitherTopic = usage_topic(4);
 constexpr UsageTopics kMapTopic = usage_topic(5);
 constexpr UsageTopics kMemoryTopic = usage_topic(6);
+constexpr UsageTopics kScanLimitTopic = usage_topic(7);
 
 // A missing input name shows no line, only the pause.
 constexpr UsageTopics kMissingNameTopic = kNoUsageLines;

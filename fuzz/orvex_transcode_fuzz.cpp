@@ -27,7 +27,7 @@ using namespace transformer;
 
 // Bigger claims cost time without reaching new code.
 constexpr long kMaxBlocks = 1L << 15;
-constexpr int kMaxScans = 256;
+constexpr const char* kMaxScans = "256";
 
 constexpr const char* kKindSwitches[][2] = {
     {nullptr, nullptr}, {"-flip", "h"}, {"-flip", "v"}, {"-transpose", nullptr},
@@ -36,7 +36,8 @@ constexpr const char* kKindSwitches[][2] = {
 constexpr const char* kCopyModes[] = {"none", "comments", "all", "all"};
 
 std::vector<const char*> command_line(std::uint8_t first, std::uint8_t second) {
-  std::vector<const char*> args = {"orvex"};
+  // The driver's own watch ends a source beyond the scan limit.
+  std::vector<const char*> args = {"orvex", "-scanlimit", kMaxScans};
   for (const char* word : kKindSwitches[first & 7]) {
     if (word != nullptr) args.push_back(word);
   }
@@ -152,7 +153,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   prepare_program_run();
   start_program(ProgramKind::Orvex, "orvex", "orvex");
   reset_run_state(run_state);
-  shared_run.safety.scan_limit = kMaxScans;  // the driver's own watch ends a source beyond it
   const std::uint8_t first = data[0], second = data[1];
   const std::uint8_t* jpeg = data + 2;
   std::size_t jpeg_size = size - 2;

@@ -18,7 +18,8 @@ constexpr int kTranspose = choice_of(TransformKind::Transpose);
 constexpr int kTransverse = choice_of(TransformKind::Transverse);
 
 // Tested in this order: the order shares out the short forms (-t transpose,
-// -tri trim, -r restart, -ro rotate, -o outfile, -opt optimize).
+// -tri trim, -r restart, -ro rotate, -o outfile, -opt optimize, -s scans, -scanl
+// scanlimit).
 constexpr Row kOrvexSwitches[] = {
     {"arithmetic", 1, V::None, kFullUsage, refuse_arithmetic},
     {"copy", 1, V::Word, kCopyTopic, set_copy_mode, nullptr, rows_of(kCopyWords)},
@@ -46,6 +47,7 @@ constexpr Row kOrvexSwitches[] = {
     {"m90", 3, V::None, kImageTopic, select_row_transform, "_m90.jpg", {}, kTransverse},
     {"m090", 4, V::None, kImageTopic, select_row_transform, "_m90.jpg", {}, kTransverse},
     {"trim", 3, V::None, kFullUsage, request_trim, "_trim.jpg"},
+    {"scanlimit", 5, V::Number, kAdvancedTopic, set_scan_limit},
 };
 
 constexpr UsageTopics kFullOrOutput = kFullUsage | kOutputTopic;
@@ -72,6 +74,7 @@ constexpr UsageLine kOrvexUsage[] = {
     {"Switches for advanced users:\n", kFullOrAdvanced},
     {"  -Restart N     Set restart interval in rows, or in blocks with B\n", kFullOrAdvanced},
     {"  -MAXmemory N   Maximum memory to use (in kbytes)\n", kFullOrAdvanced},
+    {"  -SCANLimit N   Refuse files of more than N scans (1000; 0: no limit)\n", kFullOrAdvanced},
     {"  -Scans file    Use multi-scan analysis parms from script file\n", kFullUsage | kScanTopic},
 };
 

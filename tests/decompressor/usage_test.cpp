@@ -25,6 +25,7 @@ const std::string kSwitchLines =
     "  -map FILE      Map to colors used in named image file\n"
     "  -nosmooth      Any upsampling will not be high-quality\n"
     "  -maxmemory N   Maximum memory to use (in kbytes)\n"
+    "  -SCANlimit N   Refuse files of more than N scans (1000; 0: no limit)\n"
     "  -verbose  or  -debug   Emit debug output\n";
 
 std::string full_usage() {
@@ -55,6 +56,8 @@ TEST(SpoolexUsage, TopicsOfTheFailingSwitches) {
   const std::string scale_lines =
       "  -scale M/N     Scale output image by fraction M/N, eg, 1/8\n"
       "  -nosmooth      Any upsampling will not be high-quality\n";
+  const std::string scan_limit_line =
+      "  -SCANlimit N   Refuse files of more than N scans (1000; 0: no limit)\n";
   const UsageCase cases[] = {
       {{}, kFull},
       {{"-colors"}, kFull},
@@ -72,6 +75,8 @@ TEST(SpoolexUsage, TopicsOfTheFailingSwitches) {
       {{"-dither", "o", "a.jpg"}, dither_lines + kPause},
       {{"-map"}, "  -map FILE      Map to colors used in named image file\n" + kPause},
       {{"-maxmemory", "k", "a.jpg"}, "  -maxmemory N   Maximum memory to use (in kbytes)\n" + kPause},
+      {{"-scan", "-1", "a.jpg"}, scan_limit_line + kPause},
+      {{"-scanlimit", "x", "a.jpg"}, scan_limit_line + kPause},
       {{"-outfile"}, "  -Outfile name  Must preceed Input name. Folder must end in slash.\n" + kPause},
       {{"-scale", "2", "a.jpg"}, scale_lines + kPause},
       {{"-scale", "1/x", "a.jpg"}, scale_lines + kPause},

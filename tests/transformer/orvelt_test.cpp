@@ -33,6 +33,7 @@ const std::string kUsage =
     "Switches for advanced users:\n"
     "  -restart N     Set restart interval in rows, or in blocks with B\n"
     "  -maxmemory N   Maximum memory to use (in kbytes)\n"
+    "  -SCANLimit N   Refuse files of more than N scans (1000; 0: no limit)\n"
     "  -verbose  or  -debug   Emit debug output\n"
     "Switches for wizards:\n"
     "  -scans file    Use multi-scan analysis parms from script file\n";

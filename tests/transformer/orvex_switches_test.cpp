@@ -35,6 +35,7 @@ const Line kUsage[] = {
     {"Switches for advanced users:\n", "0a"},
     {"  -Restart N     Set restart interval in rows, or in blocks with B\n", "0a"},
     {"  -MAXmemory N   Maximum memory to use (in kbytes)\n", "0a"},
+    {"  -SCANLimit N   Refuse files of more than N scans (1000; 0: no limit)\n", "0a"},
     {"  -Scans file    Use multi-scan analysis parms from script file\n", "0w"},
 };
 
@@ -196,6 +197,9 @@ TEST_F(OrvexSwitches, UsageTopicsByteForByte) {
       {{"-restart", "b", "a.jpg"}, "", 'a'},
       {{"-max", "k", "a.jpg"}, "", 'a'},
       {{"-maxmemory"}, "", 'a'},
+      {{"-scanlimit", "-1", "a.jpg"}, "", 'a'},
+      {{"-scanl", "x", "a.jpg"}, "", 'a'},
+      {{"-SCANLIMIT"}, "", 'a'},
       {{"-scans"}, "", 'w'},
   };
   for (const UsageCase& c : cases) {

@@ -45,6 +45,7 @@ constexpr Row kOrvaneSwitches[] = {
     {"transpose", 1, V::None, kImageTopic, select_row_transform, nullptr, {}, kTranspose},
     {"transverse", 6, V::None, kImageTopic, select_row_transform, nullptr, {}, kTransverse},
     {"trim", 3, V::None, kFullUsage, request_trim},
+    {"scanlimit", 5, V::Number, kAdvancedTopic, set_scan_limit},
 };
 
 // Every error shows all of it.
@@ -66,6 +67,7 @@ constexpr UsageLine kOrvaneUsage[] = {
     {"Switches for advanced users:\n", kEveryTopic},
     {"  -restart N     Set restart interval in rows, or in blocks with B\n", kEveryTopic},
     {"  -maxmemory N   Maximum memory to use (in kbytes)\n", kEveryTopic},
+    {"  -SCANLimit N   Refuse files of more than N scans (1000; 0: no limit)\n", kEveryTopic},
     {"  -outfile name  Specify name for output file\n", kEveryTopic},
     {"  -verbose  or  -debug   Emit debug output\n", kEveryTopic},
     {"Switches for wizards:\n", kEveryTopic},

@@ -39,6 +39,7 @@ constexpr Row kOrveltSwitches[] = {
     {"m90", 3, V::None, kImageTopic, select_row_transform, "_m90.jpg", {}, kTransverse},
     {"m090", 4, V::None, kImageTopic, select_row_transform, "_m90.jpg", {}, kTransverse},
     {"trim", 3, V::None, kFullUsage, request_trim},
+    {"scanlimit", 5, V::Number, kAdvancedTopic, set_scan_limit},
 };
 
 // Every error shows all of it.
@@ -62,6 +63,7 @@ constexpr UsageLine kOrveltUsage[] = {
     {"Switches for advanced users:\n", kEveryTopic},
     {"  -restart N     Set restart interval in rows, or in blocks with B\n", kEveryTopic},
     {"  -maxmemory N   Maximum memory to use (in kbytes)\n", kEveryTopic},
+    {"  -SCANLimit N   Refuse files of more than N scans (1000; 0: no limit)\n", kEveryTopic},
     {"  -verbose  or  -debug   Emit debug output\n", kEveryTopic},
     {"Switches for wizards:\n", kEveryTopic},
     {"  -scans file    Use multi-scan analysis parms from script file\n", kEveryTopic},
