@@ -523,7 +523,12 @@ std::optional<OutputTarget> examine_output(const std::string& path) {
     if (errno == ENOENT) return OutputTarget{false, -1};  // a missing folder fails at creation
     return std::nullopt;
   }
-  if (S_ISREG(info.st_mode)) return OutputTarget{false, static_cast<int>(info.st_mode & 0777)};
+  if (S_ISREG(info.st_mode)) {
+    // A file its owner protected from writing stays protected: a rename could
+    // replace it, but an open for writing would have been refused.
+    if (::access(path.c_str(), W_OK) != 0) return std::nullopt;
+    return OutputTarget{false, static_cast<int>(info.st_mode & 0777)};
+  }
   if (S_ISDIR(info.st_mode)) {
     errno = EISDIR;
     return std::nullopt;

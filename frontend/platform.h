@@ -113,7 +113,8 @@ bool output_exists(const std::string& path);
 // missing name, a regular file, a symbolic link to one or a dangling link: the link
 // itself is replaced, never its target). kept_permissions are those of the regular
 // file replaced, -1 where a new file's apply. Nothing, with errno set, for a folder
-// (EISDIR) or a name that cannot be examined.
+// (EISDIR), a regular file that may not be written (EACCES, as opening it would
+// fail) or a name that cannot be examined.
 struct OutputTarget {
   bool in_place;
   int kept_permissions;

@@ -168,6 +168,21 @@ TEST(OutputFile, NamesThatCannotTakeAFileAreRefusedWithTheirError) {
   }
 }
 
+// A file that may not be written is refused as an open for writing would refuse it,
+// though a rename could replace it.
+TEST(OutputFile, AWriteProtectedFileIsRefused) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+  TempDir dir;
+  dir.write("out.jpg", kOld);
+  ASSERT_EQ(::chmod(dir.file("out.jpg").c_str(), 0444), 0);
+  errno = 0;
+  OutputFile output(dir.file("out.jpg"));
+  EXPECT_EQ(output.stream(), nullptr);
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"out.jpg"});
+  EXPECT_EQ(dir.read("out.jpg"), kOld);
+}
+
 // Devices and FIFOs are streams: no file could take their name.
 TEST(OutputFile, DevicesAndFifosAreWrittenInPlace) {
   TempDir dir;
