@@ -22,9 +22,8 @@ namespace {
 // other streams to the file messages; killed and waited for if the test ends first.
 class RunningProgram {
  public:
-  RunningProgram(const std::string& folder, const std::string& answers,
-                 const std::string& messages, const std::string& program,
-                 const std::vector<std::string>& args) {
+  RunningProgram(const std::string& folder, const std::string& answers, const std::string& messages,
+                 const std::string& program, const std::vector<std::string>& args) {
     pid_ = ::fork();
     if (pid_ != 0) return;
     int in = ::open(answers.c_str(), O_RDONLY);

@@ -15,9 +15,9 @@ namespace {
 // What a case knows when it says what the folder holds afterwards.
 struct Outcome {
   const Program& program;
-  std::string input;     // its bytes
-  std::string output;    // its name
-  std::string written;   // what the program writes from its good input
+  std::string input;    // its bytes
+  std::string output;   // its name
+  std::string written;  // what the program writes from its good input
 };
 
 // After the name and the separator, a space.
@@ -66,7 +66,9 @@ const OutputCase kCases[] = {
     {"AFifoIsAskedAboutWithoutOpeningIt", true,
      [](const TempDir& dir, const std::string& out) { ::mkfifo(dir.file(out).c_str(), 0644); },
      false, "n", 0, true,
-     [](const Outcome& o) { return sorted({file(o.program.input, o.input), fifo(o.output)}); }},
+     [](const Outcome& o) {
+       return sorted({file(o.program.input, o.input), fifo(o.output)});
+     }},
     // A link planted in a shared folder must not send the output elsewhere.
     {"ALinkIsReplacedNotFollowed", false,
      [](const TempDir& dir, const std::string& out) {

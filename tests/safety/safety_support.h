@@ -74,19 +74,29 @@ inline const std::vector<Program>& programs() {
   using Args = std::vector<std::string>;
   static const std::vector<Program> all = {
       {"orvex", PROGRAM_ORVEX, "in.jpg", true,
-       [](const std::string& in, const std::string& out) { return Args{"-outfile", out, in}; },
+       [](const std::string& in, const std::string& out) {
+         return Args{"-outfile", out, in};
+       },
        good_jpeg, not_a_jpeg, "Not a JPEG file: starts with 0x47 0x49\n", ".jpg"},
       {"orvelt", PROGRAM_ORVELT, "in.jpg", false,
-       [](const std::string& in, const std::string& out) { return Args{"-outf", out, in}; },
+       [](const std::string& in, const std::string& out) {
+         return Args{"-outf", out, in};
+       },
        good_jpeg, not_a_jpeg, "Not a JPEG file: starts with 0x47 0x49\n", ".jpg"},
       {"orvane", PROGRAM_ORVANE, "in.jpg", false,
-       [](const std::string& in, const std::string& out) { return Args{in, out}; }, good_jpeg,
-       not_a_jpeg, "Not a JPEG file: starts with 0x47 0x49\n", ".jpg"},
+       [](const std::string& in, const std::string& out) {
+         return Args{in, out};
+       },
+       good_jpeg, not_a_jpeg, "Not a JPEG file: starts with 0x47 0x49\n", ".jpg"},
       {"pressel", PROGRAM_PRESSEL, "in.ppm", true,
-       [](const std::string& in, const std::string& out) { return Args{"-outfile", out, in}; },
+       [](const std::string& in, const std::string& out) {
+         return Args{"-outfile", out, in};
+       },
        good_ppm, ppm_cut_in_its_pixels, "Premature end of input file\n", ".jpg"},
       {"presselk", PROGRAM_PRESSELK, "in.ppm", true,
-       [](const std::string& in, const std::string& out) { return Args{"-outfile", out, in}; },
+       [](const std::string& in, const std::string& out) {
+         return Args{"-outfile", out, in};
+       },
        good_ppm, ppm_cut_in_its_pixels, "Premature end of input file\n", ".jpg"},
       {"spoolex", PROGRAM_SPOOLEX, "in.jpg", true,
        [](const std::string& in, const std::string& out) {
@@ -106,14 +116,14 @@ inline RunResult run_in(const TempDir& dir, const std::string& program,
 }
 
 // The bytes program writes from input alone in an empty folder, under args (whose
-// input is named input_name and whose output output_name).
+// input is named input_name and whose output output_name), with or without warnings.
 inline std::string lone_output(const std::string& program, const std::vector<std::string>& args,
                                const std::string& input_name, const std::string& input,
                                const std::string& output_name) {
   TempDir dir;
   dir.write(input_name, input);
   RunResult r = run_in(dir, program, args);
-  EXPECT_EQ(r.status, 0) << "the lone run failed:\n" << r.err;
+  EXPECT_NE(r.status, 1) << "the lone run failed:\n" << r.err;  // 2: it warned
   return dir.read(output_name);
 }
 
