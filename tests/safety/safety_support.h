@@ -191,7 +191,11 @@ inline std::vector<Entry> folder_state(const TempDir& dir, const std::string& be
       std::vector<Entry> inside = folder_state(dir, relative);
       entries.insert(entries.end(), inside.begin(), inside.end());
     } else {
+      // A file a case made write-only is read all the same, and left as it was.
+      bool unreadable = ::access(path.c_str(), R_OK) != 0;
+      if (unreadable) ::chmod(path.c_str(), info.st_mode | S_IRUSR);
       entries.push_back(file(relative, read_file(path)));
+      if (unreadable) ::chmod(path.c_str(), info.st_mode);
     }
   }
   return entries;
