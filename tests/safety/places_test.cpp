@@ -243,6 +243,7 @@ TEST_P(Places, OutputsLandWhereTheUserSaid) {
   RunResult r = run_in(dir, c.program, c.args, c.answers);
   EXPECT_EQ(r.status, c.status) << r.err;
   EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+  EXPECT_FALSE(contains(r.err, "Keycode=")) << "image bytes taken for keys:\n" << r.err;
   EXPECT_EQ(folder_state(dir), c.after());
 }
 
