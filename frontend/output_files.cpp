@@ -14,12 +14,21 @@ bool output_names_input(const std::string& input, const std::string& output) {
   return same_text_ignoring_case(input, output) || is_same_file(input, output);
 }
 
+namespace {
+
+// A refusal of input's output: its two lines, then the two names.
+void report_refused_pair(const char* lines, const std::string& input, const std::string& output) {
+  std::fprintf(stderr, "\r%s In= %s\nOut= %s\n", lines, printable_name(input).c_str(),
+               printable_name(output).c_str());
+}
+
+}  // namespace
+
 void report_same_input_and_output(const std::string& input, const std::string& output) {
-  std::fprintf(stderr,
-               "\rSAME INPUT AND OUTPUT FILE NAMES.\n"
-               "File or folder names or extension need to be different\n"
-               " In= %s\nOut= %s\n",
-               printable_name(input).c_str(), printable_name(output).c_str());
+  report_refused_pair(
+      "SAME INPUT AND OUTPUT FILE NAMES.\n"
+      "File or folder names or extension need to be different\n",
+      input, output);
 }
 
 bool output_names_later_input(const std::string& output, const std::vector<int>& later_inputs,
@@ -37,11 +46,10 @@ bool output_names_later_input(const std::string& output, const std::vector<int>&
 }
 
 void report_output_names_later_input(const std::string& input, const std::string& output) {
-  std::fprintf(stderr,
-               "\rOUTPUT FILE NAMES A LATER INPUT FILE.\n"
-               "This input is skipped, so that the later one is not overwritten\n"
-               " In= %s\nOut= %s\n",
-               printable_name(input).c_str(), printable_name(output).c_str());
+  report_refused_pair(
+      "OUTPUT FILE NAMES A LATER INPUT FILE.\n"
+      "This input is skipped, so that the later one is not overwritten\n",
+      input, output);
 }
 
 void report_unwritable_folder(char lead, const std::string& folder) {

@@ -12,11 +12,6 @@
 namespace safety {
 namespace {
 
-const std::string kOrvex = PROGRAM_ORVEX;
-const std::string kOrvelt = PROGRAM_ORVELT;
-const std::string kOrvane = PROGRAM_ORVANE;
-const std::string kSpoolex = PROGRAM_SPOOLEX;
-
 // What the machine may spend on a hostile file. The sanitizers' own shadow memory
 // and slower code are not the programs'.
 #if defined(__SANITIZE_ADDRESS__)

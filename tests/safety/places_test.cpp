@@ -5,16 +5,10 @@
 // and the status.
 #include <sys/stat.h>
 
-#include <functional>
-
 #include "tests/safety/safety_support.h"
 
 namespace safety {
 namespace {
-
-const std::string kOrvex = PROGRAM_ORVEX;
-const std::string kPressel = PROGRAM_PRESSEL;
-const std::string kSpoolex = PROGRAM_SPOOLEX;
 
 // The user's own a_r090.jpg: another picture than a.jpg turned.
 const std::string& other_jpeg() {
@@ -39,21 +33,8 @@ std::string decoded(const std::string& jpeg, const std::string& format) {
   return lone_output(kSpoolex, {format, "-outfile", "out", "in.jpg"}, "in.jpg", jpeg, "out");
 }
 
-struct PlaceCase {
-  const char* name;
-  std::string program;
-  std::function<void(const TempDir&)> prepare;
-  std::vector<std::string> args;
-  std::string answers;  // standard input: key answers, or the image of /dev/stdin
-  int status;
-  std::string message;  // a part of standard error
-  std::function<std::vector<Entry>()> after;
-};
-
-void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
-
-const std::vector<PlaceCase>& place_cases() {
-  static const std::vector<PlaceCase> cases = {
+const std::vector<RunCase>& place_cases() {
+  static const std::vector<RunCase> cases = {
       {"AFolderNamesDotIsNoExtension",
        kOrvex,
        [](const TempDir& d) {
@@ -234,18 +215,9 @@ const std::vector<PlaceCase>& place_cases() {
   return cases;
 }
 
-class Places : public ::testing::TestWithParam<PlaceCase> {};
+class Places : public ::testing::TestWithParam<RunCase> {};
 
-TEST_P(Places, OutputsLandWhereTheUserSaid) {
-  const PlaceCase& c = GetParam();
-  TempDir dir;
-  c.prepare(dir);
-  RunResult r = run_in(dir, c.program, c.args, c.answers);
-  EXPECT_EQ(r.status, c.status) << r.err;
-  EXPECT_TRUE(contains(r.err, c.message)) << r.err;
-  EXPECT_FALSE(contains(r.err, "Keycode=")) << "image bytes taken for keys:\n" << r.err;
-  EXPECT_EQ(folder_state(dir), c.after());
-}
+TEST_P(Places, OutputsLandWhereTheUserSaid) { expect_run_case(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Places, ::testing::ValuesIn(place_cases()), hostile::CaseName());
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -209,6 +210,37 @@ inline std::vector<Entry> sorted(std::vector<Entry> entries) {
 
 inline bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
+}
+
+inline const std::string kOrvex = PROGRAM_ORVEX;
+inline const std::string kOrvelt = PROGRAM_ORVELT;
+inline const std::string kOrvane = PROGRAM_ORVANE;
+inline const std::string kPressel = PROGRAM_PRESSEL;
+inline const std::string kPresselk = PROGRAM_PRESSELK;
+inline const std::string kSpoolex = PROGRAM_SPOOLEX;
+
+// One run of a program in a folder prepared for it, and all that it must leave.
+struct RunCase {
+  const char* name;
+  std::string program;
+  std::function<void(const TempDir&)> prepare;
+  std::vector<std::string> args;
+  std::string answers;  // standard input: key answers, or the image of /dev/stdin
+  int status;
+  std::string message;  // a part of standard error
+  std::function<std::vector<Entry>()> after;
+};
+
+inline void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+
+inline void expect_run_case(const RunCase& c) {
+  TempDir dir;
+  c.prepare(dir);
+  RunResult r = run_in(dir, c.program, c.args, c.answers);
+  EXPECT_EQ(r.status, c.status) << r.err;
+  EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+  EXPECT_FALSE(contains(r.err, "Keycode=")) << "image bytes taken for keys:\n" << r.err;
+  EXPECT_EQ(folder_state(dir), c.after());
 }
 
 }  // namespace safety

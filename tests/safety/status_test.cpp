@@ -3,19 +3,10 @@
 // input was not written for another reason or the library warned, 1 when a fatal
 // error ended it. Each case shows every entry left with its bytes, the message and
 // the status.
-#include <functional>
-
 #include "tests/safety/safety_support.h"
 
 namespace safety {
 namespace {
-
-const std::string kOrvex = PROGRAM_ORVEX;
-const std::string kOrvelt = PROGRAM_ORVELT;
-const std::string kOrvane = PROGRAM_ORVANE;
-const std::string kPressel = PROGRAM_PRESSEL;
-const std::string kPresselk = PROGRAM_PRESSELK;
-const std::string kSpoolex = PROGRAM_SPOOLEX;
 
 // Cut in its scan: the library fills in the rest and warns.
 const std::string& cut_jpeg() {
@@ -39,19 +30,6 @@ std::string decoded(const std::string& jpeg) {
   return lone_output(kSpoolex, {"-outfile", "out.bmp", "in.jpg"}, "in.jpg", jpeg, "out.bmp");
 }
 
-struct StatusCase {
-  const char* name;
-  std::string program;
-  std::function<void(const TempDir&)> prepare;
-  std::vector<std::string> args;
-  std::string answers;
-  int status;
-  std::string message;  // a part of standard error
-  std::function<std::vector<Entry>()> after;
-};
-
-void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
-
 void two_jpegs(const TempDir& d) {
   d.write("a.jpg", good_jpeg());
   d.write("b.jpg", good_jpeg());
@@ -63,8 +41,8 @@ void two_ppms(const TempDir& d) {
 
 const std::string kNotWritten = "Path or File Not Found";
 
-const std::vector<StatusCase>& status_cases() {
-  static const std::vector<StatusCase> cases = {
+const std::vector<RunCase>& status_cases() {
+  static const std::vector<RunCase> cases = {
       // --- orvex
       {"OrvexWroteEveryInput",
        kOrvex,
@@ -354,17 +332,9 @@ const std::vector<StatusCase>& status_cases() {
   return cases;
 }
 
-class Status : public ::testing::TestWithParam<StatusCase> {};
+class Status : public ::testing::TestWithParam<RunCase> {};
 
-TEST_P(Status, TellsWhetherEveryInputWasWritten) {
-  const StatusCase& c = GetParam();
-  TempDir dir;
-  c.prepare(dir);
-  RunResult r = run_in(dir, c.program, c.args, c.answers);
-  EXPECT_EQ(r.status, c.status) << r.err;
-  EXPECT_TRUE(contains(r.err, c.message)) << r.err;
-  EXPECT_EQ(folder_state(dir), c.after());
-}
+TEST_P(Status, TellsWhetherEveryInputWasWritten) { expect_run_case(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Status, ::testing::ValuesIn(status_cases()), hostile::CaseName());
 
