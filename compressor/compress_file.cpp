@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <string>
-#include <utility>
 
 #include "compressor/compressor_switches.h"
 #include "compressor/compressor_usage.h"
@@ -13,8 +12,10 @@
 #include "frontend/addon_messages.h"
 #include "frontend/codec_cycle.h"
 #include "frontend/console.h"
+#include "frontend/output_file.h"
 #include "frontend/output_files.h"
 #include "frontend/platform.h"
+#include "frontend/printable_text.h"
 #include "frontend/progress.h"
 #include "frontend/run_end.h"
 
@@ -33,13 +34,8 @@ File open_input(const std::string& input) {
   return file;
 }
 
-// The output stream, or none when the file is to be skipped.
-File open_output(const std::string& output) {
-  if (shared_run.overwrite_policy == OverwritePolicy::Ask && !confirm_overwrite(output))
-    return nullptr;
-  File file(std::fopen(output.c_str(), "wb"));
-  if (!file) report_file_failure("create", output);
-  return file;
+bool skip_at_prompt(const std::string& output) {
+  return shared_run.overwrite_policy == OverwritePolicy::Ask && !confirm_overwrite(output);
 }
 
 void compress_rows(j_compress_ptr cinfo, ImageSource* source, std::FILE* output) {
@@ -55,9 +51,9 @@ void compress_rows(j_compress_ptr cinfo, ImageSource* source, std::FILE* output)
 }
 
 // The library has flushed the stream at the end of compression; a failing close
-// can still lose the file's tail, so it is an error like any write error.
-void close_output(j_compress_ptr cinfo, File output) {
-  if (std::fclose(output.release()) != 0) ERREXIT(cinfo, JERR_FILE_WRITE);
+// or rename can still lose the file, so it is an error like any write error.
+void commit_output(j_compress_ptr cinfo, OutputFile& output) {
+  if (!output.commit()) ERREXIT(cinfo, JERR_FILE_WRITE);
 }
 
 }  // namespace
@@ -70,6 +66,7 @@ int compress_one_file(int argc, char** argv, int last_done) {
   ProgressMonitor monitor{};
   j_common_ptr common = reinterpret_cast<j_common_ptr>(&cinfo);
   cinfo.err = jpeg_std_error(&error_manager);
+  error_manager.output_message = print_library_message;
   jpeg_create_compress(&cinfo);
   EndOfCycle end_of_cycle(common);
   install_addon_messages(&error_manager);
@@ -83,7 +80,8 @@ int compress_one_file(int argc, char** argv, int last_done) {
   }
   const std::string input_name = argv[index];
   File input = open_input(input_name);
-  print_file_line("%s ...", input_name.c_str());
+  note_input_stream(input.get());
+  print_file_line("%s ...", printable_name(input_name).c_str());
   start_progress_display(common, &monitor);
 
   ImageSource* source = select_image_source(&cinfo, input.get(), input_name);
@@ -95,14 +93,26 @@ int compress_one_file(int argc, char** argv, int last_done) {
   const std::string output_name = name_compressor_output(input_name, shared_run.output_target);
   if (output_names_input(input_name, output_name)) {
     report_same_input_and_output(input_name, output_name);
+    shared_run.fell_short = true;
     return index;
   }
-  print_file_line("\rJPEGing %s%s => %s\n", input_name.c_str(), shared_run.name_separator.c_str(),
-                  output_name.c_str());
-  File output = open_output(output_name);
-  if (!output) return index;
-  compress_rows(&cinfo, source, output.get());
-  close_output(&cinfo, std::move(output));
+  if (output_names_later_input(output_name, later_inputs(argc, argv, index), argc, argv)) {
+    report_output_names_later_input(input_name, output_name);
+    shared_run.fell_short = true;
+    return index;
+  }
+  print_file_line("\rJPEGing %s%s => %s\n", printable_name(input_name).c_str(),
+                  shared_run.name_separator.c_str(), printable_name(output_name).c_str());
+  if (skip_at_prompt(output_name)) return index;
+  OutputFile output(output_name);
+  if (output.stream() == nullptr) {
+    report_file_failure("create", output_name);
+    shared_run.fell_short = true;
+    return index;
+  }
+  compress_rows(&cinfo, source, output.stream());
+  commit_output(&cinfo, output);
+  if (error_manager.num_warnings != 0) shared_run.fell_short = true;
   return index;
 }
 

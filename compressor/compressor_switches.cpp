@@ -136,4 +136,8 @@ int parse_compressor_switches(j_compress_ptr cinfo, int argc, char** argv, int l
   return index;
 }
 
+std::vector<int> later_inputs(int argc, char** argv, int index) {
+  return later_input_indexes(kCompressorTable, argc, argv, index);
+}
+
 }  // namespace compressor

@@ -2,6 +2,8 @@
 // batch driver, and the switch parser.
 #pragma once
 
+#include <vector>
+
 #include "frontend/jpeg.h"
 
 namespace compressor {
@@ -31,5 +33,8 @@ extern RunState run_state;
 // the run through the usage text on any command-line fault.
 int parse_compressor_switches(j_compress_ptr cinfo, int argc, char** argv, int last_done,
                               bool apply);
+
+// The indexes of the input names after index, as later parses will find them.
+std::vector<int> later_inputs(int argc, char** argv, int index);
 
 }  // namespace compressor

@@ -12,5 +12,5 @@ int main(int argc, char** argv) {
   int last_done = 0;
   while (last_done < arguments.argc() - 1)
     last_done = compressor::compress_one_file(arguments.argc(), arguments.argv(), last_done);
-  return 0;
+  return shared_run.status_at_end();
 }

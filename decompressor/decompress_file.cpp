@@ -11,8 +11,11 @@
 #include "decompressor/output_naming.h"
 #include "frontend/addon_messages.h"
 #include "frontend/console.h"
+#include "frontend/input_limits.h"
+#include "frontend/output_file.h"
 #include "frontend/output_files.h"
 #include "frontend/platform.h"
+#include "frontend/printable_text.h"
 #include "frontend/progress.h"
 
 namespace decompressor {
@@ -28,10 +31,16 @@ struct EndOfCycle {
   }
 };
 
-// The writer has flushed and checked the stream; a failing close can still lose the
-// file's tail, so it is a write error like any other.
-void close_output(j_decompress_ptr cinfo, File& output) {
-  if (std::fclose(output.release()) != 0) ERREXIT(cinfo, JERR_FILE_WRITE);
+// The writer has flushed and checked the stream; a failing close or rename can
+// still lose the file, so it is a write error like any other.
+void commit_output(j_decompress_ptr cinfo, OutputFile& output) {
+  if (!output.commit()) ERREXIT(cinfo, JERR_FILE_WRITE);
+}
+
+// An input not written for a reason other than the user's "no": the run falls short.
+int skipped(int index) {
+  shared_run.fell_short = true;
+  return index;
 }
 
 }  // namespace
@@ -41,6 +50,7 @@ int decompress_one_file(int argc, char** argv, int last_done) {
   jpeg_error_mgr jerr;
   ProgressMonitor monitor{};
   cinfo.err = jpeg_std_error(&jerr);
+  jerr.output_message = print_library_message;
   jpeg_create_decompress(&cinfo);
   EndOfCycle end_of_cycle{&cinfo};
   install_addon_messages(&jerr);
@@ -56,34 +66,41 @@ int decompress_one_file(int argc, char** argv, int last_done) {
   File input_file(open_file(input, "rb"));  // a folder is refused like a missing file
   if (!input_file) {
     report_file_failure("open", input);
-    return index;
+    return skipped(index);
   }
+  note_input_stream(input_file.get());
   start_progress_display(reinterpret_cast<j_common_ptr>(&cinfo), &monitor);
   jpeg_stdio_src(&cinfo, input_file.get());
   if (run_state.output_format == OutputFormat::Png) jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
   jpeg_read_header(&cinfo, TRUE);
+  refuse_input_beyond_limits(&cinfo, input_file.get());
   index = parse_decompressor_switches(&cinfo, argc, argv, last_done, true);
 
   ImageSink* sink = create_output_sink(&cinfo, run_state.output_format);
   std::optional<std::string> output = derive_output_path(input, shared_run.output_target,
                                                          output_extension(run_state.output_format));
-  if (!output) return index;
+  if (!output) return skipped(index);
   if (output_names_input(input, *output)) {
     report_same_input_and_output(input, *output);
-    return index;
+    return skipped(index);
   }
-  print_file_line("\rDecompressing %s%s => %s\n", input.c_str(),
-                  shared_run.name_separator.c_str(), output->c_str());
+  if (output_names_later_input(*output, later_inputs(argc, argv, index), argc, argv)) {
+    report_output_names_later_input(input, *output);
+    return skipped(index);
+  }
+  print_file_line("\rDecompressing %s%s => %s\n", printable_name(input).c_str(),
+                  shared_run.name_separator.c_str(), printable_name(*output).c_str());
   if (shared_run.overwrite_policy != OverwritePolicy::OverwriteAll && !confirm_overwrite(*output))
     return index;
-  File output_file(std::fopen(output->c_str(), "wb"));
-  if (!output_file) {
+  OutputFile output_file(*output);
+  if (output_file.stream() == nullptr) {
     report_file_failure("create", *output, /*explain=*/false);
-    return index;
+    return skipped(index);
   }
-  sink->file = output_file.get();
+  sink->file = output_file.stream();
   decode_rows(&cinfo, sink, &monitor);
-  close_output(&cinfo, output_file);
+  commit_output(&cinfo, output_file);
+  if (jerr.num_warnings != 0) shared_run.fell_short = true;
   return index;
 }
 

@@ -82,12 +82,14 @@ bool quantize_in_one_pass(Context& context, const Row&, const char*) {
   return true;
 }
 
-// "%d/%d"; which fractions work is the library's matter.
+// "%d/%d" of two positive numbers; which fractions work is the library's matter. A
+// zero or negative part, which would wrap to a huge unsigned one, is refused.
 bool set_scale(Context& context, const Row&, const char* value) {
   int numerator, denominator;
   const char* rest = nullptr;
   if (!read_int_value(value, &numerator, &rest) || *rest != '/') return false;
   if (!read_int_value(rest + 1, &denominator)) return false;
+  if (numerator <= 0 || denominator <= 0) return false;
   context.codec->scale_num = static_cast<unsigned>(numerator);
   context.codec->scale_denom = static_cast<unsigned>(denominator);
   return true;
@@ -129,6 +131,7 @@ constexpr Row kDecompressorSwitches[] = {
     {"quiet", 3, V::None, kFullUsage, keep_quiet},
     {"-help", 5, V::None, kFullUsage, show_help_text},
     {"-version", 8, V::None, kFullUsage, show_version_line},
+    {"scanlimit", 4, V::Number, kFullUsage, set_scan_limit},  // -s, -sc, -sca: scale
 };
 
 const SwitchTable<Context> kDecompressorTable = {
@@ -146,6 +149,10 @@ int parse_decompressor_switches(j_decompress_ptr cinfo, int argc, char** argv, i
   run_state.reset();
   Context context{cinfo, &run_state, &shared_run, &kDecompressorTable, apply};
   return walk_switches(context, argc, argv, last_done);
+}
+
+std::vector<int> later_inputs(int argc, char** argv, int index) {
+  return later_input_indexes(kDecompressorTable, argc, argv, index);
 }
 
 }  // namespace decompressor

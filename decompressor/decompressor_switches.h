@@ -2,6 +2,8 @@
 // the parse that finds the next input name.
 #pragma once
 
+#include <vector>
+
 #include "decompressor/output_format.h"
 #include "frontend/jpeg.h"
 
@@ -22,5 +24,8 @@ extern RunState run_state;
 // With apply off the -map file is not read. Ends the program on a bad command line.
 int parse_decompressor_switches(j_decompress_ptr cinfo, int argc, char** argv, int last_done,
                                 bool apply);
+
+// The indexes of the input names after index, as later parses will find them.
+std::vector<int> later_inputs(int argc, char** argv, int index);
 
 }  // namespace decompressor

@@ -12,5 +12,5 @@ int main(int argc, char** argv) {
   while (last_done < arguments.argc() - 1) {
     last_done = decompressor::decompress_one_file(arguments.argc(), arguments.argv(), last_done);
   }
-  return 0;
+  return shared_run.status_at_end();
 }

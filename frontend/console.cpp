@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "frontend/platform.h"
+#include "frontend/printable_text.h"
 #include "frontend/run_end.h"
 
 namespace {
@@ -44,6 +45,10 @@ constexpr ErrnoText kErrnoTexts[] = {
 };
 
 char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+constexpr int kNoKey = -1;  // as read_key gives at the end of input
+
+int read_answer_key() { return shared_run.keys_are_image_data ? kNoKey : read_key(); }
 
 }  // namespace
 
@@ -87,24 +92,28 @@ void FileErrorMsg() {
   if (variant().pause_after_file_error) wait_for_key();
 }
 
+void note_input_stream(std::FILE* input) {
+  if (is_standard_input(input)) shared_run.keys_are_image_data = true;
+}
+
 void wait_for_key() {
   const char* pause_line = variant().pause_line;
   if (pause_line == nullptr) return;
   std::fputs(pause_line, stderr);
   std::fflush(stderr);
-  read_key();
+  read_answer_key();
   std::fputs("\n", stderr);
 }
 
 bool confirm_overwrite(const std::string& path) {
-  std::FILE* existing = open_file(path, "rb");  // a folder is no file to overwrite
-  if (existing == nullptr) return true;
-  std::fclose(existing);
+  // By its status, without opening it: a write-only file exists too, and a FIFO
+  // would wait for a writer.
+  if (!output_exists(path)) return true;
   for (;;) {
     std::fprintf(stderr, "\rOutput File: %s%s already exists, overwrite it? [y/n/a/e] ",
-                 path.c_str(), shared_run.name_separator.c_str());
+                 printable_name(path).c_str(), shared_run.name_separator.c_str());
     std::fflush(stderr);
-    int key = read_key();
+    int key = read_answer_key();
     std::fputs("\n", stderr);
     switch (key) {
       case 'y':
@@ -120,7 +129,7 @@ bool confirm_overwrite(const std::string& path) {
       case 'e':
       case 'E':
       case 3:   // Ctrl+C
-      case -1:  // no console to answer from: asking again would never end
+      case kNoKey:  // no console to answer from: asking again would never end
         end_run(1);
       default:
         std::fprintf(stderr, "\nKeycode=%d\n", key);

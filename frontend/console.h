@@ -31,11 +31,17 @@ void update_name_separator(const std::string& path);
 // Prints the text for errno; orvex then waits for a key.
 void FileErrorMsg();
 
+// Notes an input file of the run: when it is the standard input itself (/dev/stdin),
+// its bytes are an image's, not keys, and from now on the prompt and the pause read
+// none, as at the end of input.
+void note_input_stream(std::FILE* input);
+
 // Prints the program's pause line and waits for one key (returns at once at end
 // of input).
 void wait_for_key();
 
-// True to write path, false to skip it. Asks only when path exists; "a" sets the
+// True to write path, false to skip it. Asks only when something an output would
+// replace exists at path (output_exists: a link or a FIFO too); "a" sets the
 // overwrite policy to OverwriteAll; "e", Ctrl+C or end of input end the run with status 1.
 bool confirm_overwrite(const std::string& path);
 

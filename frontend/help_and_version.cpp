@@ -38,6 +38,8 @@ constexpr LaterSwitch kLaterSwitches[] = {
      "  -NOGps         With markers copied (-copy all or -autorotate), take the GPS\n"
      "                 position out of EXIF blocks and XMP packets, in place\n"},
     {program_bit(ProgramKind::Spoolex), "  -png           Select PNG output format\n"},
+    {kTransformers | program_bit(ProgramKind::Spoolex),
+     "  -SCANLimit N   Refuse files of more than N scans (1000; 0: no limit)\n"},
     {kEveryProgram,
      "  -QUIet         Only warnings and errors: no banner, percent display or line\n"
      "                 per file\n"},

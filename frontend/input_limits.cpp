@@ -5,7 +5,7 @@
 
 #include "frontend/addon_messages.h"
 #include "frontend/platform.h"
-#include "frontend/safety_settings.h"
+#include "frontend/run_state.h"
 #include "frontend/scan_count.h"
 
 namespace {
@@ -15,7 +15,8 @@ std::size_t read_file_at(void* file, std::uint64_t offset, unsigned char* buffer
 }
 
 void raise_too_many_scans(j_decompress_ptr cinfo) {
-  raise_addon_error(reinterpret_cast<j_common_ptr>(cinfo), TooManyScans, safety_settings.scan_limit);
+  raise_addon_error(reinterpret_cast<j_common_ptr>(cinfo), TooManyScans,
+                    shared_run.safety.scan_limit);
 }
 
 }  // namespace
@@ -46,13 +47,13 @@ void refuse_input_smaller_than_frame(j_decompress_ptr cinfo, std::FILE* input) {
 
 void refuse_input_beyond_limits(j_decompress_ptr cinfo, std::FILE* input) {
   refuse_input_smaller_than_frame(cinfo, input);
-  int limit = safety_settings.scan_limit;
+  int limit = shared_run.safety.scan_limit;
   // A frame whose first scan holds every component can have no second one.
   if (limit <= 0 || !jpeg_has_multiple_scans(cinfo) || !regular_file_size(input)) return;
   if (count_scans(read_file_at, input, limit) > limit) raise_too_many_scans(cinfo);
 }
 
 void refuse_scans_beyond_limit(j_decompress_ptr cinfo) {
-  int limit = safety_settings.scan_limit;
+  int limit = shared_run.safety.scan_limit;
   if (limit > 0 && cinfo->input_scan_number > limit) raise_too_many_scans(cinfo);
 }

@@ -14,7 +14,7 @@ std::uint64_t least_coded_bytes(j_decompress_ptr cinfo);
 
 // Call right after jpeg_read_header, before any image memory is requested: refuses,
 // through cinfo's error manager, an input file that could not be whole or that has
-// more scans than safety_settings.scan_limit (TooManyScans, counted from its markers
+// more scans than shared_run.safety.scan_limit (TooManyScans, counted from its markers
 // when the frame can have several). An input that is no regular file (a pipe, a
 // device) passes; the progress monitor applies the scan limit to it while it is read.
 void refuse_input_beyond_limits(j_decompress_ptr cinfo, std::FILE* input);
@@ -26,7 +26,7 @@ void refuse_input_beyond_limits(j_decompress_ptr cinfo, std::FILE* input);
 void refuse_input_smaller_than_frame(j_decompress_ptr cinfo, std::FILE* input);
 
 // Refuses, with TooManyScans, an input that has begun a scan beyond
-// safety_settings.scan_limit (0: no limit). The progress monitor calls it each time
+// shared_run.safety.scan_limit (0: no limit). The progress monitor calls it each time
 // the library consumes input (jpeg_read_coefficients, and jpeg_start_decompress for
 // a file of several scans), before the scan's data is decoded.
 void refuse_scans_beyond_limit(j_decompress_ptr cinfo);

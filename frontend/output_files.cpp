@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "frontend/console.h"
+#include "frontend/name_extension.h"
 #include "frontend/platform.h"
+#include "frontend/printable_text.h"
 
 bool output_names_input(const std::string& input, const std::string& output) {
   // Two spellings of one file pass the text test; opening the output would then
@@ -12,31 +14,62 @@ bool output_names_input(const std::string& input, const std::string& output) {
   return same_text_ignoring_case(input, output) || is_same_file(input, output);
 }
 
+namespace {
+
+// A refusal of input's output: its two lines, then the two names.
+void report_refused_pair(const char* lines, const std::string& input, const std::string& output) {
+  std::fprintf(stderr, "\r%s In= %s\nOut= %s\n", lines, printable_name(input).c_str(),
+               printable_name(output).c_str());
+}
+
+}  // namespace
+
 void report_same_input_and_output(const std::string& input, const std::string& output) {
-  std::fprintf(stderr,
-               "\rSAME INPUT AND OUTPUT FILE NAMES.\n"
-               "File or folder names or extension need to be different\n"
-               " In= %s\nOut= %s\n",
-               input.c_str(), output.c_str());
+  report_refused_pair(
+      "SAME INPUT AND OUTPUT FILE NAMES.\n"
+      "File or folder names or extension need to be different\n",
+      input, output);
+}
+
+bool output_names_later_input(const std::string& output, const std::vector<int>& later_inputs,
+                              int argc, char** argv) {
+  std::vector<std::optional<FileIdentity>>& files = shared_run.argument_files;
+  if (files.empty()) {
+    for (int i = 0; i < argc; ++i) files.push_back(file_identity(argv[i]));
+  }
+  std::optional<FileIdentity> output_file = file_identity(output);
+  for (int i : later_inputs) {
+    if (same_text_ignoring_case(argv[i], output)) return true;
+    if (output_file && i < static_cast<int>(files.size()) && files[i] == output_file) return true;
+  }
+  return false;
+}
+
+void report_output_names_later_input(const std::string& input, const std::string& output) {
+  report_refused_pair(
+      "OUTPUT FILE NAMES A LATER INPUT FILE.\n"
+      "This input is skipped, so that the later one is not overwritten\n",
+      input, output);
 }
 
 void report_unwritable_folder(char lead, const std::string& folder) {
   int error = errno;
   std::fprintf(stderr, "%cCannot access output folder. Err=%d\nOut= %s\n", lead, error,
-               folder.c_str());
+               printable_name(folder).c_str());
   errno = error;
   FileErrorMsg();
 }
 
 void report_file_failure(const char* verb, const std::string& path, bool explain) {
   int error = errno;
-  std::fprintf(stderr, "%s: can't %s %s\n", shared_run.program_name.c_str(), verb, path.c_str());
+  std::fprintf(stderr, "%s: can't %s %s\n", shared_run.program_name.c_str(), verb,
+               printable_name(path).c_str());
   errno = error;
   if (explain) FileErrorMsg();
 }
 
 std::string with_extension(const std::string& path, const char* extension) {
-  return path.substr(0, DSN_Analyse(path).extension_point) + extension;
+  return path.substr(0, name_extension_point(path)) + extension;
 }
 
 std::optional<std::string> derive_path_with_extension(const std::string& input,

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // True when output would overwrite input: the same text with letters A-Z folded,
 // or the same existing file under another name.
@@ -12,6 +13,15 @@ bool output_names_input(const std::string& input, const std::string& output);
 
 // Prints the SAME INPUT AND OUTPUT FILE NAMES lines for input and output.
 void report_same_input_and_output(const std::string& input, const std::string& output);
+
+// True when output names an input the run has yet to read: argv[i] for an i of
+// later_inputs, by the text with letters A-Z folded or as the same existing file.
+// Writing it would replace that input before its turn.
+bool output_names_later_input(const std::string& output, const std::vector<int>& later_inputs,
+                              int argc, char** argv);
+
+// Prints the lines that skip input because its output names a later input.
+void report_output_names_later_input(const std::string& input, const std::string& output);
 
 // Prints "Cannot access output folder" after lead with errno and folder, then
 // errno's text.
@@ -21,8 +31,8 @@ void report_unwritable_folder(char lead, const std::string& folder);
 // when the call began.
 void report_file_failure(const char* verb, const std::string& path, bool explain = true);
 
-// path with extension written over everything from its last '.' (a '.' in a folder
-// part counts too), or appended when it has none.
+// path with extension written over its file name's extension (name_extension_point:
+// never a '.' of a folder, nor a name's leading one), or appended when it has none.
 std::string with_extension(const std::string& path, const char* extension);
 
 // The output path of input under target (the -outfile value that applies; nullptr:

@@ -440,6 +440,16 @@ bool is_same_file(const std::string& input_path, const std::string& output_path)
   return same;
 }
 
+std::optional<FileIdentity> file_identity(const std::string& path) {
+  int saved_errno = errno;
+  struct stat info {};
+  bool exists = ::stat(path.c_str(), &info) == 0;
+  errno = saved_errno;
+  if (!exists) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                      static_cast<std::uint64_t>(info.st_ino)};
+}
+
 std::FILE* open_file(const std::string& path, const char* mode) {
   std::FILE* file = std::fopen(path.c_str(), mode);
   if (file == nullptr) return nullptr;
@@ -450,6 +460,12 @@ std::FILE* open_file(const std::string& path, const char* mode) {
     return nullptr;
   }
   return file;
+}
+
+bool is_standard_input(std::FILE* file) {
+  struct stat opened {}, standard {};
+  return ::fstat(::fileno(file), &opened) == 0 && ::fstat(STDIN_FILENO, &standard) == 0 &&
+         opened.st_dev == standard.st_dev && opened.st_ino == standard.st_ino;
 }
 
 bool folder_is_writable(const std::string& folder) { return ::access(folder.c_str(), W_OK) == 0; }
@@ -507,7 +523,12 @@ std::optional<OutputTarget> examine_output(const std::string& path) {
     if (errno == ENOENT) return OutputTarget{false, -1};  // a missing folder fails at creation
     return std::nullopt;
   }
-  if (S_ISREG(info.st_mode)) return OutputTarget{false, static_cast<int>(info.st_mode & 0777)};
+  if (S_ISREG(info.st_mode)) {
+    // A file its owner protected from writing stays protected: a rename could
+    // replace it, but an open for writing would have been refused.
+    if (::access(path.c_str(), W_OK) != 0) return std::nullopt;
+    return OutputTarget{false, static_cast<int>(info.st_mode & 0777)};
+  }
   if (S_ISDIR(info.st_mode)) {
     errno = EISDIR;
     return std::nullopt;

@@ -40,6 +40,19 @@ class ArgumentList {
 // inode, so links and relative paths count); errno is left as it was.
 bool is_same_file(const std::string& input_path, const std::string& output_path);
 
+// What two names of one file share and two files never do.
+struct FileIdentity {
+  std::uint64_t device;
+  std::uint64_t inode;
+  bool operator==(const FileIdentity& other) const {
+    return device == other.device && inode == other.inode;
+  }
+};
+
+// The identity of the file that path names (through links); nothing when there is
+// none. errno is left as it was.
+std::optional<FileIdentity> file_identity(const std::string& path);
+
 // An open stream, closed when its owner goes.
 struct CloseFile {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -49,6 +62,10 @@ using File = std::unique_ptr<std::FILE, CloseFile>;
 // fopen, except that a folder is refused with errno EISDIR, as the desktop
 // console refuses it, instead of opening for reading as an empty file.
 std::FILE* open_file(const std::string& path, const char* mode);
+
+// True when file is open on what standard input reads (through /dev/stdin, or by
+// the name of the file or pipe it was given).
+bool is_standard_input(std::FILE* file);
 
 // The folder for temporary files: TMPDIR when set and not empty, else the system's.
 const char* temp_folder();
@@ -96,7 +113,8 @@ bool output_exists(const std::string& path);
 // missing name, a regular file, a symbolic link to one or a dangling link: the link
 // itself is replaced, never its target). kept_permissions are those of the regular
 // file replaced, -1 where a new file's apply. Nothing, with errno set, for a folder
-// (EISDIR) or a name that cannot be examined.
+// (EISDIR), a regular file that may not be written (EACCES, as opening it would
+// fail) or a name that cannot be examined.
 struct OutputTarget {
   bool in_place;
   int kept_permissions;

@@ -3,7 +3,12 @@
 // program keeps the rest of its run in a record of its own.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "frontend/platform.h"
+#include "frontend/safety_settings.h"
 
 // Which program is running; chosen once at start and deciding the few places
 // where the console routines differ between programs.
@@ -20,6 +25,18 @@ struct SharedRunState {
   bool output_is_folder = false;        // the last output target named a folder
   bool banner_shown = false;            // the debug banner has been printed
   bool quiet = false;                   // -quiet: no banner, percent or per-file lines
+  bool keys_are_image_data = false;     // standard input is an input: no keyboard
+  SafetySettings safety = kDefaultSafetySettings;
+  // An input was not written for a reason other than the user's "n" at the prompt
+  // (it could not be opened, its output not created, ...), or the codec warned.
+  bool fell_short = false;
+  // The files the command line's arguments name, by index; read once, at the first
+  // output check, so that a batch of thousands is not read again for every output.
+  std::vector<std::optional<FileIdentity>> argument_files = {};
+
+  // The status of a run that reached its end: 0 when every input was written or
+  // declined by the user, 2 when the run fell short.
+  int status_at_end() const { return fell_short ? 2 : 0; }
 
   // Back to the state of a program start; the program and its name stay.
   void reset();

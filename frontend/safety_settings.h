@@ -1,5 +1,5 @@
 // The run's settings that guard the user's files and the machine against hostile
-// inputs, in one record that switches set.
+// inputs, in one record that switches set (shared_run.safety).
 #pragma once
 
 struct SafetySettings {
@@ -8,5 +8,3 @@ struct SafetySettings {
 };
 
 constexpr SafetySettings kDefaultSafetySettings = {1000, false};
-
-extern SafetySettings safety_settings;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "frontend/platform.h"
+#include "frontend/printable_text.h"
 #include "frontend/text_input.h"
 
 namespace {
@@ -24,7 +25,7 @@ int append_digit(int value, int digit) {
 }
 
 bool fail(const char* format, const char* filename) {
-  std::fprintf(stderr, format, filename);
+  std::fprintf(stderr, format, printable_name(filename).c_str());
   return false;
 }
 

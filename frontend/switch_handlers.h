@@ -29,6 +29,16 @@ bool limit_memory(Context& context, const SwitchRow<Context>&, const char* value
   return set_memory_limit(reinterpret_cast<j_common_ptr>(context.codec), value);
 }
 
+// -scanlimit: the most scans an input may have, 0 for no limit; a negative count is
+// refused. It holds for the rest of the run, whose inputs come in command-line order.
+template <typename Context>
+bool set_scan_limit(Context& context, const SwitchRow<Context>&, const char* value) {
+  int limit = 0;
+  if (!read_int_value(value, &limit) || limit < 0) return false;
+  context.shared->safety.scan_limit = limit;
+  return true;
+}
+
 // -restart: MCU rows, or blocks with a following "b".
 template <typename Context>
 bool set_restart(Context& context, const SwitchRow<Context>&, const char* value) {

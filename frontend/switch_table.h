@@ -3,6 +3,8 @@
 // value follows, the usage topic of a mistake and the handler that applies it.
 #pragma once
 
+#include <vector>
+
 #include "frontend/keyword_table.h"
 #include "frontend/run_state.h"
 #include "frontend/usage_text.h"
@@ -80,6 +82,9 @@ void offer_suffix(Context& context, const char* suffix) {
   if (suffix != nullptr && context.offered_suffix == nullptr) context.offered_suffix = suffix;
 }
 
+// True when target, an -outfile value, names a folder (ends in the separator).
+bool names_folder(const char* target);
+
 // Prints reply's line for the unknown keyword text and ends the run through usage.
 [[noreturn]] void refuse_unknown_keyword(const UsageText& usage, const UnknownKeywordReply& reply,
                                          const char* text);
@@ -116,10 +121,10 @@ bool quiet_switch_ahead(const SwitchTable<Context>& table, int argc, char** argv
 // name after last_done goes to its row's handler (and offers the row's suffix),
 // and that name's index is returned, argc when there is none. The parse starts
 // with no output target and no tracing; a name up to last_done is an input done
-// before, whose file target was its own (a folder target stays). A -quiet among
-// the switches holds before any of them, so that a -debug ahead of it shows no
-// banner either. Ends the run through the usage on an unknown keyword, a missing
-// value or a refused one.
+// before, whose file target was its own (a folder target stays, also for an input
+// that was skipped before its output was named). A -quiet among the switches holds
+// before any of them, so that a -debug ahead of it shows no banner either. Ends the
+// run through the usage on an unknown keyword, a missing value or a refused one.
 template <typename Context>
 int walk_switches(Context& context, int argc, char** argv, int last_done) {
   const SwitchTable<Context>& table = *context.table;
@@ -131,7 +136,7 @@ int walk_switches(Context& context, int argc, char** argv, int last_done) {
     const char* arg = argv[index];
     if (arg[0] != '-') {
       if (index > last_done) break;
-      if (!context.shared->output_is_folder) context.shared->output_target = nullptr;
+      if (!names_folder(context.shared->output_target)) context.shared->output_target = nullptr;
       continue;
     }
     const SwitchRow<Context>* row = find_keyword(table.rows, arg + 1);
@@ -145,4 +150,23 @@ int walk_switches(Context& context, int argc, char** argv, int last_done) {
     offer_suffix(context, row->suffix);
   }
   return index;
+}
+
+// The indexes of the input names after index, as later parses of table will meet
+// them: the value of a switch is no name, and nothing after an unknown keyword is
+// (the run ends there).
+template <typename Context>
+std::vector<int> later_input_indexes(const SwitchTable<Context>& table, int argc, char** argv,
+                                     int index) {
+  std::vector<int> names;
+  for (int i = index + 1; i < argc; ++i) {
+    if (argv[i][0] != '-') {
+      names.push_back(i);
+      continue;
+    }
+    const SwitchRow<Context>* row = find_keyword(table.rows, argv[i] + 1);
+    if (row == nullptr) break;
+    if (row->value != SwitchValue::None) ++i;
+  }
+  return names;
 }

@@ -1,11 +1,12 @@
 // orvex's command line, one line of the input per argument, through every cycle of
 // its driver as far as the command line reaches: the first parse, the input check,
-// the output name with its folder test and same-file refusal, and the second parse
-// with progressive mode and the scan script. Usage, refusals and the prompt's ends
-// come back as RunEnded.
+// the output name with its folder test, same-file refusal and later-input skip, and
+// the second parse with progressive mode and the scan script. Usage, refusals and
+// the prompt's ends come back as RunEnded.
 #include <cstdint>
 #include <string>
 
+#include "frontend/output_files.h"
 #include "fuzz/transformer_cycle.h"
 #include "transformer/orvex_switches.h"
 #include "transformer/output_naming.h"
@@ -22,6 +23,9 @@ int orvex_cycle(j_compress_ptr destination, int argc, char** argv, int last_done
   const std::string output =
       derive_output_path(input, shared_run.output_target, run_state.switches);
   refuse_same_input_and_output(input, output);
+  if (output_names_later_input(output, later_input_indexes(*kOrvex.table, argc, argv, file_index),
+                               argc, argv))
+    return file_index;
   if (scan_script_is_local()) parse_switches(kOrvex, destination, argc, argv, last_done, true);
   return file_index;
 }

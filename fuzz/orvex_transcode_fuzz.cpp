@@ -31,7 +31,7 @@ using namespace transformer;
 
 // Bigger claims cost time without reaching new code.
 constexpr long kMaxBlocks = 1L << 15;
-constexpr int kMaxScans = 256;
+constexpr const char* kMaxScans = "256";
 
 constexpr const char* kKindSwitches[][2] = {
     {nullptr, nullptr}, {"-flip", "h"}, {"-flip", "v"}, {"-transpose", nullptr},
@@ -41,7 +41,8 @@ constexpr const char* kCopyModes[] = {"none", "comments", "all", "all"};
 
 std::vector<const char*> command_line(std::uint8_t first, std::uint8_t second,
                                       const std::string& crop) {
-  std::vector<const char*> args = {"orvex"};
+  // The driver's own watch ends a source beyond the scan limit.
+  std::vector<const char*> args = {"orvex", "-scanlimit", kMaxScans};
   if (second & 0x10) {
     args.push_back("-autorotate");
   } else {
@@ -109,12 +110,6 @@ std::string crop_value(std::uint8_t second, const SourceHeader& header) {
   return std::to_string(shorter / 2 + 1) + "x" + std::to_string(shorter / 3 + 1) + corner;
 }
 
-// Ends a source with more scans than a fuzz run should wait for.
-void limit_scans(j_common_ptr cinfo) {
-  auto* source = reinterpret_cast<j_decompress_ptr>(cinfo);
-  if (source->input_scan_number > kMaxScans) ERREXIT(cinfo, JERR_NOT_COMPILED);
-}
-
 struct Geometry {
   JDIMENSION width, height;
   int components;
@@ -129,7 +124,6 @@ bool transposes(TransformKind kind) {
 struct TranscodeRun {
   CodecPair codecs;
   FuzzErrorManager errors;  // both objects: one escape
-  jpeg_progress_mgr scan_limit;
   std::FILE* input;
   std::FILE* output;
   char* output_bytes;
@@ -145,8 +139,6 @@ void transcode(TranscodeRun* run, std::vector<const char*>& args) {
   parse_switches(kOrvex, &codecs->destination, argc, argv, 0, false);
   share_settings_with_source(codecs);
   TransformJob job = job_from_switches(run_state.switches);
-  run->scan_limit.progress_monitor = limit_scans;
-  codecs->source.progress = &run->scan_limit;
   transcode_file(codecs, run->input, run->output, &job, {&kOrvex, argc, argv, 0}, nullptr);
   run->source = {codecs->source.image_width, codecs->source.image_height,
                  codecs->source.num_components};

@@ -80,7 +80,9 @@ int compress_cycle(j_compress_ptr cinfo, int argc, char** argv, int last_done) {
   jpeg_default_colorspace(cinfo);
   parse_compressor_switches(cinfo, argc, argv, last_done, true);
   const std::string output = name_compressor_output(input, shared_run.output_target);
-  if (!output_names_input(input, output)) compress_stand_in_image(cinfo);
+  if (!output_names_input(input, output) &&
+      !output_names_later_input(output, later_inputs(argc, argv, index), argc, argv))
+    compress_stand_in_image(cinfo);
   return index;
 }
 

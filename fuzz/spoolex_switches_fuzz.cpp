@@ -137,7 +137,8 @@ int decompress_cycle(j_decompress_ptr cinfo, int argc, char** argv, int last_don
   ImageSink* sink = create_output_sink(cinfo, run_state.output_format);
   std::optional<std::string> output = derive_output_path(input, shared_run.output_target,
                                                          output_extension(run_state.output_format));
-  if (!output || output_names_input(input, *output))
+  if (!output || output_names_input(input, *output) ||
+      output_names_later_input(*output, later_inputs(argc, argv, index), argc, argv))
     return index;
   decode_to_memory(cinfo, sink);
   return index;

@@ -12,6 +12,6 @@ int main(int argc, char** argv) {
   if (argc < 2) transformer::show_build_usage(transformer::kOrvex, kFullUsage);
   for (int last_done = 0; last_done < argc - 1;)
     last_done = transformer::transform_one_file(transformer::kOrvex, argc, argv, last_done);
-  // Warnings mean a file went through but the library had to guess at damaged data.
-  return transformer::run_state.warned ? 2 : 0;
+  // 2: an input was skipped, or went through with the library guessing at damaged data.
+  return shared_run.status_at_end();
 }

@@ -18,8 +18,9 @@ constexpr int kTranspose = choice_of(TransformKind::Transpose);
 constexpr int kTransverse = choice_of(TransformKind::Transverse);
 
 // Tested in this order: the order shares out the short forms (-t transpose,
-// -tri trim, -r restart, -ro rotate, -o outfile, -opt optimize). The three rows
-// after -copy take short forms that matched no row before them: -au, -cr, -nog.
+// -tri trim, -r restart, -ro rotate, -o outfile, -opt optimize, -s scans, -scanl
+// scanlimit). The three rows after -copy take short forms that matched no row
+// before them: -au, -cr, -nog.
 constexpr Row kOrvexSwitches[] = {
     {"arithmetic", 1, V::None, kFullUsage, refuse_arithmetic},
     {"copy", 1, V::Word, kCopyTopic, set_copy_mode, nullptr, rows_of(kCopyWords)},
@@ -54,6 +55,7 @@ constexpr Row kOrvexSwitches[] = {
     {"quiet", 3, V::None, kFullUsage, keep_quiet},
     {"-help", 5, V::None, kFullUsage, show_help_text},
     {"-version", 8, V::None, kFullUsage, show_version_line},
+    {"scanlimit", 5, V::Number, kAdvancedTopic, set_scan_limit},
 };
 
 constexpr UsageTopics kFullOrOutput = kFullUsage | kOutputTopic;
@@ -95,6 +97,7 @@ constexpr Table kOrvexTable = {
 }  // namespace
 
 const Build kOrvex = {&kOrvexTable, /*resets_optimize_coding=*/true, /*refuses_empty_name=*/true,
-                      /*asks_before_overwrite=*/true, /*reports_sizes=*/true};
+                      /*asks_before_overwrite=*/true, /*reports_sizes=*/true,
+                      /*reads_every_input=*/true};
 
 }  // namespace transformer

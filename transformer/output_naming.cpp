@@ -6,6 +6,7 @@
 #include "frontend/output_files.h"
 #include "frontend/platform.h"
 #include "frontend/progress.h"
+#include "frontend/printable_text.h"
 #include "frontend/run_end.h"
 
 namespace transformer {
@@ -18,8 +19,8 @@ const char* resolve_tail(const char* tail, const char* default_suffix) {
   return tail;
 }
 
-// path with tail over everything from its last '.' (anywhere in it, or its end);
-// "OFF" keeps the path as it is.
+// path with tail over its file name's extension (or at its end); "OFF" keeps the
+// path as it is.
 std::string with_tail(const std::string& path, const char* tail) {
   if (same_text_ignoring_case(tail, "OFF")) return path;
   return with_extension(path, tail);
@@ -71,8 +72,8 @@ void refuse_same_input_and_output(const std::string& input, const std::string& o
 }
 
 void announce_transform(const std::string& input, const std::string& output) {
-  print_file_line("\rTransforming %s%s => %s\n", input.c_str(), shared_run.name_separator.c_str(),
-                  output.c_str());
+  print_file_line("\rTransforming %s%s => %s\n", printable_name(input).c_str(),
+                  shared_run.name_separator.c_str(), printable_name(output).c_str());
 }
 
 }  // namespace transformer

@@ -1,7 +1,10 @@
 #include "transformer/transcode.h"
 
+#include "frontend/addon_messages.h"
 #include "frontend/console.h"
+#include "frontend/input_limits.h"
 #include "frontend/output_files.h"
+#include "frontend/printable_text.h"
 #include "frontend/run_end.h"
 #include "transformer/orientation.h"
 
@@ -10,8 +13,11 @@ namespace transformer {
 void create_codecs(CodecPair* codecs) {
   codecs->exif_warnings = 0;
   codecs->source.err = jpeg_std_error(&codecs->source_errors);
+  codecs->source_errors.output_message = print_library_message;
   jpeg_create_decompress(&codecs->source);
+  install_addon_messages(&codecs->source_errors);  // the refusals of hostile inputs
   codecs->destination.err = jpeg_std_error(&codecs->destination_errors);
+  codecs->destination_errors.output_message = print_library_message;
   jpeg_create_compress(&codecs->destination);
 }
 
@@ -58,8 +64,9 @@ void place_crop(j_decompress_ptr source, TransformJob* job, const Build& build) 
 }  // namespace
 
 // The order is the library's: markers are kept only if asked for before the header
-// is read, the upright kind and the crop's place need the header, workspace arrays
-// must be requested before the coefficients realize them, the switches go on after
+// is read, a hostile frame is refused before anything is allocated for it, the
+// upright kind and the crop's place need the header, workspace arrays must be
+// requested before the coefficients realize them, the switches go on after
 // jpeg_copy_critical_parameters has set the defaults, and the kept markers and the
 // transformed blocks go out between jpeg_write_coefficients and jpeg_finish_compress.
 void transcode_file(CodecPair* codecs, std::FILE* input, std::FILE* output, TransformJob* job,
@@ -72,6 +79,8 @@ void transcode_file(CodecPair* codecs, std::FILE* input, std::FILE* output, Tran
   request_marker_saving(source, job->copy_mode);
   if (job->autorotate) keep_exif_for_reading(source);
   jpeg_read_header(source, TRUE);
+  refuse_input_beyond_limits(source, input);
+  start_input_watch(source, &codecs->source_watch);
   if (job->autorotate) choose_upright(codecs, job);
   if (job->crop.given) place_crop(source, job, *second_parse.build);
   plan_transform_workspace(source, &job->request);
@@ -111,9 +120,16 @@ File open_or_exit(const std::string& path, const char* mode, bool explain) {
   end_run(1);
 }
 
-void close_output_or_exit(File output, const std::string& path) {
-  if (std::fclose(output.release()) == 0) return;
-  std::fprintf(stderr, "%s: can't write %s\n", shared_run.program_name.c_str(), path.c_str());
+void require_output(const OutputFile& output, const std::string& path, bool explain) {
+  if (output.stream() != nullptr) return;
+  report_file_failure("open", path, explain);
+  end_run(1);
+}
+
+void commit_or_exit(OutputFile& output, const std::string& path) {
+  if (output.commit()) return;
+  std::fprintf(stderr, "%s: can't write %s\n", shared_run.program_name.c_str(),
+               printable_name(path).c_str());
   end_run(1);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "frontend/jpeg.h"
+#include "frontend/output_file.h"
 #include "frontend/platform.h"
 #include "frontend/progress.h"
 #include "transformer/marker_copy.h"
@@ -22,6 +23,7 @@ struct CodecPair {
   jpeg_compress_struct destination;
   jpeg_error_mgr destination_errors;
   long exif_warnings;  // damaged EXIF blocks the file's markers held
+  ProgressMonitor source_watch;  // the scan limit on the source, which draws no percent
 };
 
 void create_codecs(CodecPair* codecs);
@@ -53,9 +55,10 @@ struct SecondParse {
 };
 
 // Reads input, transforms it and writes output, up to jpeg_finish_compress. Shows
-// progress on the destination when monitor is given. A crop that starts outside
-// the file's frame ends the run as a bad switch value does, before anything is
-// written.
+// progress on the destination when monitor is given. An input beyond the limits of
+// refuse_input_beyond_limits ends the run before any image memory is requested; a
+// crop that starts outside the file's frame ends it as a bad switch value does,
+// before anything is written.
 void transcode_file(CodecPair* codecs, std::FILE* input, std::FILE* output, TransformJob* job,
                     const SecondParse& second_parse, ProgressMonitor* monitor);
 
@@ -73,7 +76,11 @@ long codec_warnings(const CodecPair& codecs);
 // explain, the error text) and ends the run with status 1.
 File open_or_exit(const std::string& path, const char* mode, bool explain);
 
-// Closes a written file; a failure to get the last bytes out ends the run.
-void close_output_or_exit(File output, const std::string& path);
+// Ends the run as open_or_exit does when output could not be created at path.
+void require_output(const OutputFile& output, const std::string& path, bool explain);
+
+// Gives the written output its name; a failure to get the last bytes out ends the
+// run with "can't write", the output abandoned and what had its name kept.
+void commit_or_exit(OutputFile& output, const std::string& path);
 
 }  // namespace transformer

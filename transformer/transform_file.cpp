@@ -2,10 +2,11 @@
 
 #include <cstdio>
 #include <string>
-#include <utility>
+#include <vector>
 
 #include "frontend/console.h"
 #include "frontend/progress.h"
+#include "frontend/output_files.h"
 #include "transformer/output_naming.h"
 #include "transformer/transcode.h"
 
@@ -22,6 +23,14 @@ void require_input(const Build& build, int argc, char** argv, int file_index) {
 bool skip_at_prompt(const Build& build, const std::string& output) {
   return build.asks_before_overwrite && shared_run.overwrite_policy == OverwritePolicy::Ask &&
          !confirm_overwrite(output);
+}
+
+// Writing output would replace an input of the batch before its turn.
+bool names_later_input(const Build& build, const std::string& output, int argc, char** argv,
+                       int file_index) {
+  if (!build.reads_every_input) return false;
+  std::vector<int> later = later_input_indexes(*build.table, argc, argv, file_index);
+  return output_names_later_input(output, later, argc, argv);
 }
 
 // Whole kilobytes of 1024 bytes, rounded up, of how far the stream has got.
@@ -45,24 +54,35 @@ int transform_one_file(const Build& build, int argc, char** argv, int last_done)
   const std::string output =
       derive_output_path(input, shared_run.output_target, run_state.switches);
   refuse_same_input_and_output(input, output);
+  if (names_later_input(build, output, argc, argv, file_index)) {
+    report_output_names_later_input(input, output);
+    shared_run.fell_short = true;
+    abandon_codecs(&codecs);
+    end_progress(&codecs);
+    return file_index;
+  }
   announce_transform(input, output);
   File in = open_or_exit(input, "rb", true);
+  note_input_stream(in.get());
   if (skip_at_prompt(build, output)) {
     abandon_codecs(&codecs);
     in.reset();
     end_progress(&codecs);
     return file_index;
   }
-  File out = open_or_exit(output, "wb", true);
+  OutputFile out(output);
+  require_output(out, output, true);
   ProgressMonitor monitor;
-  transcode_file(&codecs, in.get(), out.get(), &job, {&build, argc, argv, last_done}, &monitor);
+  transcode_file(&codecs, in.get(), out.stream(), &job, {&build, argc, argv, last_done},
+                 &monitor);
   if (build.reports_sizes)
-    print_file_line("\r             %ldk -> %ldk\n", kilobytes(in.get()), kilobytes(out.get()));
+    print_file_line("\r             %ldk -> %ldk\n", kilobytes(in.get()),
+                    kilobytes(out.stream()));
   finish_codecs(&codecs);
   in.reset();
-  close_output_or_exit(std::move(out), output);
+  commit_or_exit(out, output);
   end_progress(&codecs);
-  if (codec_warnings(codecs) != 0) run_state.warned = true;
+  if (codec_warnings(codecs) != 0) shared_run.fell_short = true;
   return file_index;
 }
 

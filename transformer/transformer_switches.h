@@ -47,7 +47,6 @@ struct TransformerSwitches {
 
 struct RunState {
   TransformerSwitches switches;  // from the last parse
-  bool warned = false;           // a file of the run made the library warn
 
   void reset();
 };
@@ -65,6 +64,7 @@ struct Build {
   bool refuses_empty_name;      // an empty argument is no input name
   bool asks_before_overwrite;   // while the overwrite policy is Ask
   bool reports_sizes;           // the kilobytes read and written after each file
+  bool reads_every_input;       // a batch: the names after an input are inputs too
 };
 
 // The index of the first input after last_done (argc when none), with the switches

@@ -1,8 +1,8 @@
 // Hostile PPM/PGM inputs through pressel: files cut short in every section, zero and
 // huge sizes, sizes whose products pass 32 bits, maximum values of 0 and above
 // 65535, and first bytes of no known format. Each ends the batch with its message
-// and status 1; the only file created is the output pressel opens once the header is
-// read (a cut in the pixels leaves it as far as it was written), and no input changes.
+// and status 1 and leaves no output (not even one begun before a cut in the pixels
+// was met), and no input changes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,8 +21,8 @@ const std::string kTooBig = "Maximum supported image dimension is 65500 pixels";
 const std::string kUnknownFormat = "Unrecognized input file format --- perhaps you need -targa";
 
 enum class Output {
-  None,     // refused in the header, before the output is opened
-  Partial,  // refused in the pixels: the output stays as far as it was written
+  None,       // refused in the header, before the output is named
+  Abandoned,  // refused in the pixels: the output begun is removed, not left partial
 };
 
 struct HostileCase {
@@ -54,18 +54,18 @@ const std::vector<HostileCase>& hostile_cases() {
       {"CutInTheHeight", cut(kRaw, 6), kEarlyEnd, Output::None},
       {"CutBeforeTheMaximum", cut(kRaw, 7), kEarlyEnd, Output::None},
       // A maximum cut to "25" still ends the header; the pixels are then missing.
-      {"CutInTheMaximum", cut(kRaw, 9), kEarlyEnd, Output::Partial},
-      {"CutAfterTheMaximum", cut(kRaw, kRawHeader - 1), kEarlyEnd, Output::Partial},
-      {"CutBeforeThePixels", cut(kRaw, kRawHeader), kEarlyEnd, Output::Partial},
-      {"CutInTheFirstRow", cut(kRaw, kRawHeader + 5), kEarlyEnd, Output::Partial},
-      {"CutInTheLastRow", cut(kRaw, kRaw.size() - 1), kEarlyEnd, Output::Partial},
-      {"WideCutInTheMaximum", cut(kWide, kWideHeader - 3), kEarlyEnd, Output::Partial},
-      {"WideCutInASample", cut(kWide, kWide.size() - 1), kEarlyEnd, Output::Partial},
-      {"TextCutBeforeThePixels", cut(kText, kTextHeader), kEarlyEnd, Output::Partial},
-      {"TextCutInTheFirstRow", cut(kText, kTextHeader + 7), kEarlyEnd, Output::Partial},
+      {"CutInTheMaximum", cut(kRaw, 9), kEarlyEnd, Output::Abandoned},
+      {"CutAfterTheMaximum", cut(kRaw, kRawHeader - 1), kEarlyEnd, Output::Abandoned},
+      {"CutBeforeThePixels", cut(kRaw, kRawHeader), kEarlyEnd, Output::Abandoned},
+      {"CutInTheFirstRow", cut(kRaw, kRawHeader + 5), kEarlyEnd, Output::Abandoned},
+      {"CutInTheLastRow", cut(kRaw, kRaw.size() - 1), kEarlyEnd, Output::Abandoned},
+      {"WideCutInTheMaximum", cut(kWide, kWideHeader - 3), kEarlyEnd, Output::Abandoned},
+      {"WideCutInASample", cut(kWide, kWide.size() - 1), kEarlyEnd, Output::Abandoned},
+      {"TextCutBeforeThePixels", cut(kText, kTextHeader), kEarlyEnd, Output::Abandoned},
+      {"TextCutInTheFirstRow", cut(kText, kTextHeader + 7), kEarlyEnd, Output::Abandoned},
       {"TextCutBeforeTheLastSample", cut(kText, kText.rfind(' ', kText.size() - 2)), kEarlyEnd,
-       Output::Partial},
-      {"TextLetterAmongTheSamples", "P3\n2 1\n255\n1 2 3 4 x 6\n", kNonnumeric, Output::Partial},
+       Output::Abandoned},
+      {"TextLetterAmongTheSamples", "P3\n2 1\n255\n1 2 3 4 x 6\n", kNonnumeric, Output::Abandoned},
       {"LetterInTheHeader", "P6\n4 x\n255\n", kNonnumeric, Output::None},
       {"NegativeWidth", "P6\n-4 3\n255\n", kNonnumeric, Output::None},
       {"ZeroWidth", "P6\n0 3\n255\n", kNotPnm, Output::None},
@@ -79,10 +79,10 @@ const std::vector<HostileCase>& hostile_cases() {
        Output::None},
       // 65500 x 65500 x 3 samples of two bytes: far beyond 32 bits, and no pixels. The
       // memory limit puts the image's coefficients in a temporary file, not in memory.
-      {"ImageBytesBeyond32Bits", "P6\n65500 65500\n65535\n", kEarlyEnd, Output::Partial,
+      {"ImageBytesBeyond32Bits", "P6\n65500 65500\n65535\n", kEarlyEnd, Output::Abandoned,
        {"-maxmemory", "1000"}},
       {"TextImageSamplesBeyond32Bits", "P3\n65500 65500\n255\n1 2 3\n", kEarlyEnd,
-       Output::Partial, {"-maxmemory", "1000"}},
+       Output::Abandoned, {"-maxmemory", "1000"}},
       {"MaximumOfZero", "P6\n4 3\n0\n", kNotPnm, Output::None},
       {"MaximumOf65536", "P5\n4 3\n65536\n" + std::string(24, '\0'), kNotPnm, Output::None},
       {"MaximumBeyond32Bits", "P2\n1 1\n4294967296\n0\n", kNotPnm, Output::None},
@@ -114,9 +114,9 @@ TEST_P(HostilePnmInput, EndsTheBatchWithItsMessageAndLeavesTheInput) {
   EXPECT_EQ(r.err.find(kPause), std::string::npos) << "no pause";
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(dir.read("in.img"), c.bytes);
-  std::vector<std::string> files = {"in.img", "next.ppm"};
-  if (c.output == Output::Partial) files.push_back("in.jpg");
-  EXPECT_EQ(dir.list(), hostile::sorted(files));
+  bool begun = r.err.find("\rJPEGing in.img  => in.jpg\n") != std::string::npos;
+  EXPECT_EQ(begun, c.output == Output::Abandoned) << r.err;
+  EXPECT_EQ(dir.list(), (std::vector<std::string>{"in.img", "next.ppm"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostilePnmInput, ::testing::ValuesIn(hostile_cases()),

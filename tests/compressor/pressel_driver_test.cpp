@@ -48,7 +48,8 @@ const NamingCase kNamingCases[] = {
      {"out/a.jpg"},
      {"sub/a.jpg"}},
     {{"photo"}, {}, {"photo"}, {"photo.jpg"}, {}},
-    {{"pic.dir/photo"}, {"pic.dir"}, {"pic.dir/photo"}, {"pic.jpg"}, {"pic.dir/photo.jpg"}},
+    {{"pic.dir/photo"}, {"pic.dir"}, {"pic.dir/photo"}, {"pic.dir/photo.jpg"}, {"pic.jpg"}},
+    {{"scan"}, {}, {"./scan"}, {"scan.jpg"}, {".jpg"}},
     {{"a.b.ppm"}, {}, {"a.b.ppm"}, {"a.b.jpg"}, {}},
     {{"a.ppm"}, {}, {"-outfile", "x.bmp", "a.ppm"}, {"x.bmp"}, {"a.jpg"}},
     // A later file target ends the folder's reign for the inputs after it.
@@ -165,7 +166,7 @@ TEST(PresselDriver, SameInputAndOutputSkipsTheFileAndGoesOn) {
     dir.write("b.ppm", image);
     RunResult r = run_pressel(dir, {target[0], target[1], "a.ppm", "b.ppm"});
     SCOPED_TRACE(target[1]);
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_EQ(r.err.rfind("a.ppm ..." + kSameNames + " In= a.ppm\nOut= " + target[1] + "\n", 0), 0u)
         << r.err;
     EXPECT_EQ(dir.read("a.ppm"), image);
@@ -183,7 +184,7 @@ TEST(PresselDriver, OutputThatIsTheInputUnderAnotherNameIsRefused) {
   ASSERT_EQ(::link(dir.file("a.ppm").c_str(), dir.file("hard.jpg").c_str()), 0);
   ASSERT_EQ(::link(dir.file("a.ppm").c_str(), dir.file("hard.ppm").c_str()), 0);
   RunResult r = run_pressel(dir, {"a.ppm", "hard.ppm", "-outfile", "./sub/", "sub/x.jpg"}, "aaa");
-  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.status, 2) << r.err;
   EXPECT_NE(r.err.find(kSameNames + " In= a.ppm\nOut= a.jpg\n"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find(kSameNames + " In= hard.ppm\nOut= hard.jpg\n"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find(kSameNames + " In= sub/x.jpg\nOut= ./sub/x.jpg\n"), std::string::npos)
@@ -198,7 +199,7 @@ TEST(PresselDriver, OutputThatCannotBeCreatedSkipsTheFile) {
   dir.write("a.ppm", color_ppm());
   dir.write("b.ppm", color_ppm());
   RunResult r = run_pressel(dir, {"-outfile", "none/x.jpg", "a.ppm", "b.ppm"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("\rJPEGing a.ppm  => none/x.jpg\n" + kPressel +
                        ": can't create none/x.jpg\n   Path or File Not Found\n"),
             std::string::npos)

@@ -45,7 +45,7 @@ TEST(PresselSurroundings, AnOutputDeviceWithNoRoomEndsWithTheWriteError) {
   EXPECT_EQ(dir.read("a.ppm"), ppm);
 }
 
-TEST(PresselSurroundings, AFullFileSystemEndsWithTheWriteErrorAndLeavesThePartialOutput) {
+TEST(PresselSurroundings, AFullFileSystemEndsWithTheWriteErrorAndLeavesNoOutput) {
   const std::string ppm = color_ppm(256, 256);  // more than the file system's 16 KiB
   TempDir dir;
   ScratchMount full(dir.file("full"), 0);
@@ -56,7 +56,8 @@ TEST(PresselSurroundings, AFullFileSystemEndsWithTheWriteErrorAndLeavesThePartia
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(ends_with(r.err, kWriteError)) << r.err;
   EXPECT_EQ(dir.read("a.ppm"), ppm);
-  EXPECT_TRUE(dir.exists("full/a.jpg"));  // as far as it was written
+  EXPECT_EQ(dir.list(), (std::vector<std::string>{"a.ppm", "full"}));
+  EXPECT_FALSE(dir.exists("full/a.jpg"));
 }
 
 TEST(PresselSurroundings, TemporaryFilesOnAFullFileSystemEndTheRun) {
@@ -98,7 +99,7 @@ TEST(PresselSurroundings, AnOutputFileInAnUnwritableFolderIsSkipped) {
   dir.write("a.ppm", ppm);
   dir.write("b.ppm", ppm);
   RunResult r = run_in(dir, {"-outfile", "ro/a.jpg", "a.ppm", "b.ppm"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find(kPressel + ": can't create ro/a.jpg\n   " + ro.error_text + "\n"),
             std::string::npos)
       << r.err;
@@ -174,7 +175,7 @@ TEST(PresselSurroundings, WithoutStandardErrorFailuresStillEndWithStatus1) {
     EXPECT_EQ(run_without(closed, dir, kPressel, {"-quality", "x", "a.ppm"}).status, 1);
     EXPECT_EQ(run_without(closed, dir, kPressel, {"missing.ppm"}).status, 1);
     EXPECT_EQ(dir.read("a.ppm"), cut);
-    EXPECT_EQ(dir.list(), (std::vector<std::string>{"a.jpg", "a.ppm"}));
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"a.ppm"});
   }
 }
 

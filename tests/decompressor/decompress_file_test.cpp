@@ -60,16 +60,18 @@ TEST(SpoolexBatch, OutputNamesAndTargets) {
       {{"a.jpg", "pics/b.jpg"}, {"-pnm", "-outfile", "out/", "a.jpg", "pics/b.jpg"},
        {"out/a.ppm", "out/b.ppm"}, "a folder target serves every later input"},
       {{"photo"}, {"-pnm", "photo"}, {"photo.ppm"}, "a name without extension"},
-      {{"pics.d/photo"}, {"-pnm", "pics.d/photo"}, {"pics.ppm"},
-       "the extension point is the last '.' anywhere, also in a folder name"},
-      {{"photo"}, {"-pnm", "-outfile", "out.d/", "photo"}, {"out.ppm"},
-       "also in a folder target"},
+      {{"pics.d/photo"}, {"-pnm", "pics.d/photo"}, {"pics.d/photo.ppm"},
+       "a '.' in a folder name is no extension"},
+      {{"photo"}, {"-pnm", "-outfile", "out.d/", "photo"}, {"out.d/photo.ppm"},
+       "nor in a folder target"},
+      {{"2023.06/a", "2023.06/b"}, {"-pnm", "2023.06/a", "2023.06/b"},
+       {"2023.06/a.ppm", "2023.06/b.ppm"}, "names without extension keep their own outputs"},
       {{"a.jpg"}, {"-pnm", "-outfile", "", "a.jpg"}, {"a.ppm"}, "an empty -outfile value"},
       {{"a.jpg"}, {"-pnm", "-outfile", "a.out", "a.jpg"}, {"a.out"}, "a file target as typed"},
   };
   for (const NamingCase& c : cases) {
     TempDir dir;
-    for (const char* folder : {"out", "pics", "pics.d", "out.d"}) {
+    for (const char* folder : {"out", "pics", "pics.d", "out.d", "2023.06"}) {
       ::mkdir(dir.file(folder).c_str(), 0755);
     }
     for (const std::string& input : c.inputs) dir.write(input, colour_jpeg());
@@ -141,7 +143,7 @@ TEST(SpoolexBatch, UnwritableFolderTargetSkipsEachFile) {
     dir.write("b.jpg", colour_jpeg());
     RunResult run = run_program(kSpoolex, {"-pnm", "-outfile", c.target, "a.jpg", "b.jpg"},
                                 in_dir(dir));
-    EXPECT_EQ(run.status, 0) << c.target;
+    EXPECT_EQ(run.status, 2) << c.target;
     std::size_t first = run.err.find(c.message);
     ASSERT_NE(first, std::string::npos) << run.err;
     EXPECT_NE(run.err.find(c.message, first + 1), std::string::npos) << "tested again for b.jpg";
@@ -156,7 +158,7 @@ TEST(SpoolexBatch, ReadOnlyFolderTargetSkipsTheFile) {
   dir.write("a.jpg", colour_jpeg());
   ::mkdir(dir.file("locked").c_str(), 0555);
   RunResult run = run_program(kSpoolex, {"-pnm", "-outfile", "locked/", "a.jpg"}, in_dir(dir));
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 2);
   EXPECT_TRUE(contains(run.err, "Err=13\nOut= locked/\n   File currently LOCKED by another task\n"))
       << run.err;
   EXPECT_FALSE(dir.exists("locked/a.ppm"));
@@ -190,7 +192,7 @@ TEST(SpoolexBatch, OutputNamingTheInputIsRefused) {
     args.push_back("b.jpg");
     std::string output = c.output == "DIR/a.ppm" ? dir.file("a.ppm") : c.output;
     RunResult run = run_program(kSpoolex, args, in_dir(dir));
-    EXPECT_EQ(run.status, 0) << c.what;
+    EXPECT_EQ(run.status, 2) << c.what;
     EXPECT_TRUE(contains(run.err, "\rSAME INPUT AND OUTPUT FILE NAMES.\n"
                                   "File or folder names or extension need to be different\n"
                                   " In= " + c.input + "\nOut= " + output + "\n"))
@@ -207,7 +209,7 @@ TEST(SpoolexBatch, SymbolicLinkToTheInputIsRefused) {
   dir.write("a.jpg", jpeg);
   ASSERT_EQ(::symlink("a.jpg", dir.file("a.ppm").c_str()), 0);
   RunResult run = run_program(kSpoolex, {"-pnm", "a.jpg"}, in_dir(dir, "y"));
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 2);
   EXPECT_TRUE(contains(run.err, "SAME INPUT AND OUTPUT FILE NAMES.")) << run.err;
   EXPECT_EQ(dir.read("a.jpg"), jpeg);
 }
@@ -216,7 +218,7 @@ TEST(SpoolexBatch, MissingInputIsSkipped) {
   TempDir dir;
   dir.write("a.jpg", colour_jpeg());
   RunResult run = run_program(kSpoolex, {"-pnm", "missing.jpg", "a.jpg"}, in_dir(dir));
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 2);
   EXPECT_TRUE(contains(run.err, kSpoolex + ": can't open missing.jpg\n   Path or File Not Found\n"))
       << run.err;
   EXPECT_TRUE(dir.exists("a.ppm"));
@@ -228,7 +230,7 @@ TEST(SpoolexBatch, OutputThatCannotBeCreatedIsSkipped) {
   dir.write("b.jpg", colour_jpeg());
   RunResult run =
       run_program(kSpoolex, {"-pnm", "-outfile", "nodir/x.ppm", "a.jpg", "b.jpg"}, in_dir(dir));
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 2);
   EXPECT_TRUE(contains(run.err, kSpoolex + ": can't create nodir/x.ppm\n\r")) << run.err;
   EXPECT_FALSE(contains(run.err, "Path or File Not Found")) << "no error-text line";
   EXPECT_TRUE(dir.exists("b.ppm"));
@@ -246,7 +248,7 @@ TEST(SpoolexBatch, CorruptScanDataIsDecodedWithAWarning) {
   for (std::size_t i = scan + 20; i < jpeg.size() - 2; i += 7) jpeg[i] = '\x55';
   dir.write("a.jpg", jpeg);
   RunResult run = run_program(kSpoolex, {"-pnm", "a.jpg"}, in_dir(dir));
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, 2) << run.err;
   EXPECT_TRUE(contains(run.err, "Corrupt JPEG data")) << run.err;
   EXPECT_EQ(read_pnm(dir.read("a.ppm")).samples, library_decode(jpeg).samples);
 }
@@ -259,7 +261,7 @@ TEST(SpoolexBatch, TruncatedJpegIsDecodedWithAWarning) {
   std::string jpeg = make_jpeg(image);
   dir.write("a.jpg", jpeg.substr(0, jpeg.size() / 2));
   RunResult run = run_program(kSpoolex, {"-pnm", "a.jpg"}, in_dir(dir));
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 2);
   EXPECT_TRUE(contains(run.err, "Premature end of JPEG file")) << run.err;
   DecodedImage decoded = read_pnm(dir.read("a.ppm"));
   EXPECT_EQ(decoded.width, 64);
@@ -295,7 +297,7 @@ TEST(SpoolexBatch, FatalProblemsEndTheRun) {
        "Color map file is invalid or of unsupported format\n", with({}), "invalid map"},
       {{"-map", "many.ppm", "-pnm", "a.jpg"}, "Cannot quantize to more than 256 colors\n",
        with({}), "map of 257 colours"},
-      {{"-pnm", "cmyk.jpg", "a.jpg"}, "PPM output must be grayscale or RGB\n", with({"cmyk.ppm"}),
+      {{"-pnm", "cmyk.jpg", "a.jpg"}, "PPM output must be grayscale or RGB\n", with({}),
        "CMYK to PPM"},
       {{"-pnm", "empty.jpg", "a.jpg"}, "Empty JPEG image (DNL not supported)\n", with({}),
        "a frame of width 0"},
@@ -320,13 +322,14 @@ TEST(SpoolexBatch, FatalProblemsEndTheRun) {
   }
 }
 
-TEST(SpoolexBatch, PpmOfACmykFileIsLeftEmpty) {
+// The PPM writer refuses in its start, once the output is begun: it is removed again.
+TEST(SpoolexBatch, PpmOfACmykFileIsBegunAndRemoved) {
   TempDir dir;
   dir.write("cmyk.jpg", make_cmyk_jpeg());
   RunResult run = run_program(kSpoolex, {"-pnm", "cmyk.jpg"}, in_dir(dir));
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(contains(run.err, decompressing("cmyk.jpg", "cmyk.ppm")));
-  EXPECT_EQ(dir.read("cmyk.ppm"), "");
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"cmyk.jpg"});
 }
 
 TEST(SpoolexBatch, MapFileThatCannotBeOpenedEndsAtOnce) {

@@ -1,9 +1,9 @@
 // Hostile inputs through spoolex: JPEG files cut short in every section, impossible
 // frame sizes, damaged markers and missing tables, and colour-map files with every
-// fault their reader refuses. Each ends with its message and status; the only file
-// created is the output the program opens before decoding starts (left empty when
-// the library stops there, complete when it only warns), the batch ends with a fatal
-// error, and no input changes.
+// fault their reader refuses. Each ends with its message and status; the output is
+// whole when the library only warns and absent when it stops (also when it stops
+// after the output was begun), the batch ends with a fatal error, and no input
+// changes.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -40,8 +40,8 @@ const Layout& fixture() {
 
 enum class Outcome {
   StopsBeforeOutput,  // status 1, no output file
-  StopsOnEmptyOutput,  // status 1, the output created and left empty
-  Warns,              // status 0, a whole output, the library's warning
+  StopsOnBegunOutput,  // status 1, the output begun and removed again
+  Warns,              // status 2, a whole output, the library's warning
   Succeeds,           // status 0, a whole output
 };
 
@@ -102,10 +102,17 @@ const std::vector<HostileJpeg>& hostile_jpegs() {
       {"SidesBeyondTheLibrarysLimit",
        [](const Layout& f) { return f.frame_size("\xFF\xFF\xFF\xFF"); },
        {"Maximum supported image dimension is 65500 pixels\n"}, Outcome::StopsBeforeOutput},
-      // Far more pixels than the data holds: the library fills in the rest.
+      // Far more pixels than the file could code, at a bit a block: refused at once.
       {"FrameFarLargerThanItsData",
        [](const Layout& f) { return f.frame_size(std::string("\x03\x00\x04\x00", 4)); },
-       {"Corrupt JPEG data: premature end of data segment\n"}, Outcome::Warns, 1024, 768},
+       {"1024x768 image needs at least 2304 bytes, the file has ",
+        ": damaged or not a whole JPEG file\n"},
+       Outcome::StopsBeforeOutput},
+      // Twice the rows the data holds, as a file cut in half: the library fills in the rest.
+      {"FrameTwiceItsData",
+       [](const Layout& f) { return f.frame_size(std::string("\x00\x22\x00\x21", 4)); },
+       {"Corrupt JPEG data: premature end of data segment\n"}, Outcome::Warns, kWidth,
+       2 * kHeight},
       {"NotAJpegFile", [](const Layout& f) { return "GIF89a" + f.bytes; },
        {"Not a JPEG file: starts with 0x47 0x49\n"}, Outcome::StopsBeforeOutput},
       {"UnsupportedFrameType",
@@ -141,7 +148,7 @@ const std::vector<HostileJpeg>& hostile_jpegs() {
        {"Invalid JPEG file structure: SOS before SOF\n"}, Outcome::StopsBeforeOutput},
       // Found when decoding starts, after the output was created.
       {"NoQuantizationTables", [](const Layout& f) { return f.without(0xDB); },
-       {"Quantization table 0x00 was not defined\n"}, Outcome::StopsOnEmptyOutput},
+       {"Quantization table 0x00 was not defined\n"}, Outcome::StopsOnBegunOutput},
       // The library falls back on the standard Huffman tables.
       {"NoHuffmanTables", [](const Layout& f) { return f.without(0xC4); }, {}, Outcome::Succeeds},
   };
@@ -175,14 +182,14 @@ TEST_P(HostileJpegInput, EndsWithItsMessageAndStatusAndLeavesTheInput) {
       EXPECT_EQ(r.status, 1) << r.err;
       EXPECT_EQ(dir.list(), sorted({"in.jpg", "next.jpg"}));
       break;
-    case Outcome::StopsOnEmptyOutput:
+    case Outcome::StopsOnBegunOutput:
       EXPECT_EQ(r.status, 1) << r.err;
-      EXPECT_EQ(dir.list(), sorted({"in.jpg", "in.ppm", "next.jpg"}));
-      EXPECT_EQ(dir.read("in.ppm"), "");
+      EXPECT_NE(r.err.find("\rDecompressing in.jpg  => in.ppm\n"), std::string::npos) << r.err;
+      EXPECT_EQ(dir.list(), sorted({"in.jpg", "next.jpg"}));
       break;
     case Outcome::Warns:
     case Outcome::Succeeds: {
-      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.status, c.outcome == Outcome::Warns ? 2 : 0) << r.err;
       EXPECT_EQ(dir.list(), sorted({"in.jpg", "in.ppm", "next.jpg", "next.ppm"}));
       DecodedImage written = read_pnm(dir.read("in.ppm"));
       EXPECT_EQ(written.width, c.width);

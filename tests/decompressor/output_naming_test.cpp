@@ -32,8 +32,9 @@ TEST(OutputNaming, DefaultNamesAndFileTargets) {
       {"photo.jpg", "", OutputFormat::Bmp, "photo.bmp"},
       {"dir/scan", "", OutputFormat::Bmp, "dir/scan.bmp"},
       {"a.b.jpg", "", OutputFormat::Gif, "a.b.gif"},
-      {"pics.d/photo", "", OutputFormat::Targa, "pics.tga"},  // the last '.' anywhere
-      {"./photo", "", OutputFormat::Pnm, ".ppm"},  // so is the one of "./"
+      {"pics.d/photo", "", OutputFormat::Targa, "pics.d/photo.tga"},  // the name's '.' only
+      {"./photo", "", OutputFormat::Pnm, "./photo.ppm"},               // not the one of "./"
+      {".profile", "", OutputFormat::Bmp, ".profile.bmp"},  // a leading '.' is no extension
       {"a.jpg", "x.tga", OutputFormat::Bmp, "x.tga"},
       {"a.jpg", "out\\", OutputFormat::Bmp, "out\\"},  // a backslash is a name character
   };

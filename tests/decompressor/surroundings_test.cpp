@@ -58,7 +58,7 @@ TEST(SpoolexSurroundings, AnOutputDeviceWithNoRoomEndsTheBatchWithTheWriteError)
   }
 }
 
-TEST(SpoolexSurroundings, AFullFileSystemEndsWithTheWriteErrorAndLeavesThePartialOutput) {
+TEST(SpoolexSurroundings, AFullFileSystemEndsWithTheWriteErrorAndLeavesNoOutput) {
   const std::string jpeg = sample_jpeg(128, 128);  // more than the file system's 16 KiB
   for (const std::vector<std::string>& format : kFormats) {
     SCOPED_TRACE(format[0]);
@@ -73,7 +73,8 @@ TEST(SpoolexSurroundings, AFullFileSystemEndsWithTheWriteErrorAndLeavesThePartia
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(ends_with(r.err, kWriteError)) << r.err;
     EXPECT_EQ(dir.read("a.jpg"), jpeg);
-    EXPECT_TRUE(dir.exists("full/a.out"));  // as far as it was written
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"a.jpg", "full"}));
+    EXPECT_FALSE(dir.exists("full/a.out"));
   }
 }
 
@@ -93,7 +94,8 @@ TEST(SpoolexSurroundings, TemporaryFilesOnAFullFileSystemEndTheRun) {
 
 // --- an output folder that cannot be written ------------------------------------------
 
-// The folder is tested again for every file; each is skipped and the run ends well.
+// The folder is tested again for every file; each is skipped and the run reaches its
+// end, with status 2 for the inputs it did not write.
 TEST(SpoolexSurroundings, AnUnwritableFolderTargetSkipsEachFile) {
   const std::string jpeg = sample_jpeg();
   TempDir dir;
@@ -102,7 +104,7 @@ TEST(SpoolexSurroundings, AnUnwritableFolderTargetSkipsEachFile) {
   dir.write("a.jpg", jpeg);
   dir.write("b.jpg", jpeg);
   RunResult r = run_in(dir, {"-outfile", "ro/", "a.jpg", "b.jpg"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 2);
   const std::string refusal = "\rCannot access output folder. Err=" + std::to_string(ro.error) +
                               "\nOut= ro/\n   " + ro.error_text + "\n";
   const std::string wipe = "\r                \r";  // the percent display's end
@@ -119,7 +121,7 @@ TEST(SpoolexSurroundings, AnOutputFileInAnUnwritableFolderIsSkipped) {
   dir.write("a.jpg", jpeg);
   dir.write("b.jpg", jpeg);
   RunResult r = run_in(dir, {"-outfile", "ro/a.bmp", "a.jpg", "b.jpg"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(contains(r.err, kSpoolex + ": can't create ro/a.bmp\n\r")) << r.err;
   EXPECT_EQ(dir.list(), (std::vector<std::string>{"a.jpg", "b.bmp", "b.jpg", "ro"}));
   EXPECT_EQ(dir.read("a.jpg"), jpeg);
@@ -150,7 +152,7 @@ TEST(SpoolexSurroundings, AnInputThatIsGoneOrAFolderIsSkipped) {
       ASSERT_EQ(::mkdir(dir.file("b.jpg").c_str(), 0755), 0);
     }
     RunResult r = run_in(dir, {"a.jpg", "b.jpg", "c.jpg"});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(contains(r.err, c.message)) << r.err;
     std::vector<std::string> files = {"a.bmp", "a.jpg", "c.bmp", "c.jpg"};
     if (c.folder) files.push_back("b.jpg");

@@ -53,6 +53,9 @@ TEST(SpoolexUsage, TopicsOfTheFailingSwitches) {
       "  -dither fs       Use F-S dithering (default)\n"
       "  -dither none     Don't use dithering in quantization\n"
       "  -dither ordered  Use ordered dither (medium speed, quality)\n";
+  const std::string scale_lines =
+      "  -scale M/N     Scale output image by fraction M/N, eg, 1/8\n"
+      "  -nosmooth      Any upsampling will not be high-quality\n";
   const UsageCase cases[] = {
       {{}, kFull},
       {{"-colors"}, kFull},
@@ -70,15 +73,16 @@ TEST(SpoolexUsage, TopicsOfTheFailingSwitches) {
       {{"-dither", "o", "a.jpg"}, dither_lines + kPause},
       {{"-map"}, "  -map FILE      Map to colors used in named image file\n" + kPause},
       {{"-maxmemory", "k", "a.jpg"}, "  -maxmemory N   Maximum memory to use (in kbytes)\n" + kPause},
+      {{"-scan", "-1", "a.jpg"}, kFull},
+      {{"-scanlimit", "x", "a.jpg"}, kFull},
       {{"-outfile"}, "  -Outfile name  Must preceed Input name. Folder must end in slash.\n" + kPause},
-      {{"-scale", "2", "a.jpg"},
-       "  -scale M/N     Scale output image by fraction M/N, eg, 1/8\n"
-       "  -nosmooth      Any upsampling will not be high-quality\n" +
-           kPause},
-      {{"-scale", "1/x", "a.jpg"},
-       "  -scale M/N     Scale output image by fraction M/N, eg, 1/8\n"
-       "  -nosmooth      Any upsampling will not be high-quality\n" +
-           kPause},
+      {{"-scale", "2", "a.jpg"}, scale_lines + kPause},
+      {{"-scale", "1/x", "a.jpg"}, scale_lines + kPause},
+      // A zero or negative part would wrap to a huge unsigned one.
+      {{"-scale", "0/8", "a.jpg"}, scale_lines + kPause},
+      {{"-scale", "1/0", "a.jpg"}, scale_lines + kPause},
+      {{"-scale", "-1/8", "a.jpg"}, scale_lines + kPause},
+      {{"-scale", "1/-2", "a.jpg"}, scale_lines + kPause},
       {{"-pnm"}, kSpoolex + ": missing input file name\n" + kPause},
   };
   TempDir dir;

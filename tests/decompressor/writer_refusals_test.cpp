@@ -21,7 +21,7 @@ struct RefusalCase {
   std::vector<std::string> switches;
   std::string output;
   std::string message;
-  bool file_created;  // refused in start, after the output file was opened (left empty)
+  bool file_begun;  // refused in start, after the output was begun (and removed again)
 };
 
 TEST(WriterRefusals, CmykIsRefusedWhereEachWriterChecks) {
@@ -39,15 +39,26 @@ TEST(WriterRefusals, CmykIsRefusedWhereEachWriterChecks) {
     RunResult run = run_program(kSpoolex, args, in_dir(dir));
     std::string what = label(c.switches);
     EXPECT_EQ(run.status, 1) << what;
-    if (c.file_created) {
+    if (c.file_begun) {
       EXPECT_EQ(run.err, "\rDecompressing a.jpg  => " + c.output + "\n" + c.message) << what;
-      ASSERT_TRUE(dir.exists(c.output)) << what;
-      EXPECT_EQ(dir.read(c.output), "") << what;
+      EXPECT_EQ(dir.list(), std::vector<std::string>{"a.jpg"}) << what;
     } else {
       EXPECT_EQ(run.err, c.message) << what << ": before the file is named or opened";
       EXPECT_FALSE(dir.exists(c.output)) << what;
     }
   }
+}
+
+// jpeg with a frame of width x height and, after its end, the bytes that make the
+// file as large as such a frame needs at the least, so that the size check before
+// the writer passes it; the library never reads them.
+std::string with_room_for_frame(const std::string& jpeg, unsigned width, unsigned height) {
+  std::string file = with_frame_size(jpeg, width, height);
+  std::size_t blocks = ((width + 15) / 16 * 2) * ((height + 15) / 16 * 2) +  // 4:2:0 luma
+                       2 * ((width + 15) / 16) * ((height + 15) / 16);      // two chroma
+  std::size_t least = (blocks + 7) / 8;
+  if (file.size() < least) file.append(least - file.size(), '\0');
+  return file;
 }
 
 TEST(WriterRefusals, SizesTheHeadersCannotHoldAreRefusedBeforeTheFileIsCreated) {
@@ -59,7 +70,7 @@ TEST(WriterRefusals, SizesTheHeadersCannotHoldAreRefusedBeforeTheFileIsCreated) 
   };
   for (const RefusalCase& c : cases) {
     TempDir dir;
-    dir.write("a.jpg", with_frame_size(make_jpeg(FixtureImage{}), 40000, 16));
+    dir.write("a.jpg", with_room_for_frame(make_jpeg(FixtureImage{}), 40000, 16));
     std::vector<std::string> args = c.switches;
     args.push_back("a.jpg");
     RunResult run = run_program(kSpoolex, args, in_dir(dir));
@@ -69,7 +80,7 @@ TEST(WriterRefusals, SizesTheHeadersCannotHoldAreRefusedBeforeTheFileIsCreated) 
   }
   // A Windows BMP file of more than 4 GB could not state its own size.
   TempDir dir;
-  dir.write("a.jpg", with_frame_size(make_jpeg(FixtureImage{}), 60000, 30000));
+  dir.write("a.jpg", with_room_for_frame(make_jpeg(FixtureImage{}), 60000, 30000));
   RunResult run = run_program(kSpoolex, {"a.jpg"}, in_dir(dir));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "Image too wide for this implementation\n");

@@ -11,7 +11,8 @@
 
 #include "frontend/addon_messages.h"
 #include "frontend/progress.h"
-#include "frontend/safety_settings.h"
+#include "frontend/run_state.h"
+#include "tests/support/hostile_jpegs.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/run_program.h"
 
@@ -137,54 +138,12 @@ Outcome read_checked(const std::string& path, Reading reading, int trace_level =
   return outcome;
 }
 
-// The frame size in the first SOF marker of jpeg, replaced.
-std::string with_frame_size(std::string jpeg, int width, int height) {
-  for (std::size_t at = 2; at + 9 < jpeg.size(); ++at) {
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(jpeg[at + i]); };
-    if (byte(0) != 0xFF || byte(1) < 0xC0 || byte(1) > 0xCB || byte(1) == 0xC4 || byte(1) == 0xC8)
-      continue;
-    jpeg[at + 5] = static_cast<char>(height >> 8);
-    jpeg[at + 6] = static_cast<char>(height & 0xFF);
-    jpeg[at + 7] = static_cast<char>(width >> 8);
-    jpeg[at + 8] = static_cast<char>(width & 0xFF);
-    return jpeg;
-  }
-  ADD_FAILURE() << "no frame marker";
-  return jpeg;
-}
-
-std::string segment(int marker, const std::string& body) {
-  std::size_t length = body.size() + 2;
-  return std::string{'\xFF', static_cast<char>(marker), static_cast<char>(length >> 8),
-                     static_cast<char>(length & 0xFF)} +
-         body;
-}
-
-// A progressive grayscale file whose DC scan is followed by ac_scans scans of all
-// AC coefficients, each coding every block with the one-bit end-of-block code: a
-// valid file of as many scans as wanted, each a dozen bytes.
-std::string progressive_with_scans(int width, int height, int ac_scans) {
-  std::string file = "\xFF\xD8";
-  file += segment(0xDB, std::string(1, '\0') + std::string(64, '\1'));
-  file += segment(0xC2, std::string{8, static_cast<char>(height >> 8), static_cast<char>(height),
-                                    static_cast<char>(width >> 8), static_cast<char>(width), 1, 1,
-                                    0x11, 0});
-  // DC table 0: category 0 as "0". AC table 0: end of block as "0".
-  file += segment(0xC4, std::string{0x00, 1} + std::string(15, '\0') + std::string(1, '\0'));
-  file += segment(0xC4, std::string{0x10, 1} + std::string(15, '\0') + std::string(1, '\0'));
-  long blocks = static_cast<long>((width + 7) / 8) * ((height + 7) / 8);
-  // One zero bit per block, padded with one bits: never a 0xFF byte.
-  std::string data(static_cast<std::size_t>(blocks / 8), '\0');
-  if (blocks % 8 != 0) data += static_cast<char>(0xFF >> (blocks % 8));
-  file += segment(0xDA, std::string{1, 1, 0x00, 0, 0, 0}) + data;
-  for (int scan = 0; scan < ac_scans; ++scan)
-    file += segment(0xDA, std::string{1, 1, 0x00, 1, 63, 0}) + data;
-  return file + "\xFF\xD9";
-}
+using hostile::progressive_with_scans;
+using hostile::with_frame_size;
 
 class InputLimitsTest : public testing::Test {
  protected:
-  void TearDown() override { safety_settings = kDefaultSafetySettings; }
+  void TearDown() override { shared_run.safety = kDefaultSafetySettings; }
 
   std::string file(const std::string& name, const std::string& bytes) const {
     dir.write(name, bytes);
@@ -327,7 +286,7 @@ TEST_F(InputLimitsTest, ScansBeyondTheLimitAreRefusedBeforeTheirData) {
   for (const ScanCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::string path = file("scans.jpg", progressive_with_scans(16, 16, c.ac_scans));
-    safety_settings.scan_limit = c.limit;
+    shared_run.safety.scan_limit = c.limit;
     for (Source source : {Source::File, Source::Pipe}) {
       for (Reading reading : {Reading::Coefficients, Reading::Pixels}) {
         SCOPED_TRACE(source == Source::File ? "file" : "pipe");
@@ -353,12 +312,7 @@ TEST_F(InputLimitsTest, ScansBeyondTheLimitAreRefusedBeforeTheirData) {
 // 20,000 scans without data over a frame of a million blocks: a file no larger than
 // its frame needs, refused before the coefficients take any memory.
 TEST_F(InputLimitsTest, ScanBombOfALargeFrameIsRefusedBeforeDecoding) {
-  std::string bomb = progressive_with_scans(8192, 8192, 0);
-  bomb.resize(bomb.size() - 2);  // its end-of-image marker
-  std::size_t first_scan_data = bomb.rfind("\xFF\xDA") + 10;
-  bomb.resize(first_scan_data);
-  for (int scan = 0; scan < 19999; ++scan) bomb += segment(0xDA, std::string{1, 1, 0x00, 1, 63, 0});
-  bomb += "\xFF\xD9";
+  std::string bomb = hostile::scan_bomb();
   ASSERT_LT(bomb.size(), 210'000u);
   auto start = std::chrono::steady_clock::now();
   Outcome outcome = read_checked(file("bomb.jpg", bomb), Reading::Coefficients);
@@ -382,9 +336,9 @@ TEST_F(InputLimitsTest, HonestProgressiveFileUpToItsScanCount) {
   image.height = 60;
   image.progressive = true;
   std::string path = file("p.jpg", make_jpeg(image));
-  safety_settings.scan_limit = 10;
+  shared_run.safety.scan_limit = 10;
   EXPECT_EQ(read_checked(path, Reading::Pixels).error_code, 0);
-  safety_settings.scan_limit = 9;
+  shared_run.safety.scan_limit = 9;
   EXPECT_EQ(read_checked(path, Reading::Pixels).error_code, TooManyScans);
 }
 

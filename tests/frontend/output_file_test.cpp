@@ -21,7 +21,7 @@
 #include "frontend/jpeg.h"
 #include "frontend/platform.h"
 #include "frontend/run_end.h"
-#include "frontend/safety_settings.h"
+#include "frontend/run_state.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_mount.h"
 
@@ -168,6 +168,21 @@ TEST(OutputFile, NamesThatCannotTakeAFileAreRefusedWithTheirError) {
   }
 }
 
+// A file that may not be written is refused as an open for writing would refuse it,
+// though a rename could replace it.
+TEST(OutputFile, AWriteProtectedFileIsRefused) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+  TempDir dir;
+  dir.write("out.jpg", kOld);
+  ASSERT_EQ(::chmod(dir.file("out.jpg").c_str(), 0444), 0);
+  errno = 0;
+  OutputFile output(dir.file("out.jpg"));
+  EXPECT_EQ(output.stream(), nullptr);
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"out.jpg"});
+  EXPECT_EQ(dir.read("out.jpg"), kOld);
+}
+
 // Devices and FIFOs are streams: no file could take their name.
 TEST(OutputFile, DevicesAndFifosAreWrittenInPlace) {
   TempDir dir;
@@ -272,7 +287,7 @@ TEST(OutputFile, WriteErrorOnAFullDiskKeepsTheEarlierFile) {
   write_file(out, kOld);
   for (bool sync : {false, true}) {
     SCOPED_TRACE(sync ? "forced to the disk" : "not forced");
-    safety_settings.sync_outputs = sync;
+    shared_run.safety.sync_outputs = sync;
     OutputFile output(out);
     ASSERT_NE(output.stream(), nullptr);
     const std::string block(4096, 'x');
@@ -283,21 +298,21 @@ TEST(OutputFile, WriteErrorOnAFullDiskKeepsTheEarlierFile) {
     EXPECT_EQ(read_file(out), kOld);
     EXPECT_EQ(output.pending_path(), "");
   }
-  safety_settings = kDefaultSafetySettings;
+  shared_run.safety = kDefaultSafetySettings;
   EXPECT_EQ(names_in(dir.file("disk")), std::vector<std::string>{"out.jpg"});
 }
 
 TEST(OutputFile, SyncedCommitLeavesTheWholeFile) {
   TempDir dir;
   dir.write("out.jpg", kOld);
-  safety_settings.sync_outputs = true;
+  shared_run.safety.sync_outputs = true;
   {
     OutputFile output(dir.file("out.jpg"));
     ASSERT_NE(output.stream(), nullptr);
     ASSERT_TRUE(write_all(output, kNew));
     EXPECT_TRUE(output.commit());
   }
-  safety_settings = kDefaultSafetySettings;
+  shared_run.safety = kDefaultSafetySettings;
   EXPECT_EQ(dir.read("out.jpg"), kNew);
   EXPECT_EQ(dir.list(), std::vector<std::string>{"out.jpg"});
 }

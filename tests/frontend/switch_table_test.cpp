@@ -175,6 +175,9 @@ TEST_F(WalkSwitches, AFileTargetBelongsToOneInputAFolderTargetToAllLater) {
   EXPECT_EQ(w.index, 4);
   EXPECT_EQ(w.target, "out/");
   EXPECT_EQ(walk({"b"}, 0).target, "-") << "every parse starts without one";
+
+  shared_run.output_is_folder = false;  // a was skipped before its output was named
+  EXPECT_EQ(walk({"-o", "out/", "a", "b"}, 3).target, "out/") << "the folder target stays";
 }
 
 }  // namespace

@@ -29,12 +29,15 @@ inline const std::string kEverySectionEnd =
 
 inline const std::string kPngLine = "  -png           Select PNG output format\n";
 
+inline const std::string kScanLimitLine =
+    "  -SCANLimit N   Refuse files of more than N scans (1000; 0: no limit)\n";
+
 // The section --help prints after the usage text: the transformers take
-// -autorotate, -crop and -nogps, spoolex -png.
+// -autorotate, -crop and -nogps, spoolex -png, both -scanlimit.
 enum class Section { Transformer, Compressor, Decompressor };
 inline std::string later_switches(Section section) {
-  const std::string own = section == Section::Transformer    ? kTransformerLines
-                          : section == Section::Decompressor ? kPngLine
+  const std::string own = section == Section::Transformer    ? kTransformerLines + kScanLimitLine
+                          : section == Section::Decompressor ? kPngLine + kScanLimitLine
                                                              : "";
   return "More switches:\n" + own + kEverySectionEnd;
 }

@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -318,6 +319,7 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     in = make_pipe();
   }
 
+  const Clock::time_point started = Clock::now();
   pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -337,12 +339,13 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(options.timeout_seconds);
 
   int wstatus = 0;
+  rusage usage{};
   bool exited = false;
   while (!exited) {
     if (Clock::now() > deadline) {
       ::kill(pid, SIGKILL);
       result.timed_out = true;
-      ::waitpid(pid, &wstatus, 0);
+      ::wait4(pid, &wstatus, 0, &usage);
       break;
     }
     if (in.write && stdin_written == options.stdin_bytes.size()) in.write.reset();
@@ -368,8 +371,10 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
       if (n > 0) stdin_written += static_cast<std::size_t>(n);
       else if (n < 0 && errno != EAGAIN && errno != EINTR) in.write.reset();  // child closed it
     }
-    exited = ::waitpid(pid, &wstatus, WNOHANG) == pid;
+    exited = ::wait4(pid, &wstatus, WNOHANG, &usage) == pid;
   }
+  result.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  result.peak_memory_kb = usage.ru_maxrss;
   if (out.read) read_available(out.read.get(), result.out);
   if (err.read) read_available(err.read.get(), result.err);
   typist.finish(result.terminal);

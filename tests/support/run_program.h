@@ -26,6 +26,8 @@ struct RunResult {
   std::string err;        // standard error
   std::string out;        // standard output
   std::string terminal;   // what the program wrote to the pseudo-terminal
+  long peak_memory_kb = 0;  // the child's largest resident set (getrusage's ru_maxrss)
+  double seconds = 0;       // from its start to its end, on the wall clock
 };
 
 // Runs program with args; standard output and standard error are pipes, standard

@@ -1,8 +1,8 @@
 // Hostile inputs through all three transformer builds: a file cut short in every
 // section, impossible frame sizes, damaged markers, missing tables, a folder and a
-// name that is gone. Each ends with its message and status; the only file created
-// is the output the program opens before it reads (left empty when the library
-// stops, complete when it only warns), and the input keeps its bytes.
+// name that is gone. Each ends with its message and status; the output is whole
+// when the library only warns and absent when it stops, and the input keeps its
+// bytes.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -45,7 +45,7 @@ const Layout& fixture() {
 }
 
 enum class Outcome {
-  Stops,     // status 1, the output left empty
+  Stops,     // status 1, no output
   Warns,     // status 2, a whole output
   Succeeds,  // status 0, a whole output
 };
@@ -136,12 +136,11 @@ void expect_outcome(const HostileCase& c, const Build& build, const TempDir& dir
   EXPECT_EQ(r.status, status) << r.err;
   EXPECT_EQ(r.out, "");
   expect_messages_in_order(r.err, c.messages);
-  ASSERT_EQ(dir.list(), hostile::sorted({"in.jpg", build.output}));
-  std::string output = dir.read(build.output);
   if (c.outcome == Outcome::Stops) {
-    EXPECT_EQ(output, "");
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"in.jpg"});
   } else {
-    Coefficients written = read_coefficients(output);
+    ASSERT_EQ(dir.list(), hostile::sorted({"in.jpg", build.output}));
+    Coefficients written = read_coefficients(dir.read(build.output));
     EXPECT_EQ(written.width, 33);
     EXPECT_EQ(written.height, 17);
   }

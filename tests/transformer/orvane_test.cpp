@@ -127,8 +127,8 @@ TEST_F(Orvane, ItsOwnSwitchTable) {
   EXPECT_EQ(arithmetic.err, kProgram + ": sorry, arithmetic coding not supported\n");
 }
 
-// The script is read only once the output is open: the run ends with the usage and
-// leaves that output empty.
+// The script is read only once the output is begun: the run ends with the usage and
+// removes that output again.
 TEST_F(Orvane, AnUnreadableScanScriptShowsTheUsage) {
   ::mkdir(dir_.file("folder").c_str(), 0755);
   for (const char* script : {"missing.txt", "folder"}) {
@@ -136,7 +136,7 @@ TEST_F(Orvane, AnUnreadableScanScriptShowsTheUsage) {
     EXPECT_EQ(r.status, 1) << script;
     EXPECT_EQ(r.err, "Can't open scan definition file " + std::string(script) + "\n" + kUsage)
         << script;
-    EXPECT_EQ(dir_.read("out.jpg"), "") << script;
+    EXPECT_EQ(dir_.list(), (std::vector<std::string>{"folder", "in.jpg", "scan.txt"})) << script;
     EXPECT_EQ(dir_.read("in.jpg"), jpeg_) << script;
   }
 }

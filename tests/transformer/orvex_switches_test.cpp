@@ -160,7 +160,8 @@ TEST_F(OrvexSwitches, SwitchSetsAndTheNamesTheyGive) {
       {{"-tail", "default", "-rot", "90"}, "a.jpg", "a_r090.jpg"},
       {{"-tail", "DEFAULT"}, "a.jpg", "a_opt.jpg"},
       {{"-tail", "_1", "-tail", "_2.jpg"}, "a.jpg", "a_2.jpg"},
-      {{}, "pic.dir/photo", "pic_opt.jpg"},  // the last '.' anywhere in the path
+      {{}, "pic.dir/photo", "pic.dir/photo_opt.jpg"},  // a folder's '.' is no extension
+      {{"-rot", "90"}, "pic.dir/photo", "pic.dir/photo_r090.jpg"},
       {{"-tail", "OFF"}, "pic.dir/photo", "pic.dir/photo"},
       // Targets.
       {{"-outfile", "r.jpg", "-tail", "_t.jpg"}, "a.jpg", "r.jpg"},
@@ -224,6 +225,9 @@ TEST_F(OrvexSwitches, UsageTopicsByteForByte) {
       {{"-restart", "b", "a.jpg"}, "", 'a'},
       {{"-max", "k", "a.jpg"}, "", 'a'},
       {{"-maxmemory"}, "", 'a'},
+      {{"-scanlimit", "-1", "a.jpg"}, "", 'a'},
+      {{"-scanl", "x", "a.jpg"}, "", 'a'},
+      {{"-SCANLIMIT"}, "", 'a'},
       {{"-scans"}, "", 'w'},
   };
   for (const UsageCase& c : cases) {
@@ -280,7 +284,8 @@ TEST_F(OrvexSwitches, AnUnreadableScanScriptIsFoundAfterTheOutputIsOpened) {
   EXPECT_EQ(r.err, "\rTransforming a.jpg  => a_sc.jpg\n"
                    "Can't open scan definition file missing.txt\n" +
                        usage('w'));
-  EXPECT_EQ(dir_.read("a_sc.jpg"), "");
+  EXPECT_EQ(dir_.list(), (std::vector<std::string>{"a.jpg", "out", "scan.txt"}))
+      << "the output begun is removed again";
 }
 
 // --help and --version stop the run where they stand, before the input after them.

@@ -72,7 +72,7 @@ TEST(Surroundings, AnOutputDeviceWithNoRoomEndsWithTheWriteError) {
   }
 }
 
-TEST(Surroundings, AFullFileSystemEndsWithTheWriteErrorAndLeavesThePartialOutput) {
+TEST(Surroundings, AFullFileSystemEndsWithTheWriteErrorAndLeavesNoOutput) {
   const std::string jpeg = sample_jpeg();
   for (const Build& build : kBuilds) {
     SCOPED_TRACE(build.name);
@@ -85,7 +85,8 @@ TEST(Surroundings, AFullFileSystemEndsWithTheWriteErrorAndLeavesThePartialOutput
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find(kWriteError), std::string::npos) << r.err;
     EXPECT_EQ(dir.read("in.jpg"), jpeg);
-    EXPECT_TRUE(dir.exists("full/out.jpg"));  // as far as it was written
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"full", "in.jpg"}));
+    EXPECT_FALSE(dir.exists("full/out.jpg"));
   }
 }
 
@@ -104,7 +105,7 @@ TEST(Surroundings, TemporaryFilesOnAFullFileSystemEndTheRun) {
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find(kTemporaryWriteError), std::string::npos) << r.err;
     EXPECT_EQ(dir.read("in.jpg"), jpeg);
-    EXPECT_EQ(dir.read("out.jpg"), "");
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"full", "in.jpg"}));
   }
 }
 
@@ -180,11 +181,10 @@ TEST(Surroundings, WithoutStandardErrorFailuresStillEndWithStatus1) {
       TempDir dir;
       dir.write("in.jpg", cut);
       EXPECT_EQ(run_without(closed, dir, build.program, build.args("out.jpg")).status, 1);
-      EXPECT_EQ(dir.read("out.jpg"), "");
       RunResult usage =
           run_without(closed, dir, build.program, {"-rotate", "45", "in.jpg", "x.jpg"});
       EXPECT_EQ(usage.status, 1);
-      EXPECT_EQ(dir.list(), (std::vector<std::string>{"in.jpg", "out.jpg"}));
+      EXPECT_EQ(dir.list(), std::vector<std::string>{"in.jpg"});
       EXPECT_EQ(dir.read("in.jpg"), cut);
     }
   }

@@ -1,7 +1,6 @@
 // orvane: the classic transformer: switches, then one input and one output name.
 #include <cstdio>
 #include <string>
-#include <utility>
 
 #include "frontend/console.h"
 #include "frontend/platform.h"
@@ -44,12 +43,14 @@ int transform_named_pair(int argc, char** argv) {
   const std::string input = argv[file_index];
   File in = open_or_exit(input, "rb", false);
   refuse_same_file(input, output);
-  File out = open_or_exit(output, "wb", false);
-  transcode_file(&codecs, in.get(), out.get(), &job, {&kOrvane, argc, argv, 0}, nullptr);
+  OutputFile out(output);
+  require_output(out, output, false);
+  transcode_file(&codecs, in.get(), out.stream(), &job, {&kOrvane, argc, argv, 0}, nullptr);
   finish_codecs(&codecs);
   in.reset();
-  close_output_or_exit(std::move(out), output);
-  return codec_warnings(codecs) != 0 ? 2 : 0;
+  commit_or_exit(out, output);
+  if (codec_warnings(codecs) != 0) shared_run.fell_short = true;
+  return shared_run.status_at_end();
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ constexpr Row kOrvaneSwitches[] = {
     {"quiet", 3, V::None, kFullUsage, keep_quiet},
     {"-help", 5, V::None, kFullUsage, show_help_text},
     {"-version", 8, V::None, kFullUsage, show_version_line},
+    {"scanlimit", 5, V::Number, kAdvancedTopic, set_scan_limit},
 };
 
 // Every error shows all of it.
@@ -92,6 +93,6 @@ constexpr Table kOrvaneTable = {
 // Huffman optimisation stays at the library's default unless -optimize is given.
 const Build kOrvane = {&kOrvaneTable, /*resets_optimize_coding=*/false,
                        /*refuses_empty_name=*/false, /*asks_before_overwrite=*/false,
-                       /*reports_sizes=*/false};
+                       /*reports_sizes=*/false, /*reads_every_input=*/false};
 
 }  // namespace transformer

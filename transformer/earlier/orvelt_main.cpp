@@ -10,5 +10,5 @@ int main(int argc, char** argv) {
   start_program(ProgramKind::Orvelt, arguments.argv()[0], "orvane");
   // The first name is the input, whatever follows it is ignored.
   transformer::transform_one_file(transformer::kOrvelt, arguments.argc(), arguments.argv(), 0);
-  return transformer::run_state.warned ? 2 : 0;
+  return shared_run.status_at_end();
 }

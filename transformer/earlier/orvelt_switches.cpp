@@ -46,6 +46,7 @@ constexpr Row kOrveltSwitches[] = {
     {"quiet", 3, V::None, kFullUsage, keep_quiet},
     {"-help", 5, V::None, kFullUsage, show_help_text},
     {"-version", 8, V::None, kFullUsage, show_version_line},
+    {"scanlimit", 5, V::Number, kAdvancedTopic, set_scan_limit},
 };
 
 // Every error shows all of it.
@@ -87,6 +88,6 @@ constexpr Table kOrveltTable = {
 
 const Build kOrvelt = {&kOrveltTable, /*resets_optimize_coding=*/true,
                        /*refuses_empty_name=*/false, /*asks_before_overwrite=*/false,
-                       /*reports_sizes=*/false};
+                       /*reports_sizes=*/false, /*reads_every_input=*/false};
 
 }  // namespace transformer

@@ -1,3 +1,0 @@
-#include "frontend/safety_settings.h"
-
-SafetySettings safety_settings = kDefaultSafetySettings;
