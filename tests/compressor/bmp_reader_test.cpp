@@ -282,12 +282,6 @@ std::string p6(unsigned width, unsigned height, const std::vector<unsigned char>
          std::string(rgb.begin(), rgb.end());
 }
 
-RunResult pressel(const TempDir& dir, const std::vector<std::string>& args) {
-  RunOptions options;
-  options.working_dir = dir.path();
-  return run_program(PROGRAM_PRESSEL, args, options);
-}
-
 TEST(BmpEndToEnd, EveryLayoutGivesTheJpegOfAPpmFileOfTheSamePixels) {
   std::vector<BmpFile> files;
   for (int header : {12, 40, 64}) {
@@ -312,7 +306,7 @@ TEST(BmpEndToEnd, EveryLayoutGivesTheJpegOfAPpmFileOfTheSamePixels) {
     args.push_back(name + ".bmp");
     args.push_back(name + "_ppm.ppm");
   }
-  RunResult run = pressel(dir, args);
+  RunResult run = run_in(dir, PROGRAM_PRESSEL, args);
   ASSERT_EQ(run.status, 0) << run.err;
   for (std::size_t i = 0; i < files.size(); ++i) {
     std::string name = "image" + std::to_string(i);
@@ -330,7 +324,7 @@ TEST(BmpEndToEnd, DensityComesFromThePixelsPerMetreFields) {
   TempDir dir;
   dir.write("dense.bmp", make_bmp(f));
   dir.write("plain.ppm", p6(5, 3, expected_pixels(f)));
-  RunResult run = pressel(dir, {"dense.bmp", "plain.ppm"});
+  RunResult run = run_in(dir, PROGRAM_PRESSEL, {"dense.bmp", "plain.ppm"});
   ASSERT_EQ(run.status, 0) << run.err;
   std::string dense = dir.read("dense.jpg");
   std::string plain = dir.read("plain.jpg");
@@ -348,10 +342,10 @@ TEST(BmpEndToEnd, DebugSwitchPrintsTheSizeLine) {
   f.bits = 8;
   TempDir dir;
   dir.write("os2.bmp", make_bmp(f));
-  RunResult run = pressel(dir, {"-debug", "os2.bmp"});
+  RunResult run = run_in(dir, PROGRAM_PRESSEL, {"-debug", "os2.bmp"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("5x3 8-bit colormapped OS2 BMP image\n"), std::string::npos) << run.err;
-  run = pressel(dir, {"os2.bmp"});
+  run = run_in(dir, PROGRAM_PRESSEL, {"os2.bmp"});
   EXPECT_EQ(run.err.find("BMP image"), std::string::npos) << run.err;
 }
 
@@ -385,7 +379,7 @@ TEST(BmpEndToEnd, HostileFilesEndWithTheirMessageAndStatus1) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     dir.write("bad.bmp", c.bytes);
-    RunResult run = pressel(dir, {"bad.bmp"});
+    RunResult run = run_in(dir, PROGRAM_PRESSEL, {"bad.bmp"});
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
   }
@@ -398,7 +392,8 @@ TEST(BmpEndToEnd, LargeBottomUpFileUnderAMemoryLimit) {
   TempDir dir;
   dir.write("large.bmp", make_bmp(f));
   dir.write("large_ppm.ppm", p6(1500, 1000, expected_pixels(f)));
-  RunResult run = pressel(dir, {"-maxmemory", "1000", "large.bmp", "large_ppm.ppm"});
+  RunResult run =
+      run_in(dir, PROGRAM_PRESSEL, {"-maxmemory", "1000", "large.bmp", "large_ppm.ppm"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(dir.read("large.jpg"), dir.read("large_ppm.jpg"));
 }

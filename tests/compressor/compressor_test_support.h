@@ -161,13 +161,4 @@ constexpr int kNaturalOrder[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 2
                                    35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
                                    58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
-// Runs pressel in dir with args and no standard input.
-inline RunResult run_pressel(const TempDir& dir, const std::vector<std::string>& args,
-                             const std::string& keys = "", const std::string& program = kPressel) {
-  RunOptions options;
-  options.working_dir = dir.path();
-  options.stdin_bytes = keys;
-  return run_program(program, args, options);
-}
-
 }  // namespace compressor_test

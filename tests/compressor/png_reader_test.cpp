@@ -18,7 +18,7 @@ namespace {
 
 using namespace png_test;
 using compressor_test::make_pnm;
-using compressor_test::run_pressel;
+using compressor_test::kPressel;
 
 // Sample i of the image, spread over 0..maximum.
 unsigned spread(std::size_t i, unsigned maximum) {
@@ -462,7 +462,7 @@ TEST(PngEndToEnd, PngFilesGiveTheJpegOfAPnmFileOfTheSamePixels) {
       args.insert(args.end(), {stem + ".dat", stem + "_pnm.ppm"});
     }
   }
-  RunResult run = run_pressel(dir, args);
+  RunResult run = run_in(dir, kPressel, args);
   ASSERT_EQ(run.status, 0) << run.err;
   for (std::size_t i = 0; i < args.size(); i += 2) {
     std::string stem = args[i].substr(0, args[i].size() - 4);
@@ -485,7 +485,7 @@ TEST(PngEndToEnd, ProfileAndDensityReachTheJpegFile) {
   picture.has_density = true;
   picture.density = {11811, 2835, 1};
   dir.write("profiled.png", encode_png(picture));
-  RunResult run = run_pressel(dir, {"plain.png", "profiled.png"});
+  RunResult run = run_in(dir, kPressel, {"plain.png", "profiled.png"});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string plain = dir.read("plain.jpg"), profiled = dir.read("profiled.jpg");
   EXPECT_TRUE(jpeg_segments::icc_profile_of(profiled) == picture.profile);
@@ -518,7 +518,7 @@ TEST(PngEndToEnd, HostileFilesEndTheBatchWithTheirMessageAndNoOutput) {
     TempDir dir;
     dir.write("bad.png", c.bytes);
     dir.write("good.png", png);
-    RunResult run = run_pressel(dir, {"bad.png", "good.png"});
+    RunResult run = run_in(dir, kPressel, {"bad.png", "good.png"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "bad.png ..." + std::string(c.message)) << run.err;
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"bad.png", "good.png"}));

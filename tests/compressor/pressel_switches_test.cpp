@@ -125,7 +125,7 @@ TEST(PresselSwitches, AbbreviationsFollowTheKeywordTable) {
     dir.write("s.txt", "0 1 2;");
     std::vector<std::string> args = c.switches;
     args.push_back("in.ppm");
-    RunResult r = run_pressel(dir, args);
+    RunResult r = run_in(dir, kPressel, args);
     std::string shown = c.switches[0];
     SCOPED_TRACE(shown);
     if (c.accepted) {
@@ -143,7 +143,7 @@ TEST(PresselSwitches, TargaAbbreviationChoosesTheTargaReader) {
   TempDir dir;
   dir.write("in.ppm", color_ppm());
   for (const char* spelling : {"-tar", "-TARGA"}) {
-    RunResult r = run_pressel(dir, {spelling, "in.ppm"});
+    RunResult r = run_in(dir, kPressel, {spelling, "in.ppm"});
     EXPECT_EQ(r.err.find("UNKNOWN KEYWORD"), std::string::npos) << r.err;
     EXPECT_FALSE(dir.exists("in.jpg") && r.status == 0) << "a PPM file read as Targa";
   }
@@ -154,7 +154,7 @@ TEST(PresselSwitches, FullUsageWithoutArgumentsForHelpAndQuestionMark) {
   dir.write("in.ppm", color_ppm());
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, {"-help"}, {"-H"}, {"-?"}, {"-?", "in.ppm"}}) {
-    RunResult r = run_pressel(dir, args);
+    RunResult r = run_in(dir, kPressel, args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, full_usage(kPressel));
   }
@@ -192,7 +192,7 @@ TEST(PresselSwitches, MissingOrBadValuesShowTheirTopic) {
   for (const TopicCase& c : cases) {
     TempDir dir;
     dir.write("in.ppm", color_ppm());
-    RunResult r = run_pressel(dir, c.args);
+    RunResult r = run_in(dir, kPressel, c.args);
     SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
     EXPECT_EQ(r.status, 1);
     ASSERT_GE(r.err.size(), c.usage.size());
@@ -206,7 +206,7 @@ TEST(PresselSwitches, MissingOrBadValuesShowTheirTopic) {
 TEST(PresselSwitches, ValueFaultsBeforeTheInputPrintOnlyTheTopic) {
   TempDir dir;
   dir.write("in.ppm", color_ppm());
-  RunResult r = run_pressel(dir, {"-dct", "medium", "in.ppm"});
+  RunResult r = run_in(dir, kPressel, {"-dct", "medium", "in.ppm"});
   EXPECT_EQ(r.err, kDctTopic);
 }
 
@@ -224,7 +224,7 @@ TEST(PresselSwitches, AcceptedValueSpellings) {
     dir.write("in.ppm", color_ppm());
     std::vector<std::string> args = switches;
     args.push_back("in.ppm");
-    RunResult r = run_pressel(dir, args);
+    RunResult r = run_in(dir, kPressel, args);
     EXPECT_EQ(r.status, 0) << switches[0] << " " << switches[1] << "\n" << r.err;
     EXPECT_TRUE(dir.exists("in.jpg"));
   }
@@ -241,7 +241,7 @@ TEST(PresselSwitches, BadTableAndSamplingValuesAreFoundInTheSecondParse) {
   for (const TopicCase& c : cases) {
     TempDir dir;
     dir.write("in.ppm", color_ppm());
-    RunResult r = run_pressel(dir, c.args);
+    RunResult r = run_in(dir, kPressel, c.args);
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
     EXPECT_EQ(r.status, 1);
     // The input was opened and announced before the fault was seen.
@@ -255,7 +255,7 @@ TEST(PresselSwitches, BadTableAndSamplingValuesAreFoundInTheSecondParse) {
 TEST(PresselSwitches, AnOutfileValueIsNeverAnInput) {
   TempDir dir;
   dir.write("in.ppm", color_ppm());
-  RunResult r = run_pressel(dir, {"-outfile", "in.ppm", "-outfile", "out.jpg", "in.ppm"});
+  RunResult r = run_in(dir, kPressel, {"-outfile", "in.ppm", "-outfile", "out.jpg", "in.ppm"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(dir.list(), (std::vector<std::string>{"in.ppm", "out.jpg"}));
 }
@@ -263,7 +263,7 @@ TEST(PresselSwitches, AnOutfileValueIsNeverAnInput) {
 TEST(PresselSwitches, ArithmeticCodingIsRefusedAfterThePause) {
   TempDir dir;
   dir.write("in.ppm", color_ppm());
-  RunResult r = run_pressel(dir, {"-arith", "in.ppm"});
+  RunResult r = run_in(dir, kPressel, {"-arith", "in.ppm"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, kPressel + ": sorry, arithmetic coding not supported\n" + kPause);
   EXPECT_FALSE(dir.exists("in.jpg"));
@@ -273,7 +273,7 @@ TEST(PresselSwitches, DebugSwitchesShowTheBannerOnceAndRaiseTheTraceLevel) {
   TempDir dir;
   dir.write("a.pgm", gray_pgm(5, 3));
   dir.write("b.ppm", make_pnm('3', 4, 2, 255, pattern_samples(4, 2, 3, 255)));
-  RunResult r = run_pressel(dir, {"-debug", "-VERBOSE", "a.pgm", "-dbg", "b.ppm"});
+  RunResult r = run_in(dir, kPressel, {"-debug", "-VERBOSE", "a.pgm", "-dbg", "b.ppm"});
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string banner =
       "pressel JPEG compressor, build " + build_date() + " (libjpeg API 62)\n" +
@@ -314,7 +314,7 @@ TEST(PresselSwitches, TwoDebugSwitchesReachTraceLevelTwo) {
 TEST(PresselSwitches, WithoutDebugNothingIsTraced) {
   TempDir dir;
   dir.write("a.pgm", gray_pgm(5, 3));
-  RunResult r = run_pressel(dir, {"a.pgm"});
+  RunResult r = run_in(dir, kPressel, {"a.pgm"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err.find("PGM image"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("JPEG compressor"), std::string::npos) << r.err;
@@ -322,10 +322,10 @@ TEST(PresselSwitches, WithoutDebugNothingIsTraced) {
 
 TEST(PresselSwitches, SecondBuildPrintsTheSameTexts) {
   TempDir dir;
-  RunResult r = run_pressel(dir, {"-xyz"}, "", kPresselk);
+  RunResult r = run_in(dir, kPresselk, {"-xyz"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, kPresselk + ": UNKNOWN KEYWORD xyz\n" + kSwitchLines + kPause);
-  r = run_pressel(dir, {}, "", kPresselk);
+  r = run_in(dir, kPresselk, {});
   EXPECT_EQ(r.err, full_usage(kPresselk));
 }
 
@@ -335,10 +335,10 @@ TEST(PresselSwitches, HelpAndVersionOnStandardOutput) {
   dir.write("in.ppm", color_ppm());
   for (const std::string& program : {kPressel, kPresselk}) {
     using namespace help_and_version;
-    expect_help(program, dir.path(),
+    expect_help(program, dir,
                 {{"--help"}, {"--help", "in.ppm"}, {"-q", "50", "--HELP", "in.ppm"}},
                 without_pause(full_usage(program), kPause) + later_switches(Section::Compressor));
-    expect_version(program, dir.path(), "in.ppm");
+    expect_version(program, dir, "in.ppm");
   }
   EXPECT_EQ(dir.list(), std::vector<std::string>{"in.ppm"});
 }

@@ -450,12 +450,6 @@ std::string pnm(int components, unsigned width, unsigned height,
          std::to_string(height) + "\n255\n" + std::string(samples.begin(), samples.end());
 }
 
-RunResult pressel(const TempDir& dir, const std::vector<std::string>& args) {
-  RunOptions options;
-  options.working_dir = dir.path();
-  return run_program(PROGRAM_PRESSEL, args, options);
-}
-
 // Every kind, plain and packed, bottom-up and top-down, with and without an
 // identification field: the same JPEG file as from a PPM or PGM file of its pixels.
 TEST(TargaEndToEnd, EveryKindGivesTheJpegOfAPnmFileOfTheSamePixels) {
@@ -484,7 +478,7 @@ TEST(TargaEndToEnd, EveryKindGivesTheJpegOfAPnmFileOfTheSamePixels) {
   args.insert(args.end(), detected.begin(), detected.end());
   args.push_back("-targa");
   args.insert(args.end(), forced.begin(), forced.end());
-  RunResult run = pressel(dir, args);
+  RunResult run = run_in(dir, PROGRAM_PRESSEL, args);
   ASSERT_EQ(run.status, 0) << run.err;
   for (int i = 0; i < n; ++i) {
     std::string name = "t" + std::to_string(i);
@@ -498,7 +492,7 @@ TEST(TargaEndToEnd, EveryKindGivesTheJpegOfAPnmFileOfTheSamePixels) {
   for (const std::string& name : detected) again.write(name, dir.read(name));
   args = {"-targa"};
   args.insert(args.end(), detected.begin(), detected.end());
-  run = pressel(again, args);
+  run = run_in(again, PROGRAM_PRESSEL, args);
   ASSERT_EQ(run.status, 0) << run.err;
   for (const std::string& name : detected) {
     std::string jpeg = name.substr(0, name.size() - 4) + ".jpg";
@@ -509,7 +503,7 @@ TEST(TargaEndToEnd, EveryKindGivesTheJpegOfAPnmFileOfTheSamePixels) {
 TEST(TargaEndToEnd, DebugSwitchPrintsTheSizeLine) {
   TempDir dir;
   dir.write("m.tga", make_targa(kind(1, 8, image(7, 4, mapped), 16)));
-  RunResult run = pressel(dir, {"-dbg", "m.tga"});
+  RunResult run = run_in(dir, PROGRAM_PRESSEL, {"-dbg", "m.tga"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("7x4 colormapped Targa image\n"), std::string::npos) << run.err;
 }
@@ -536,7 +530,7 @@ TEST(TargaEndToEnd, HostileFilesEndWithTheirMessageAndStatus1) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     dir.write("bad.tga", c.bytes);
-    RunResult run = pressel(dir, {"bad.tga"});
+    RunResult run = run_in(dir, PROGRAM_PRESSEL, {"bad.tga"});
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
   }

@@ -27,7 +27,7 @@ constexpr BmpLayout kOs2 = {true, 12, 3, "-os2"};
 std::string write_bmp(const TempDir& dir, const BmpLayout& layout,
                       std::vector<std::string> switches = {}) {
   switches.insert(switches.end(), {layout.format_switch, "a.jpg"});
-  RunResult run = run_program(kSpoolex, switches, in_dir(dir, "y"));
+  RunResult run = run_in(dir, kSpoolex, switches, RunOptions().keys("y"));
   if (run.status != 0) throw std::runtime_error("spoolex failed: " + run.err);
   return dir.read("a.bmp");
 }
@@ -218,7 +218,7 @@ TEST(BmpOutput, WritingTheFileIsAnExtraProgressPass) {
   image.height = 100;
   TempDir dir;
   dir.write("a.jpg", make_jpeg(image));
-  RunResult run = run_program(kSpoolex, {"a.jpg"}, in_dir(dir));
+  RunResult run = run_in(dir, kSpoolex, {"a.jpg"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("\rPass 1/2:  50% "), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("\rPass 2/2:   0% "), std::string::npos) << run.err;

@@ -18,14 +18,6 @@ namespace decompressor_test {
 inline const std::string kSpoolex = PROGRAM_SPOOLEX;
 inline const std::string kPause = "                      --- press any key ---\n";
 
-// Runs in dir, with keys for the prompt fed through a pipe.
-inline RunOptions in_dir(const TempDir& dir, const std::string& keys = "") {
-  RunOptions options;
-  options.working_dir = dir.path();
-  options.stdin_bytes = keys;
-  return options;
-}
-
 using Configure = DecodeSettings;
 
 // The pixels the library delivers for jpeg after configure has set the decoding

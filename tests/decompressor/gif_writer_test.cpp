@@ -16,7 +16,7 @@ using namespace writer_test;
 
 std::string write_gif(const TempDir& dir, std::vector<std::string> switches = {}) {
   switches.insert(switches.end(), {"-gif", "a.jpg"});
-  RunResult run = run_program(kSpoolex, switches, in_dir(dir, "y"));
+  RunResult run = run_in(dir, kSpoolex, switches, RunOptions().keys("y"));
   if (run.status != 0) throw std::runtime_error("spoolex failed: " + run.err);
   return dir.read("a.gif");
 }

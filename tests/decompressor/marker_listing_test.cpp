@@ -17,7 +17,7 @@ bool contains(const std::string& text, const std::string& part) {
 RunResult decode_in(const TempDir& dir, const std::string& jpeg, std::vector<std::string> args) {
   dir.write("a.jpg", jpeg);
   args.insert(args.end(), {"-pnm", "a.jpg"});
-  return run_program(kSpoolex, args, in_dir(dir, "y"));
+  return run_in(dir, kSpoolex, args, RunOptions().keys("y"));
 }
 
 std::string with_comment(const std::string& text) {

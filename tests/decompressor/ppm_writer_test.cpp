@@ -112,7 +112,7 @@ TEST(PnmOutput, PixelsAreTheLibrarys) {
     for (const SettingsCase& c : settings_cases()) {
       std::vector<std::string> args = c.switches;
       args.insert(args.end(), {"-pnm", "a.jpg"});
-      RunResult run = run_program(kSpoolex, args, in_dir(dir, "y"));
+      RunResult run = run_in(dir, kSpoolex, args, RunOptions().keys("y"));
       std::string what = label(c.switches) + (image.components == 1 ? "(gray)" : "(colour)");
       ASSERT_EQ(run.status, 0) << what << "\n" << run.err;
       DecodedImage written = read_pnm(dir.read("a.ppm"));
@@ -128,7 +128,7 @@ TEST(PnmOutput, PixelsAreTheLibrarys) {
 TEST(PnmOutput, QuantizedSamplesAreMapColoursNotIndexes) {
   TempDir dir;
   dir.write("a.jpg", make_jpeg(FixtureImage{}));
-  ASSERT_EQ(run_program(kSpoolex, {"-grayscale", "-colors", "4", "-pnm", "a.jpg"}, in_dir(dir)).status, 0);
+  ASSERT_EQ(run_in(dir, kSpoolex, {"-grayscale", "-colors", "4", "-pnm", "a.jpg"}).status, 0);
   DecodedImage gray = read_pnm(dir.read("a.ppm"));
   std::set<unsigned char> levels(gray.samples.begin(), gray.samples.end());
   EXPECT_EQ(gray.components, 1);
@@ -136,7 +136,9 @@ TEST(PnmOutput, QuantizedSamplesAreMapColoursNotIndexes) {
   EXPECT_TRUE(levels.count(255) == 1 || levels.count(0) == 1) << "gray levels, not 0..3";
 
   dir.write("map.gif", gif_map(kMapColours, 0x82));
-  ASSERT_EQ(run_program(kSpoolex, {"-map", "map.gif", "-pnm", "a.jpg"}, in_dir(dir, "y")).status, 0);
+  RunResult mapping =
+      run_in(dir, kSpoolex, {"-map", "map.gif", "-pnm", "a.jpg"}, RunOptions().keys("y"));
+  ASSERT_EQ(mapping.status, 0);
   DecodedImage mapped = read_pnm(dir.read("a.ppm"));
   std::set<std::vector<unsigned char>> map_colours, used;
   for (std::size_t i = 0; i < kMapColours.size(); i += 3) {
@@ -155,7 +157,7 @@ TEST(PnmOutput, TwoByOneImageIsSeventeenBytes) {
   const std::string jpeg = make_jpeg(image);
   TempDir dir;
   dir.write("a.jpg", jpeg);
-  ASSERT_EQ(run_program(kSpoolex, {"-pnm", "a.jpg"}, in_dir(dir)).status, 0);
+  ASSERT_EQ(run_in(dir, kSpoolex, {"-pnm", "a.jpg"}).status, 0);
   DecodedImage expected = library_decode(jpeg);
   EXPECT_EQ(dir.read("a.ppm"),
             "P6\n2 1\n255\n" + std::string(expected.samples.begin(), expected.samples.end()));

@@ -14,7 +14,7 @@ using namespace writer_test;
 
 std::string write_targa(const TempDir& dir, std::vector<std::string> switches = {}) {
   switches.insert(switches.end(), {"-targa", "a.jpg"});
-  RunResult run = run_program(kSpoolex, switches, in_dir(dir, "y"));
+  RunResult run = run_in(dir, kSpoolex, switches, RunOptions().keys("y"));
   if (run.status != 0) throw std::runtime_error("spoolex failed: " + run.err);
   return dir.read("a.tga");
 }
@@ -131,7 +131,7 @@ TEST(TargaOutput, TrueColourShowsOnePassOnTheProgressLine) {
   image.height = 100;
   TempDir dir;
   dir.write("a.jpg", make_jpeg(image));
-  RunResult run = run_program(kSpoolex, {"-targa", "a.jpg"}, in_dir(dir));
+  RunResult run = run_in(dir, kSpoolex, {"-targa", "a.jpg"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("\r  50% "), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("Pass"), std::string::npos) << run.err;

@@ -83,7 +83,7 @@ TEST(SpoolexUsage, TopicsOfTheFailingSwitches) {
   };
   TempDir dir;
   for (const UsageCase& c : cases) {
-    RunResult run = run_program(kSpoolex, c.args, in_dir(dir));
+    RunResult run = run_in(dir, kSpoolex, c.args);
     std::string label = c.args.empty() ? "(no arguments)" : c.args[0];
     EXPECT_EQ(run.status, 1) << label;
     EXPECT_EQ(run.err, c.expected == kFull ? full_usage() : c.expected) << label;
@@ -108,7 +108,7 @@ TEST(SpoolexUsage, AcceptedAbbreviationsReachTheFile) {
     args.insert(args.end(), {"-pnm", "a.jpg"});
     std::string output = switches[0] == "-o" ? "x.ppm" : "a.ppm";
     std::remove(dir.file(output).c_str());
-    RunResult run = run_program(kSpoolex, args, in_dir(dir));
+    RunResult run = run_in(dir, kSpoolex, args);
     EXPECT_EQ(run.status, 0) << switches[0] << "\n" << run.err;
     EXPECT_TRUE(dir.exists(output)) << switches[0];
   }
@@ -118,9 +118,9 @@ TEST(SpoolexUsage, HelpAndVersionOnStandardOutput) {
   TempDir dir;
   dir.write("a.jpg", make_jpeg(FixtureImage{}));
   using namespace help_and_version;
-  expect_help(kSpoolex, dir.path(), {{"--help"}, {"--help", "a.jpg"}, {"-pnm", "--HELP", "a.jpg"}},
+  expect_help(kSpoolex, dir, {{"--help"}, {"--help", "a.jpg"}, {"-pnm", "--HELP", "a.jpg"}},
               without_pause(full_usage(), kPause) + later_switches(Section::Decompressor));
-  expect_version(kSpoolex, dir.path(), "a.jpg");
+  expect_version(kSpoolex, dir, "a.jpg");
   EXPECT_EQ(dir.list(), std::vector<std::string>{"a.jpg"});
 }
 

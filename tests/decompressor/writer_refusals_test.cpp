@@ -36,7 +36,7 @@ TEST(WriterRefusals, CmykIsRefusedWhereEachWriterChecks) {
     dir.write("a.jpg", make_cmyk_jpeg());
     std::vector<std::string> args = c.switches;
     args.insert(args.end(), {"a.jpg", "a.jpg"});
-    RunResult run = run_program(kSpoolex, args, in_dir(dir));
+    RunResult run = run_in(dir, kSpoolex, args);
     std::string what = label(c.switches);
     EXPECT_EQ(run.status, 1) << what;
     if (c.file_created) {
@@ -62,7 +62,7 @@ TEST(WriterRefusals, SizesTheHeadersCannotHoldAreRefusedBeforeTheFileIsCreated) 
     dir.write("a.jpg", with_frame_size(make_jpeg(FixtureImage{}), 40000, 16));
     std::vector<std::string> args = c.switches;
     args.push_back("a.jpg");
-    RunResult run = run_program(kSpoolex, args, in_dir(dir));
+    RunResult run = run_in(dir, kSpoolex, args);
     EXPECT_EQ(run.status, 1) << label(c.switches);
     EXPECT_EQ(run.err, c.message) << label(c.switches);
     EXPECT_FALSE(dir.exists(c.output)) << label(c.switches);
@@ -70,7 +70,7 @@ TEST(WriterRefusals, SizesTheHeadersCannotHoldAreRefusedBeforeTheFileIsCreated) 
   // A Windows BMP file of more than 4 GB could not state its own size.
   TempDir dir;
   dir.write("a.jpg", with_frame_size(make_jpeg(FixtureImage{}), 60000, 30000));
-  RunResult run = run_program(kSpoolex, {"a.jpg"}, in_dir(dir));
+  RunResult run = run_in(dir, kSpoolex, {"a.jpg"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "Image too wide for this implementation\n");
   EXPECT_FALSE(dir.exists("a.bmp"));
@@ -85,7 +85,7 @@ TEST(WriterRefusals, AFullDiskEndsTheRun) {
     dir.write("a.jpg", jpeg);
     std::vector<std::string> args = format;
     args.insert(args.end(), {"-outfile", "/dev/full", "a.jpg"});
-    RunResult run = run_program(kSpoolex, args, in_dir(dir, "y"));
+    RunResult run = run_in(dir, kSpoolex, args, RunOptions().keys("y"));
     EXPECT_EQ(run.status, 1) << label(format);
     const std::string message = "Output file write error --- out of disk space?\n";
     EXPECT_TRUE(run.err.size() >= message.size() &&

@@ -25,6 +25,9 @@ inline bool ends_with(const std::string& text, const std::string& tail) {
          text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// Standard input answers the question about an existing target.
+inline RunOptions answering_yes() { return RunOptions().keys("y"); }
+
 inline bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
@@ -64,9 +67,7 @@ inline RunResult run_without(const char* closed, const TempDir& dir, const std::
                              std::vector<std::string> args) {
   args.insert(args.begin(),
               {"-c", std::string("exec ") + closed + "; exec \"$0\" \"$@\"", program});
-  RunOptions options;
-  options.working_dir = dir.path();
-  return run_program("/bin/sh", args, options);
+  return run_in(dir, "/bin/sh", args);
 }
 
 }  // namespace surroundings

@@ -158,10 +158,7 @@ TEST_P(HostileInput, EndsWithItsMessageAndStatusAndLeavesTheInput) {
     SCOPED_TRACE(build.name);
     TempDir dir;
     dir.write("in.jpg", input);
-    RunOptions options;
-    options.working_dir = dir.path();
-    RunResult r = run_program(build.program, build.args, options);
-    r.err = strip_progress(r.err);
+    RunResult r = run_in(dir, build.program, build.args, RunOptions().without_progress());
     expect_outcome(c, build, dir, r);
     EXPECT_EQ(dir.read("in.jpg"), input);
   }
@@ -177,9 +174,7 @@ TEST(HostileSurroundings, AFolderAsInputIsRefusedBeforeAnyOutput) {
     SCOPED_TRACE(build.name);
     TempDir dir;
     ASSERT_EQ(::mkdir(dir.file("in.jpg").c_str(), 0755), 0);
-    RunOptions options;
-    options.working_dir = dir.path();
-    RunResult r = run_program(build.program, build.args, options);
+    RunResult r = run_in(dir, build.program, build.args);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(build.program + ": can't open in.jpg\n"), std::string::npos) << r.err;
     EXPECT_EQ(dir.list(), std::vector<std::string>{"in.jpg"});
@@ -193,9 +188,7 @@ TEST(HostileSurroundings, AnInputThatIsGoneEndsTheRunWhereItStands) {
   std::string jpeg = fixture().bytes;
   dir.write("a.jpg", jpeg);
   dir.write("c.jpg", jpeg);
-  RunOptions options;
-  options.working_dir = dir.path();
-  RunResult r = run_program(PROGRAM_ORVEX, {"a.jpg", "b.jpg", "c.jpg"}, options);
+  RunResult r = run_in(dir, PROGRAM_ORVEX, {"a.jpg", "b.jpg", "c.jpg"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(std::string(PROGRAM_ORVEX) + ": can't open b.jpg\n   Path or File Not Found\n" +
                        kPause),
@@ -207,8 +200,7 @@ TEST(HostileSurroundings, AnInputThatIsGoneEndsTheRunWhereItStands) {
   for (const Build& build : {kBuilds[1], kBuilds[2]}) {
     SCOPED_TRACE(build.name);
     TempDir empty;
-    options.working_dir = empty.path();
-    RunResult gone = run_program(build.program, build.args, options);
+    RunResult gone = run_in(empty, build.program, build.args);
     EXPECT_EQ(gone.status, 1);
     EXPECT_NE(gone.err.find(build.program + ": can't open in.jpg\n"), std::string::npos);
     EXPECT_TRUE(empty.list().empty());

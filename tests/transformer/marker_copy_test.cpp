@@ -53,10 +53,8 @@ class MarkerCopy : public ::testing::Test {
   std::vector<Segment> copied(const std::string& source, std::vector<std::string> switches) {
     dir_.write("in.jpg", source);
     switches.insert(switches.end(), {"-outfile", "out.jpg", "in.jpg"});
-    RunOptions options;
-    options.working_dir = dir_.path();
     std::remove(dir_.file("out.jpg").c_str());
-    RunResult r = run_program(kProgram, switches, options);
+    RunResult r = run_in(dir_, kProgram, switches);
     EXPECT_EQ(r.status, 0) << r.err;
     output_ = dir_.read("out.jpg");
     return extra_markers(output_);

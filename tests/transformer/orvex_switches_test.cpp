@@ -54,13 +54,6 @@ class OrvexSwitches : public ::testing::Test {
     dir_.write("scan.txt", "0 1 2;\n");
     ::mkdir(dir_.file("out").c_str(), 0755);
   }
-  RunResult run(const std::vector<std::string>& args) {
-    RunOptions options;
-    options.working_dir = dir_.path();
-    RunResult result = run_program(kProgram, args, options);
-    result.err = strip_progress(result.err);
-    return result;
-  }
   TempDir dir_;
 };
 
@@ -98,7 +91,7 @@ TEST_F(OrvexSwitches, ShortFormsThatAreAccepted) {
   for (const NameCase& c : cases) {
     std::vector<std::string> args = c.args;
     args.push_back(c.input);
-    RunResult r = run(args);
+    RunResult r = run_in(dir_, kProgram, args, kWithoutProgress);
     EXPECT_EQ(r.status, 0) << args[0] << "\n" << r.err;
     EXPECT_TRUE(dir_.exists(c.output)) << args[0] << " should write " << c.output;
     std::remove(dir_.file(c.output).c_str());
@@ -110,7 +103,7 @@ TEST_F(OrvexSwitches, ShortFormsThatMatchNothing) {
                            "-m27", "-rotates", "-", "-xyz", "--", "--hel", "--helps", "--versio",
                            "-help", "-version", "-q", "-qu", "-quiets", "-no", "-autorotated",
                            "-crops"}) {
-    RunResult r = run({word, "a.jpg"});
+    RunResult r = run_in(dir_, kProgram, {word, "a.jpg"}, kWithoutProgress);
     EXPECT_EQ(r.status, 1) << word;
     EXPECT_EQ(r.err, "\n" + kProgram + ": UNKNOWN KEYWORD " + std::string(word + 1) + "\n\n" +
                          usage('0'))
@@ -121,14 +114,14 @@ TEST_F(OrvexSwitches, ShortFormsThatMatchNothing) {
 
 // The usage lists -m90e beside -m270: it is the transverse, with its suffix.
 TEST_F(OrvexSwitches, M90eTransversesAsTheUsageSays) {
-  ASSERT_EQ(run({"-m90e", "-tail", "_e.jpg", "a.jpg"}).status, 0);
-  ASSERT_EQ(run({"-transverse", "-tail", "_t.jpg", "a.jpg"}).status, 0);
+  ASSERT_EQ(run_in(dir_, kProgram, {"-m90e", "-tail", "_e.jpg", "a.jpg"}).status, 0);
+  ASSERT_EQ(run_in(dir_, kProgram, {"-transverse", "-tail", "_t.jpg", "a.jpg"}).status, 0);
   EXPECT_EQ(dir_.read("a_e.jpg"), dir_.read("a_t.jpg"));
 }
 
 TEST_F(OrvexSwitches, ArithmeticIsRefusedWithoutUsageOrPause) {
   for (const char* word : {"-a", "-ARITH", "-arithmetic"}) {
-    RunResult r = run({word, "a.jpg"});
+    RunResult r = run_in(dir_, kProgram, {word, "a.jpg"}, kWithoutProgress);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, kProgram + ": sorry, arithmetic coding not supported\n");
   }
@@ -174,7 +167,7 @@ TEST_F(OrvexSwitches, SwitchSetsAndTheNamesTheyGive) {
   for (const NameCase& c : cases) {
     std::vector<std::string> args = c.args;
     args.push_back(c.input);
-    RunResult r = run(args);
+    RunResult r = run_in(dir_, kProgram, args, kWithoutProgress);
     std::string what = ::testing::PrintToString(args);
     EXPECT_EQ(r.status, c.input == std::string(c.output) ? 1 : 0) << what << "\n" << r.err;
     if (c.input == std::string(c.output)) continue;
@@ -227,7 +220,7 @@ TEST_F(OrvexSwitches, UsageTopicsByteForByte) {
       {{"-scans"}, "", 'w'},
   };
   for (const UsageCase& c : cases) {
-    RunResult r = run(c.args);
+    RunResult r = run_in(dir_, kProgram, c.args, kWithoutProgress);
     std::string what = ::testing::PrintToString(c.args);
     EXPECT_EQ(r.status, 1) << what;
     EXPECT_EQ(r.err, c.message + usage(c.topic)) << what;
@@ -262,7 +255,7 @@ TEST_F(OrvexSwitches, ACropThatStartsOutsideTheImageIsRefusedWithTheImagesSize) 
   for (const RefusalCase& c : cases) {
     std::vector<std::string> args = c.args;
     args.push_back("p.jpg");
-    RunResult r = run(args);
+    RunResult r = run_in(dir_, kProgram, args, kWithoutProgress);
     std::string what = ::testing::PrintToString(args);
     EXPECT_EQ(r.status, 1) << what;
     EXPECT_EQ(r.err, "\rTransforming p.jpg  => " + std::string(c.output) + "\n" + p + ": " +
@@ -270,12 +263,12 @@ TEST_F(OrvexSwitches, ACropThatStartsOutsideTheImageIsRefusedWithTheImagesSize) 
         << what;
     std::remove(dir_.file(c.output).c_str());
   }
-  RunResult inside = run({"-rot", "90", "-crop", "+0+40", "p.jpg"});
+  RunResult inside = run_in(dir_, kProgram, {"-rot", "90", "-crop", "+0+40", "p.jpg"});
   EXPECT_EQ(inside.status, 0) << inside.err;
 }
 
 TEST_F(OrvexSwitches, AnUnreadableScanScriptIsFoundAfterTheOutputIsOpened) {
-  RunResult r = run({"-scans", "missing.txt", "a.jpg"});
+  RunResult r = run_in(dir_, kProgram, {"-scans", "missing.txt", "a.jpg"}, kWithoutProgress);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "\rTransforming a.jpg  => a_sc.jpg\n"
                    "Can't open scan definition file missing.txt\n" +
@@ -287,10 +280,10 @@ TEST_F(OrvexSwitches, AnUnreadableScanScriptIsFoundAfterTheOutputIsOpened) {
 TEST_F(OrvexSwitches, HelpAndVersionOnStandardOutput) {
   using namespace help_and_version;
   expect_help(
-      kProgram, dir_.path(),
+      kProgram, dir_,
       {{"--help"}, {"--HELP", "a.jpg"}, {"-rot", "90", "--help", "a.jpg"}, {"-c", "a", "--help"}},
       without_pause(usage('0'), kPause) + later_switches(Section::Transformer));
-  expect_version(kProgram, dir_.path(), "a.jpg");
+  expect_version(kProgram, dir_, "a.jpg");
   EXPECT_EQ(dir_.list(), (std::vector<std::string>{"a.jpg", "out", "scan.txt"}));
 }
 

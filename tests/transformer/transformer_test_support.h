@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <ostream>
-#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,6 +15,9 @@
 namespace transformer_test {
 
 inline const std::string kPause = "--- press any key ---\n";
+
+// The percent display's drawings depend on the library's passes.
+inline const RunOptions kWithoutProgress = RunOptions().without_progress();
 
 // One marker segment: its code and the bytes after the length field. Scans are
 // listed as SOS segments (header only); RSTn markers inside them are counted.
@@ -126,23 +128,6 @@ inline Coefficients read_coefficients(const std::string& bytes) {
 inline bool same_coefficients(const Coefficients& a, const Coefficients& b) {
   return a.width == b.width && a.height == b.height && a.sampling == b.sampling &&
          a.components == b.components;
-}
-
-// The error stream without the percent-done drawings, which depend on the library's
-// passes.
-inline std::string strip_progress(const std::string& err) {
-  static const std::regex drawing("\r(Pass [0-9]+/[0-9]+: | ) *[0-9]+% ");
-  return std::regex_replace(err, drawing, "");
-}
-
-// Runs program in dir, with the percent-done drawings taken out of its error stream.
-inline RunResult run_in(const TempDir& dir, const std::string& program,
-                        const std::vector<std::string>& args) {
-  RunOptions options;
-  options.working_dir = dir.path();
-  RunResult result = run_program(program, args, options);
-  result.err = strip_progress(result.err);
-  return result;
 }
 
 // One of the transformer builds run with args, and the output it is to write.
