@@ -96,7 +96,7 @@ TEST(BmpOutput, HeaderFieldsForEachLayoutAndPixelFormat) {
 
 // The palette the file should hold: the library's map as B, G, R (and 0), zero
 // entries after it, or the gray ramp when there is no map.
-std::string expected_palette(const RawDecode& decoded, const BmpLayout& layout) {
+std::string expected_palette(const DecodedImage& decoded, const BmpLayout& layout) {
   std::string palette;
   for (int i = 0; i < 256; ++i) {
     unsigned char entry[4] = {};
@@ -115,7 +115,7 @@ std::string expected_palette(const RawDecode& decoded, const BmpLayout& layout) 
 
 // The rows of the file, bottom row of the image first, each padded with zeros to a
 // multiple of 4 bytes: B, G, R for colour, else the gray values or indexes as given.
-std::string expected_rows(const RawDecode& decoded) {
+std::string expected_rows(const DecodedImage& decoded) {
   std::size_t data_width = static_cast<std::size_t>(decoded.width) * decoded.components;
   std::size_t row_width = (data_width + 3) / 4 * 4;
   std::string rows;
@@ -136,7 +136,7 @@ TEST(BmpOutput, PixelsAreTheLibrarysRowsBottomUp) {
     const std::string jpeg = make_jpeg(image);
     dir.write("a.jpg", jpeg);
     for (const SettingsCase& c : settings_cases()) {
-      RawDecode expected = raw_decode(jpeg, c.configure);
+      DecodedImage expected = decode_jpeg(jpeg, c.configure);
       for (const BmpLayout& layout : {kWindows, kOs2}) {
         std::string what = label(c.switches) + layout.format_switch +
                            (image.components == 1 ? " (gray)" : " (colour)");
@@ -160,7 +160,7 @@ TEST(BmpOutput, QuantizedPaletteIsTheMapThenZeroEntries) {
   TempDir dir;
   const std::string jpeg = make_jpeg(FixtureImage{});
   dir.write("a.jpg", jpeg);
-  RawDecode expected = raw_decode(jpeg, [](jpeg_decompress_struct& c) {
+  DecodedImage expected = decode_jpeg(jpeg, [](jpeg_decompress_struct& c) {
     c.quantize_colors = TRUE;
     c.desired_number_of_colors = 10;
   });

@@ -68,7 +68,7 @@ TEST(GifOutput, FourPixelsOfTwoColours) {
       jpeg_of_pixels(4, 1, 3, {0, 0, 0, 255, 255, 255, 255, 255, 255, 0, 0, 0});
   dir.write("a.jpg", jpeg);
   dir.write("bw.gif", gif_map(black_white, 0x80));
-  RawDecode decoded = raw_decode(jpeg, [&](jpeg_decompress_struct& c) {
+  DecodedImage decoded = decode_jpeg(jpeg, [&](jpeg_decompress_struct& c) {
     install_map(c, black_white);
     c.dither_mode = JDITHER_NONE;
   });
@@ -98,7 +98,7 @@ TEST(GifOutput, OneGrayPixel) {
   TempDir dir;
   const std::string jpeg = jpeg_of_pixels(1, 1, 1, {128});
   dir.write("a.jpg", jpeg);
-  ASSERT_EQ(raw_decode(jpeg).samples, std::vector<unsigned char>{128});
+  ASSERT_EQ(decode_jpeg(jpeg).samples, std::vector<unsigned char>{128});
   std::string expected = "GIF87a" + bytes_of({1, 0, 1, 0, 0xF7, 0, 0}) + gray_ramp() +
                          bytes_of({0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0}) + bytes_of({8}) +
                          bytes_of({0x04, 0x00, 0x01, 0x05, 0x04}) + bytes_of({0x00, 0x3B});
@@ -116,7 +116,7 @@ TEST(GifOutput, ClearCodesKeepTheCodeWidth) {
   const std::string jpeg = jpeg_of_pixels(300, 1, 1, pixels);
   TempDir dir;
   dir.write("a.jpg", jpeg);
-  RawDecode decoded = raw_decode(jpeg);
+  DecodedImage decoded = decode_jpeg(jpeg);
   std::string gif = write_gif(dir);
   const std::size_t data_at = 13 + 768 + 10;
   ASSERT_EQ(byte_at(gif, data_at), 8u);
@@ -161,12 +161,12 @@ TEST(GifOutput, HundredColoursGetATableOf128) {
   GifPicture picture = decode_gif(dir.file("a.gif"));
   EXPECT_EQ(picture.palette, expected_table);
   EXPECT_EQ(picture.indexes,
-            raw_decode(jpeg, [&](jpeg_decompress_struct& c) { install_map(c, hundred); }).samples);
+            decode_jpeg(jpeg, [&](jpeg_decompress_struct& c) { install_map(c, hundred); }).samples);
 }
 
 // The settings spoolex decodes with for GIF output: colour is always quantized, to
 // at most 256 colours.
-Configure as_for_gif(const Configure& configure) {
+DecodeSettings as_for_gif(const DecodeSettings& configure) {
   return [configure](jpeg_decompress_struct& c) {
     if (configure) configure(c);
     if (c.out_color_space != JCS_GRAYSCALE) {
@@ -178,7 +178,7 @@ Configure as_for_gif(const Configure& configure) {
 
 // The global table the file should hold: the map (a gray map's values three times),
 // or the gray ramp, then zero entries up to a power of two.
-std::vector<unsigned char> expected_table(const RawDecode& decoded) {
+std::vector<unsigned char> expected_table(const DecodedImage& decoded) {
   std::vector<unsigned char> table;
   int colours = decoded.quantized ? decoded.colours() : 256;
   for (int i = 0; i < colours; ++i) {
@@ -207,7 +207,7 @@ TEST(GifOutput, PixelsAndTableAreTheLibrarys) {
     dir.write("a.jpg", jpeg);
     for (const SettingsCase& c : cases) {
       std::string what = label(c.switches) + (image.components == 1 ? "(gray)" : "(colour)");
-      RawDecode decoded = raw_decode(jpeg, as_for_gif(c.configure));
+      DecodedImage decoded = decode_jpeg(jpeg, as_for_gif(c.configure));
       std::string gif = write_gif(dir, c.switches);
       std::vector<unsigned char> table = expected_table(decoded);
       EXPECT_EQ(le16(gif, 6), static_cast<unsigned>(decoded.width)) << what;
@@ -237,7 +237,7 @@ TEST(GifOutput, ColourIsQuantizedToAtMost256Colours) {
       {{"-colors", "16"}, [](C c) { c.quantize_colors = TRUE, c.desired_number_of_colors = 16; }},
   };
   for (const SettingsCase& c : cases) {
-    RawDecode decoded = raw_decode(jpeg, c.configure);
+    DecodedImage decoded = decode_jpeg(jpeg, c.configure);
     ASSERT_LE(decoded.colours(), 256);
     std::string gif = write_gif(dir, c.switches);
     int bits = 1;

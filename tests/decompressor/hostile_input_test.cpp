@@ -32,7 +32,7 @@ const Layout& fixture() {
     image.width = kWidth;
     image.height = kHeight;
     image.comments = {"a comment the listing reads"};
-    image.app_markers = {{JPEG_APP0 + 12, std::string("Ducky\0\x01", 7)}};
+    image.markers = {{JPEG_APP0 + 12, std::string("Ducky\0\x01", 7)}};
     return Layout{make_jpeg(image)};
   }();
   return layout;

@@ -61,7 +61,7 @@ TEST(MarkerListing, ByteRules) {
 TEST(MarkerListing, App12AndOnlyWhenTracing) {
   FixtureImage image;
   image.comments = {"note"};
-  image.app_markers = {{JPEG_APP0 + 12, "Ducky"}, {JPEG_APP0 + 13, "other"}};
+  image.markers = {{JPEG_APP0 + 12, "Ducky"}, {JPEG_APP0 + 13, "other"}};
   const std::string jpeg = make_jpeg(image);
   TempDir dir;
   RunResult traced = decode_in(dir, jpeg, {"-dbg"});

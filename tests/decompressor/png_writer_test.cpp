@@ -60,7 +60,7 @@ struct State {
 };
 
 void decode_into(State* state, const std::string& jpeg, OutputFormat format,
-                 const Configure& configure) {
+                 const DecodeSettings& configure) {
   j_decompress_ptr cinfo = &state->cinfo;
   jpeg_mem_src(cinfo, reinterpret_cast<const unsigned char*>(jpeg.data()),
                static_cast<unsigned long>(jpeg.size()));
@@ -75,8 +75,8 @@ void decode_into(State* state, const std::string& jpeg, OutputFormat format,
 
 // Decodes jpeg under configure with the writer of format into a file (output, when
 // given, else a temporary one).
-WriterRun write_image(const std::string& jpeg, OutputFormat format, const Configure& configure = {},
-                      std::FILE* output = nullptr) {
+WriterRun write_image(const std::string& jpeg, OutputFormat format,
+                      const DecodeSettings& configure = {}, std::FILE* output = nullptr) {
   WriterRun run;
   auto* state = new State();
   state->cinfo.err = jpeg_std_error(&state->errors.pub);
@@ -102,7 +102,7 @@ WriterRun write_image(const std::string& jpeg, OutputFormat format, const Config
   return run;
 }
 
-WriterRun write_png(const std::string& jpeg, const Configure& configure = {}) {
+WriterRun write_png(const std::string& jpeg, const DecodeSettings& configure = {}) {
   return write_image(jpeg, OutputFormat::Png, configure);
 }
 
@@ -185,7 +185,7 @@ TEST(PngOutput, PixelsAreThoseOfThePnmWriterUnderEverySetting) {
 struct HeaderCase {
   const char* what;
   int components;  // of the JPEG file
-  Configure configure;
+  DecodeSettings configure;
   unsigned color_type;
   std::size_t palette_entries;
 };
@@ -274,7 +274,7 @@ TEST(PngOutput, TheColourProfileBecomesAnIccpChunkWhereItFits) {
     const char* what;
     int components;
     std::vector<std::pair<int, std::string>> markers;
-    Configure configure;
+    DecodeSettings configure;
     std::string profile;  // expected in the PNG file
   };
   const Case cases[] = {
@@ -294,7 +294,7 @@ TEST(PngOutput, TheColourProfileBecomesAnIccpChunkWhereItFits) {
     FixtureImage image;
     image.components = c.components;
     if (c.components == 1) image.jpeg_space = JCS_GRAYSCALE;
-    image.app_markers = c.markers;
+    image.markers = c.markers;
     WriterRun run = write_png(make_jpeg(image), c.configure);
     ASSERT_TRUE(run.ok) << run.message;
     EXPECT_EQ(run.warnings, "");
@@ -315,7 +315,7 @@ TEST(PngOutput, AnIncompleteSetOfProfileMarkersIsLeftOutWithAWarning) {
   TempDir dir;
   for (const auto& markers : sets) {
     FixtureImage image;
-    image.app_markers = markers;
+    image.markers = markers;
     WriterRun run = write_png(make_jpeg(image));
     ASSERT_TRUE(run.ok) << run.message;
     EXPECT_EQ(run.warnings, "Ignoring a damaged ICC profile\n");

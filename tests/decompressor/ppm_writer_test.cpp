@@ -6,66 +6,52 @@
 #include <string>
 #include <vector>
 
-#include "decompressor_test_support.h"
+#include "writer_test_support.h"
 
 namespace {
 
 using namespace decompressor_test;
+using namespace writer_test;
 
 // The eight colours of the map files; the reference decode installs them itself.
-const std::vector<unsigned char> kMapColours = {
+const std::vector<unsigned char> kEightColours = {
     0, 0, 0, 255, 255, 255, 200, 30, 30, 30, 200, 30, 30, 30, 200, 220, 220, 40, 40, 200, 200,
     128, 128, 128};
 
-void use_map_colours(jpeg_decompress_struct& cinfo) {
-  cinfo.colormap = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
-                                              JPOOL_IMAGE, 256, 3);
-  int count = static_cast<int>(kMapColours.size() / 3);
-  for (int i = 0; i < count; ++i) {
-    for (int c = 0; c < 3; ++c) cinfo.colormap[c][i] = kMapColours[i * 3 + c];
-  }
-  cinfo.actual_number_of_colors = count;
-  cinfo.quantize_colors = TRUE;
-}
+void use_eight_colours(jpeg_decompress_struct& cinfo) { install_map(cinfo, kEightColours); }
 
 std::string map_as_ppm() {
   std::string bytes = "P6\n# the same colours, each twice\n16 1\n255\n";
-  for (int copy = 0; copy < 2; ++copy) bytes += std::string(kMapColours.begin(), kMapColours.end());
+  for (int copy = 0; copy < 2; ++copy) {
+    bytes += std::string(kEightColours.begin(), kEightColours.end());
+  }
   return bytes;
 }
 
-struct SettingsCase {
-  std::vector<std::string> switches;
-  Configure configure;
-};
-
-std::vector<SettingsCase> settings_cases() {
+std::vector<SettingsCase> pnm_settings_cases() {
   using C = jpeg_decompress_struct&;
-  auto colours = [](int n) {
-    return [n](C c) {
-      c.quantize_colors = TRUE;
-      c.desired_number_of_colors = n;
-    };
-  };
   return {
       {{}, {}},
       {{"-scale", "1/2"}, [](C c) { c.scale_num = 1, c.scale_denom = 2; }},
       {{"-scale", "1/4"}, [](C c) { c.scale_num = 1, c.scale_denom = 4; }},
       {{"-scale", "1/8"}, [](C c) { c.scale_num = 1, c.scale_denom = 8; }},
       {{"-grayscale"}, [](C c) { c.out_color_space = JCS_GRAYSCALE; }},
-      {{"-colors", "16"}, colours(16)},
+      {{"-colors", "16"}, [](C c) { quantize_to(c, 16); }},
       {{"-colors", "16", "-dither", "none"},
-       [=](C c) { colours(16)(c), c.dither_mode = JDITHER_NONE; }},
+       [](C c) { quantize_to(c, 16), c.dither_mode = JDITHER_NONE; }},
       {{"-colors", "16", "-dither", "ordered"},
-       [=](C c) { colours(16)(c), c.dither_mode = JDITHER_ORDERED; }},
-      {{"-colors", "16", "-dither", "fs"}, [=](C c) { colours(16)(c), c.dither_mode = JDITHER_FS; }},
-      {{"-colors", "16", "-onepass"}, [=](C c) { colours(16)(c), c.two_pass_quantize = FALSE; }},
+       [](C c) { quantize_to(c, 16), c.dither_mode = JDITHER_ORDERED; }},
+      {{"-colors", "16", "-dither", "fs"},
+       [](C c) { quantize_to(c, 16), c.dither_mode = JDITHER_FS; }},
+      {{"-colors", "16", "-onepass"}, [](C c) { quantize_to(c, 16), c.two_pass_quantize = FALSE; }},
       {{"-colors", "16", "-onepass", "-dither", "none"},
-       [=](C c) { colours(16)(c), c.two_pass_quantize = FALSE, c.dither_mode = JDITHER_NONE; }},
+       [](C c) { quantize_to(c, 16), c.two_pass_quantize = FALSE, c.dither_mode = JDITHER_NONE; }},
       {{"-colors", "16", "-onepass", "-dither", "ordered"},
-       [=](C c) { colours(16)(c), c.two_pass_quantize = FALSE, c.dither_mode = JDITHER_ORDERED; }},
+       [](C c) {
+         quantize_to(c, 16), c.two_pass_quantize = FALSE, c.dither_mode = JDITHER_ORDERED;
+       }},
       {{"-grayscale", "-colors", "4"},
-       [=](C c) { c.out_color_space = JCS_GRAYSCALE, colours(4)(c); }},
+       [](C c) { c.out_color_space = JCS_GRAYSCALE, quantize_to(c, 4); }},
       {{"-fast"},
        [](C c) {
          c.two_pass_quantize = FALSE, c.dither_mode = JDITHER_ORDERED;
@@ -73,43 +59,32 @@ std::vector<SettingsCase> settings_cases() {
          c.do_fancy_upsampling = FALSE;
        }},
       {{"-fast", "-colors", "32"},
-       [=](C c) {
+       [](C c) {
          c.two_pass_quantize = FALSE, c.dither_mode = JDITHER_ORDERED;
-         c.dct_method = JDCT_IFAST, c.do_fancy_upsampling = FALSE, colours(32)(c);
+         c.dct_method = JDCT_IFAST, c.do_fancy_upsampling = FALSE, quantize_to(c, 32);
        }},
       {{"-nosmooth"}, [](C c) { c.do_fancy_upsampling = FALSE; }},
       {{"-dct", "fast"}, [](C c) { c.dct_method = JDCT_IFAST; }},
       {{"-dct", "float"}, [](C c) { c.dct_method = JDCT_FLOAT; }},
       {{"-dct", "int"}, [](C c) { c.dct_method = JDCT_ISLOW; }},
-      {{"-map", "map.gif"}, use_map_colours},
+      {{"-map", "map.gif"}, use_eight_colours},
       {{"-map", "map.ppm", "-dither", "none"},
-       [](C c) { use_map_colours(c), c.dither_mode = JDITHER_NONE; }},
+       [](C c) { use_eight_colours(c), c.dither_mode = JDITHER_NONE; }},
       {{"-map", "map.gif", "-onepass", "-dither", "ordered"},
-       [](C c) { use_map_colours(c), c.two_pass_quantize = FALSE, c.dither_mode = JDITHER_ORDERED; }},
+       [](C c) {
+         use_eight_colours(c), c.two_pass_quantize = FALSE, c.dither_mode = JDITHER_ORDERED;
+       }},
   };
 }
 
-std::string label(const std::vector<std::string>& switches) {
-  std::string text;
-  for (const std::string& s : switches) text += s + " ";
-  return text;
-}
-
 TEST(PnmOutput, PixelsAreTheLibrarys) {
-  FixtureImage colour;
-  colour.width = 45;
-  colour.height = 38;
-  FixtureImage gray = colour;
-  gray.components = 1;
-  gray.jpeg_space = JCS_GRAYSCALE;
-  gray.h_samp = gray.v_samp = 1;
   TempDir dir;
-  dir.write("map.gif", gif_map(kMapColours, 0x82));
+  dir.write("map.gif", gif_map(kEightColours, 0x82));
   dir.write("map.ppm", map_as_ppm());
-  for (const FixtureImage& image : {colour, gray}) {
+  for (const FixtureImage& image : colour_and_gray()) {
     const std::string jpeg = make_jpeg(image);
     dir.write("a.jpg", jpeg);
-    for (const SettingsCase& c : settings_cases()) {
+    for (const SettingsCase& c : pnm_settings_cases()) {
       std::vector<std::string> args = c.switches;
       args.insert(args.end(), {"-pnm", "a.jpg"});
       RunResult run = run_in(dir, kSpoolex, args, RunOptions().keys("y"));
@@ -135,14 +110,14 @@ TEST(PnmOutput, QuantizedSamplesAreMapColoursNotIndexes) {
   EXPECT_LE(levels.size(), 4u);
   EXPECT_TRUE(levels.count(255) == 1 || levels.count(0) == 1) << "gray levels, not 0..3";
 
-  dir.write("map.gif", gif_map(kMapColours, 0x82));
+  dir.write("map.gif", gif_map(kEightColours, 0x82));
   RunResult mapping =
       run_in(dir, kSpoolex, {"-map", "map.gif", "-pnm", "a.jpg"}, RunOptions().keys("y"));
   ASSERT_EQ(mapping.status, 0);
   DecodedImage mapped = read_pnm(dir.read("a.ppm"));
   std::set<std::vector<unsigned char>> map_colours, used;
-  for (std::size_t i = 0; i < kMapColours.size(); i += 3) {
-    map_colours.insert({kMapColours[i], kMapColours[i + 1], kMapColours[i + 2]});
+  for (std::size_t i = 0; i < kEightColours.size(); i += 3) {
+    map_colours.insert({kEightColours[i], kEightColours[i + 1], kEightColours[i + 2]});
   }
   for (std::size_t i = 0; i < mapped.samples.size(); i += 3) {
     used.insert({mapped.samples[i], mapped.samples[i + 1], mapped.samples[i + 2]});

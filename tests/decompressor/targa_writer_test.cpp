@@ -25,7 +25,7 @@ TEST(TargaOutput, TwoByTwoColourImageIsThirtyBytes) {
   const std::string jpeg = make_jpeg(image);
   TempDir dir;
   dir.write("a.jpg", jpeg);
-  RawDecode decoded = raw_decode(jpeg);
+  DecodedImage decoded = decode_jpeg(jpeg);
   std::string expected("\0\0\x02\0\0\0\0\0\0\0\0\0\x02\0\x02\0\x18\x20", 18);
   for (std::size_t i = 0; i < decoded.samples.size(); i += 3) {
     expected += {static_cast<char>(decoded.samples[i + 2]), static_cast<char>(decoded.samples[i + 1]),
@@ -37,7 +37,7 @@ TEST(TargaOutput, TwoByTwoColourImageIsThirtyBytes) {
 // What the file holds after its header: the colour map as B, G, R when colour
 // indexes are stored, then the rows top first: B, G, R, indexes, or gray values
 // (quantized gray looked up in its map).
-std::string expected_body(const RawDecode& decoded) {
+std::string expected_body(const DecodedImage& decoded) {
   std::string body;
   bool colour_map = decoded.quantized && decoded.map_components == 3;
   for (int i = 0; colour_map && i < decoded.colours(); ++i) {
@@ -61,25 +61,23 @@ struct HeaderCase {
   const char* what;
   int components;  // of the JPEG file
   std::vector<std::string> switches;
-  Configure configure;
+  DecodeSettings configure;
   unsigned map_type, kind, map_entries, entry_bits, pixel_bits;
 };
 
 TEST(TargaOutput, HeaderFieldsForEachPixelFormat) {
   using C = jpeg_decompress_struct&;
   const std::vector<unsigned char> five = {0, 0, 0, 255, 255, 255, 200, 30, 30, 30, 200, 30, 30, 30, 200};
-  auto colours = [](int n) {
-    return [n](C c) { c.quantize_colors = TRUE, c.desired_number_of_colors = n; };
-  };
   const std::vector<HeaderCase> cases = {
       {"true colour", 3, {}, {}, 0, 2, 0, 0, 24},
       {"colour mapped to 5", 3, {"-map", "five.gif"}, [&](C c) { install_map(c, five); },
        1, 1, 5, 24, 8},
-      {"colour quantized to 10", 3, {"-colors", "10"}, colours(10), 1, 1, 10, 24, 8},
+      {"colour quantized to 10", 3, {"-colors", "10"}, [](C c) { quantize_to(c, 10); },
+       1, 1, 10, 24, 8},
       {"grayscale file", 1, {}, {}, 0, 3, 0, 0, 8},
       {"colour made gray", 3, {"-grayscale"}, [](C c) { c.out_color_space = JCS_GRAYSCALE; },
        0, 3, 0, 0, 8},
-      {"gray quantized to 8", 1, {"-colors", "8"}, colours(8), 0, 3, 0, 0, 8},
+      {"gray quantized to 8", 1, {"-colors", "8"}, [](C c) { quantize_to(c, 8); }, 0, 3, 0, 0, 8},
       {"half size", 3, {"-scale", "1/2"}, [](C c) { c.scale_denom = 2; }, 0, 2, 0, 0, 24},
   };
   for (const HeaderCase& c : cases) {
@@ -93,7 +91,7 @@ TEST(TargaOutput, HeaderFieldsForEachPixelFormat) {
     dir.write("a.jpg", jpeg);
     dir.write("five.gif", gif_map(five, 0x82));
     std::string tga = write_targa(dir, c.switches);
-    RawDecode decoded = raw_decode(jpeg, c.configure);
+    DecodedImage decoded = decode_jpeg(jpeg, c.configure);
     ASSERT_EQ(tga.size(), 18 + c.map_entries * 3 + decoded.width * decoded.height * c.pixel_bits / 8)
         << c.what;
     EXPECT_EQ(byte_at(tga, 0), 0u) << c.what << ": no identification field";
@@ -121,7 +119,7 @@ TEST(TargaOutput, PixelsAreTheLibrarysRowsTopFirst) {
     for (const SettingsCase& c : settings_cases()) {
       std::string what = label(c.switches) + (image.components == 1 ? "(gray)" : "(colour)");
       std::string tga = write_targa(dir, c.switches);
-      EXPECT_TRUE(tga.substr(18) == expected_body(raw_decode(jpeg, c.configure))) << what;
+      EXPECT_TRUE(tga.substr(18) == expected_body(decode_jpeg(jpeg, c.configure))) << what;
     }
   }
 }

@@ -1,58 +1,34 @@
-// Helpers for the BMP, Targa and GIF writer tests: JPEG files of chosen pixels and
-// header fields, the library's rows as it delivers them (colour indexes kept, with
-// its colour map), little-endian fields, and an independent GIF decoder (Pillow).
+// Helpers for the writer tests: JPEG files of chosen pixels and header fields,
+// little-endian fields, colour maps and decoding settings with the switches that ask
+// for them, and an independent GIF decoder (Pillow).
 #pragma once
+
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "decompressor_test_support.h"
 
 namespace writer_test {
 
-using decompressor_test::Configure;
-
-// The library's rows as it delivers them, colour indexes kept with its colour map.
-using RawDecode = DecodedImage;
-
-inline RawDecode raw_decode(const std::string& jpeg, const Configure& configure = {}) {
-  return decode_jpeg(jpeg, configure);
-}
-
 // A JPEG file of exactly these pixels (components 1 or 3), without chroma
 // subsampling, so that small images with hard edges survive the coding closely.
 inline std::string jpeg_of_pixels(int width, int height, int components,
-                                  const std::vector<unsigned char>& pixels, int quality = 100) {
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr jerr;
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = static_cast<JDIMENSION>(width);
-  cinfo.image_height = static_cast<JDIMENSION>(height);
-  cinfo.input_components = components;
-  cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1;
-  jpeg_set_quality(&cinfo, quality, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  std::size_t stride = static_cast<std::size_t>(width) * components;
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<unsigned char*>(pixels.data()) + cinfo.next_scanline * stride;
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  std::string bytes(reinterpret_cast<char*>(buffer), size);
-  std::free(buffer);
-  return bytes;
+                                  std::vector<unsigned char> pixels) {
+  FixtureImage image;
+  image.width = width;
+  image.height = height;
+  image.components = components;
+  image.h_samp = image.v_samp = 1;
+  image.quality = 100;
+  image.pixels = std::move(pixels);
+  return make_jpeg(image);
 }
 
 inline std::size_t find_marker(const std::string& jpeg, unsigned char code) {
@@ -126,33 +102,35 @@ inline std::string map_file() { return decompressor_test::gif_map(kMapColours, 0
 // Decoding switches and the same settings made on a decompression object.
 struct SettingsCase {
   std::vector<std::string> switches;
-  Configure configure;
+  DecodeSettings configure;
 };
+
+// What -colors n asks of the library.
+inline void quantize_to(jpeg_decompress_struct& cinfo, int n) {
+  cinfo.quantize_colors = TRUE;
+  cinfo.desired_number_of_colors = n;
+}
 
 inline std::vector<SettingsCase> settings_cases() {
   using C = jpeg_decompress_struct&;
-  auto colours = [](int n) {
-    return [n](C c) {
-      c.quantize_colors = TRUE;
-      c.desired_number_of_colors = n;
-    };
-  };
   return {
       {{}, {}},
       {{"-scale", "1/2"}, [](C c) { c.scale_num = 1, c.scale_denom = 2; }},
       {{"-scale", "1/8"}, [](C c) { c.scale_num = 1, c.scale_denom = 8; }},
       {{"-grayscale"}, [](C c) { c.out_color_space = JCS_GRAYSCALE; }},
-      {{"-colors", "10"}, colours(10)},
+      {{"-colors", "10"}, [](C c) { quantize_to(c, 10); }},
       {{"-grayscale", "-colors", "2"},
-       [=](C c) { c.out_color_space = JCS_GRAYSCALE, colours(2)(c); }},
+       [](C c) { c.out_color_space = JCS_GRAYSCALE, quantize_to(c, 2); }},
       {{"-grayscale", "-colors", "3"},
-       [=](C c) { c.out_color_space = JCS_GRAYSCALE, colours(3)(c); }},
+       [](C c) { c.out_color_space = JCS_GRAYSCALE, quantize_to(c, 3); }},
       {{"-colors", "16", "-dither", "none"},
-       [=](C c) { colours(16)(c), c.dither_mode = JDITHER_NONE; }},
+       [](C c) { quantize_to(c, 16), c.dither_mode = JDITHER_NONE; }},
       {{"-colors", "16", "-onepass", "-dither", "ordered"},
-       [=](C c) { colours(16)(c), c.two_pass_quantize = FALSE, c.dither_mode = JDITHER_ORDERED; }},
+       [](C c) {
+         quantize_to(c, 16), c.two_pass_quantize = FALSE, c.dither_mode = JDITHER_ORDERED;
+       }},
       {{"-grayscale", "-colors", "4"},
-       [=](C c) { c.out_color_space = JCS_GRAYSCALE, colours(4)(c); }},
+       [](C c) { c.out_color_space = JCS_GRAYSCALE, quantize_to(c, 4); }},
       {{"-fast"},
        [](C c) {
          c.two_pass_quantize = FALSE, c.dither_mode = JDITHER_ORDERED;

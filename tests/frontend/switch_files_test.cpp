@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -256,9 +255,8 @@ TEST_F(SwitchFilesTest, ScriptDrivesTheCompression) {
   bool ok = false;
   read_scans("0: 0 0 0 0; 1 2: 0 0 0 0; 0: 1 63 0 0; 1: 1 63 0 0; 2: 1 63 0 0;", &ok);
   ASSERT_TRUE(ok);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
+  MemoryDestination output;
+  jpeg_mem_dest(&cinfo, &output.buffer, &output.size);
   jpeg_start_compress(&cinfo, TRUE);
   std::vector<unsigned char> pixels = fixture_pixels(16, 16, 3);
   while (cinfo.next_scanline < cinfo.image_height) {
@@ -266,8 +264,7 @@ TEST_F(SwitchFilesTest, ScriptDrivesTheCompression) {
     jpeg_write_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_compress(&cinfo);
-  std::string bytes(reinterpret_cast<char*>(buffer), size);
-  std::free(buffer);
+  const std::string bytes = output.bytes();
   int scans = 0;
   for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
     if (bytes[i] == '\xFF' && bytes[i + 1] == '\xDA') ++scans;

@@ -205,7 +205,7 @@ TEST(Autorotate, CameraLayoutsComeOutUprightWithOnlyThePatchedFieldsChanged) {
 std::string marked_photo() {
   FixtureImage image = photo(48, 32);
   image.comments = {"a comment"};
-  image.app_markers = {{0xE1, build_exif(camera_contents(true, 6, 48, 32, "")).data},
+  image.markers = {{0xE1, build_exif(camera_contents(true, 6, 48, 32, "")).data},
                        {0xED, "Photoshop 3.0"}};
   return make_jpeg(image);
 }
@@ -388,7 +388,7 @@ TEST(NoGps, OnlyMattersWhereTheMarkersAreCopied) {
   TempDir dir;
   FixtureImage image = photo(48, 32);
   image.comments = {"a comment"};
-  image.app_markers = {{0xE1, build_exif(camera_contents(true, 1, 48, 32, "")).data}};
+  image.markers = {{0xE1, build_exif(camera_contents(true, 1, 48, 32, "")).data}};
   dir.write("a.jpg", make_jpeg(image));
   RunResult r = run_in(dir, kOrvex, {"-nogps", "a.jpg"}, kWithoutProgress);
   ASSERT_EQ(r.status, 0) << r.err;

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <csetjmp>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "frontend/jpeg.h"
+#include "tests/support/jpeg_maker.h"
 #include "transformer/transform.h"
 
 namespace engine_test {
@@ -157,13 +157,6 @@ inline jpeg_error_mgr* throwing_errors(ThrowingErrors* errors, std::jmp_buf* esc
   return &errors->pub;
 }
 
-struct MemoryOutput {
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  ~MemoryOutput() { std::free(buffer); }
-  std::string bytes() const { return std::string(reinterpret_cast<char*>(buffer), size); }
-};
-
 inline JBLOCKARRAY rows_of(j_common_ptr cinfo, jvirt_barray_ptr array, int first, int count,
                            bool writable) {
   return (*cinfo->mem->access_virt_barray)(cinfo, array, first, count, writable);
@@ -174,7 +167,7 @@ inline std::string encode(const CoefficientImage& image) {
     jpeg_compress_struct cinfo;
     ThrowingErrors errors;
     std::jmp_buf escape;
-    MemoryOutput output;
+    MemoryDestination output;
   };
   auto job = std::make_unique<Job>();
   jpeg_compress_struct& cinfo = job->cinfo;
@@ -306,7 +299,7 @@ inline TransformFrame frame_of(const std::string& jpeg, const TransformRequest& 
 struct EngineJob {
   jpeg_decompress_struct source;
   jpeg_compress_struct destination;
-  MemoryOutput output;
+  MemoryDestination output;
 };
 
 inline void run_engine_steps(EngineJob* job, const std::string& jpeg, TransformRequest* request,

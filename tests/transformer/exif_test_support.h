@@ -368,7 +368,7 @@ inline MarkerRunResult run_markers(const std::string& jpeg, const MarkerRun& how
 
 // A JPEG file with these APP1 markers (and nothing else but the JFIF header).
 inline std::string jpeg_with_app1(FixtureImage image, const std::vector<std::string>& app1) {
-  for (const std::string& data : app1) image.app_markers.emplace_back(0xE1, data);
+  for (const std::string& data : app1) image.markers.emplace_back(0xE1, data);
   return make_jpeg(image);
 }
 

@@ -38,7 +38,7 @@ const Layout& fixture() {
     image.width = 33;
     image.height = 17;
     image.comments = {"a comment the default copy mode keeps"};
-    image.app_markers = {{JPEG_APP0 + 1, std::string("Exif\0\0MM\0*", 10)}};
+    image.markers = {{JPEG_APP0 + 1, std::string("Exif\0\0MM\0*", 10)}};
     return Layout{make_jpeg(image)};
   }();
   return layout;

@@ -27,7 +27,7 @@ FixtureImage jfif_image() {
   FixtureImage image;
   for (const Segment& s : {kFirstComment, kJfxx, kExif, kShortJfif, kSecondJfif, kAdobe, kIcc,
                            kLastComment})
-    image.app_markers.emplace_back(s.code, s.data);
+    image.markers.emplace_back(s.code, s.data);
   return image;
 }
 
@@ -40,7 +40,7 @@ FixtureImage adobe_image() {
   image.jpeg_space = JCS_RGB;
   image.h_samp = image.v_samp = 1;
   for (const Segment& s : {kLooseJfif, kAdobe, kNotQuiteAdobe, kShortAdobe, kFirstComment})
-    image.app_markers.emplace_back(s.code, s.data);
+    image.markers.emplace_back(s.code, s.data);
   return image;
 }
 
@@ -150,7 +150,7 @@ TEST_F(MarkerCopy, GrayOutputLeavesOutAColourProfileOnly) {
   for (const ProfileCase& c : cases) {
     SCOPED_TRACE(c.name);
     FixtureImage image;
-    for (const Segment& s : c.markers) image.app_markers.emplace_back(s.code, s.data);
+    for (const Segment& s : c.markers) image.markers.emplace_back(s.code, s.data);
     std::vector<Segment> extras = copied(make_jpeg(image), c.switches);
     ASSERT_FALSE(extras.empty());
     EXPECT_TRUE(is_jfif_header(extras[0]));
