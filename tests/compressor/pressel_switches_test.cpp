@@ -11,6 +11,7 @@
 #include "frontend/console.h"
 #include "tests/compressor/compressor_test_support.h"
 #include "tests/support/help_and_version.h"
+#include "tests/support/in_process.h"
 
 namespace compressor_test {
 namespace {
@@ -315,22 +316,17 @@ TEST(PresselSwitches, DebugSwitchesShowTheBannerOnceAndRaiseTheTraceLevel) {
 
 // Each debug switch raises the level by one, counted afresh by every parse.
 TEST(PresselSwitches, TwoDebugSwitchesReachTraceLevelTwo) {
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr errors;
-  cinfo.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&cinfo);
+  CompressObject object;
+  jpeg_compress_struct& cinfo = object.cinfo;
   cinfo.in_color_space = JCS_RGB;
   jpeg_set_defaults(&cinfo);
-  std::vector<std::string> args = {"pressel", "-debug", "-dbg", "a.ppm"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  CommandLine line({"pressel", "-debug", "-dbg", "a.ppm"});
   shared_run.banner_shown = true;  // keeps the banner out of the test's output
   for (bool apply : {false, true}) {
-    EXPECT_EQ(compressor::parse_compressor_switches(&cinfo, 4, argv.data(), 0, apply), 3);
+    EXPECT_EQ(compressor::parse_compressor_switches(&cinfo, line.argc(), line.argv(), 0, apply),
+              3);
     EXPECT_EQ(cinfo.err->trace_level, 2) << apply;
   }
-  jpeg_destroy_compress(&cinfo);
 }
 
 TEST(PresselSwitches, WithoutDebugNothingIsTraced) {

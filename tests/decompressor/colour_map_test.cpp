@@ -9,6 +9,7 @@
 
 #include "decompressor_test_support.h"
 #include "frontend/addon_messages.h"
+#include "tests/support/in_process.h"
 
 namespace {
 
@@ -26,26 +27,17 @@ struct MapResult {
   long position = 0;  // where the reader left the file
 };
 
-struct ErrorEscape {
-  jpeg_error_mgr pub;
-  std::jmp_buf escape;
-};
-
-void escape_on_error(j_common_ptr cinfo) {
-  std::longjmp(reinterpret_cast<ErrorEscape*>(cinfo->err)->escape, 1);
-}
-
 MapResult read_map(const std::string& bytes) {
   MapResult result;
   std::string file_bytes = bytes;
   std::FILE* file = fmemopen(file_bytes.data(), file_bytes.size(), "rb");
   jpeg_decompress_struct cinfo;
-  ErrorEscape jerr;
-  cinfo.err = jpeg_std_error(&jerr.pub);
-  jerr.pub.error_exit = escape_on_error;
+  EscapingErrors jerr;
+  std::jmp_buf escape;
+  cinfo.err = escaping_errors(&jerr, &escape);
   jpeg_create_decompress(&cinfo);
   install_addon_messages(&jerr.pub);
-  if (setjmp(jerr.escape) == 0) {
+  if (setjmp(escape) == 0) {
     read_colour_map_file(&cinfo, file);
     for (int i = 0; i < cinfo.actual_number_of_colors; ++i) {
       result.colours.push_back(

@@ -10,6 +10,7 @@
 
 #include "decompressor/image_sink.h"
 #include "frontend/addon_messages.h"
+#include "tests/support/in_process.h"
 #include "writer_test_support.h"
 
 namespace {
@@ -94,15 +95,6 @@ TEST(WriterRefusals, AFullDiskEndsTheRun) {
   }
 }
 
-struct ErrorEscape {
-  jpeg_error_mgr pub;
-  std::jmp_buf escape;
-};
-
-void escape_on_error(j_common_ptr cinfo) {
-  std::longjmp(reinterpret_cast<ErrorEscape*>(cinfo->err)->escape, 1);
-}
-
 // A colour map of 300 entries in place of the quantizer's, as no library delivers.
 void oversize_colormap(jpeg_decompress_struct& cinfo) {
   cinfo.colormap = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
@@ -123,13 +115,13 @@ Raised drive_with_oversized_map(ImageSink* (*create)(j_decompress_ptr), MapSwap 
   const std::string jpeg = make_jpeg(FixtureImage{});
   std::FILE* out = std::tmpfile();
   jpeg_decompress_struct cinfo;
-  ErrorEscape jerr;
-  cinfo.err = jpeg_std_error(&jerr.pub);
-  jerr.pub.error_exit = escape_on_error;
+  EscapingErrors jerr;
+  std::jmp_buf escape;
+  cinfo.err = escaping_errors(&jerr, &escape);
   jpeg_create_decompress(&cinfo);
   install_addon_messages(&jerr.pub);
   Raised raised;
-  if (setjmp(jerr.escape) == 0) {
+  if (setjmp(escape) == 0) {
     jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
     jpeg_read_header(&cinfo, TRUE);
     cinfo.quantize_colors = TRUE;

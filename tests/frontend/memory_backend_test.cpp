@@ -14,6 +14,7 @@
 #include "frontend/jpeg.h"
 #include "frontend/platform.h"
 #include "tests/frontend/virtual_arrays.h"
+#include "tests/support/in_process.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_mount.h"
@@ -159,12 +160,11 @@ Outcome run_in_child(const ArrayCase& c, long limit, const std::string& temp_fol
 // the library's message when that fails.
 std::string decode_quantized(const std::string& jpeg, long limit, std::vector<unsigned char>* pixels) {
   jpeg_decompress_struct cinfo;
-  TrappingErrorManager jerr;
-  cinfo.err = jpeg_std_error(&jerr.pub);
-  jerr.pub.error_exit = trap_error;
+  EscapingErrors jerr;
+  std::jmp_buf escape;
+  cinfo.err = escaping_errors(&jerr, &escape);
   jpeg_create_decompress(&cinfo);
-  char message[JMSG_LENGTH_MAX] = "";
-  if (setjmp(jerr.escape) == 0) {
+  if (setjmp(escape) == 0) {
     cinfo.mem->max_memory_to_use = limit;
     jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
     jpeg_read_header(&cinfo, TRUE);
@@ -178,11 +178,9 @@ std::string decode_quantized(const std::string& jpeg, long limit, std::vector<un
       jpeg_read_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_decompress(&cinfo);
-  } else {
-    jerr.pub.format_message(reinterpret_cast<j_common_ptr>(&cinfo), message);
   }
   jpeg_destroy_decompress(&cinfo);
-  return message;
+  return jerr.message;
 }
 
 TEST(MemoryBackend, ArrayTenTimesTheLimitGoesToAnAnonymousTemporaryFile) {

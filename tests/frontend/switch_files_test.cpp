@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/in_process.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/run_program.h"
 
@@ -30,18 +31,15 @@ std::string with_name(std::string message, const std::string& name) {
   return message;
 }
 
-class SwitchFilesTest : public testing::Test {
+class SwitchFilesTest : public testing::Test, protected CompressObject {
  protected:
   void SetUp() override {
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
     cinfo.image_width = 16;
     cinfo.image_height = 16;
     cinfo.input_components = 3;
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
   }
-  void TearDown() override { jpeg_destroy_compress(&cinfo); }
 
   // Each call returns what reached the error stream; ok gets the result.
   std::string read_tables(const std::string& text, bool* ok, int scale = 100,
@@ -62,8 +60,6 @@ class SwitchFilesTest : public testing::Test {
     return cinfo.quant_tbl_ptrs[slot]->quantval[index];
   }
 
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr jerr;
   TempDir dir;
 };
 

@@ -1,12 +1,10 @@
 #include "tests/support/jpeg_fixtures.h"
 
+#include "tests/support/in_process.h"
+
 DecodedImage decode_jpeg(const std::string& bytes, const DecodeSettings& settings) {
-  jpeg_decompress_struct cinfo;
-  jpeg_error_mgr jerr;
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  jpeg_read_header(&cinfo, TRUE);
+  DecompressObject source(bytes);
+  jpeg_decompress_struct& cinfo = source.cinfo;
   if (settings) settings(cinfo);
   jpeg_start_decompress(&cinfo);
   DecodedImage image;
@@ -28,6 +26,5 @@ DecodedImage decode_jpeg(const std::string& bytes, const DecodeSettings& setting
     jpeg_read_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
   return image;
 }

@@ -320,13 +320,13 @@ struct MarkerRunResult {
 
 inline MarkerRunResult run_markers(const std::string& jpeg, const MarkerRun& how = MarkerRun()) {
   struct Job : engine_test::EngineJob {
-    engine_test::ThrowingErrors source_errors, destination_errors;
+    EscapingErrors source_errors, destination_errors;
     std::jmp_buf escape;
     MarkerRunResult result;
   };
   auto job = std::make_unique<Job>();
-  job->source.err = engine_test::throwing_errors(&job->source_errors, &job->escape);
-  job->destination.err = engine_test::throwing_errors(&job->destination_errors, &job->escape);
+  job->source.err = escaping_errors(&job->source_errors, &job->escape);
+  job->destination.err = escaping_errors(&job->destination_errors, &job->escape);
   jpeg_create_decompress(&job->source);
   jpeg_create_compress(&job->destination);
   if (setjmp(job->escape)) {

@@ -141,7 +141,7 @@ void expect_outcome(const HostileCase& c, const Build& build, const TempDir& dir
   if (c.outcome == Outcome::Stops) {
     EXPECT_EQ(output, "");
   } else {
-    Coefficients written = read_coefficients(output);
+    engine_test::CoefficientImage written = engine_test::decode(output);
     EXPECT_EQ(written.width, 33);
     EXPECT_EQ(written.height, 17);
   }

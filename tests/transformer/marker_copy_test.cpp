@@ -110,7 +110,7 @@ TEST_F(MarkerCopy, MarkersStandBeforeTheTablesAndTheImageIsUntouched) {
     if (code == 0xDB && first_table == segments.size()) first_table = i;
   }
   EXPECT_LT(last_extra, first_table);
-  EXPECT_TRUE(same_coefficients(read_coefficients(output_), read_coefficients(source)));
+  EXPECT_TRUE(same_coefficients(engine_test::decode(output_), engine_test::decode(source)));
 }
 
 // One chunk of an ICC profile: its number, the number of chunks, and the bytes; a

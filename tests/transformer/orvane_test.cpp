@@ -56,8 +56,8 @@ TEST_F(Orvane, WritesTheNamedOutputSilently) {
   RunResult r = run_in(dir_, kProgram, {"in.jpg", "out.jpg"}, kNoKeys);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");  // no announcement, progress or size line
-  EXPECT_TRUE(same_coefficients(read_coefficients(dir_.read("out.jpg")),
-                                read_coefficients(jpeg_)));
+  EXPECT_TRUE(same_coefficients(engine_test::decode(dir_.read("out.jpg")),
+                                engine_test::decode(jpeg_)));
   EXPECT_EQ(run_in(dir_, kProgram, {"-outf", "o.jpg", "in.jpg"}, kNoKeys).status, 0);
   EXPECT_TRUE(dir_.exists("o.jpg"));
   dir_.write("old.jpg", "old");

@@ -136,7 +136,7 @@ TEST_F(Orvelt, SwitchesDifferFromOrvexWhereTheTableSays) {
 TEST_F(Orvelt, GrayscaleAndCopyModesTakeEffect) {
   ASSERT_EQ(run_in(dir_, kProgram, {"-g", "-copy", "none", "a.jpg"}, kNoKeys).status, 0);
   std::string out = dir_.read("a_opt.jpg");
-  EXPECT_EQ(read_coefficients(out).components.size(), 1u);
+  EXPECT_EQ(engine_test::decode(out).components.size(), 1u);
   EXPECT_EQ(count_segments(out, 0xFE), 0);
   ASSERT_EQ(run_in(dir_, kProgram, {"-outf", "b.jpg", "a.jpg"}, kNoKeys).status, 0);
   EXPECT_EQ(count_segments(dir_.read("b.jpg"), 0xFE), 1);
@@ -147,8 +147,8 @@ TEST_F(Orvelt, OneInputOnlyAndAnExistingOutputIsOverwrittenWithoutAQuestion) {
   RunResult r = run_in(dir_, kProgram, {"a.jpg", "out.jpg", "-rot", "90", "b.jpg"}, kNoKeys);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "\rTransforming a.jpg  => a_opt.jpg\n" + kClear);  // no size line
-  EXPECT_TRUE(same_coefficients(read_coefficients(dir_.read("a_opt.jpg")),
-                                read_coefficients(jpeg_)));
+  EXPECT_TRUE(same_coefficients(engine_test::decode(dir_.read("a_opt.jpg")),
+                                engine_test::decode(jpeg_)));
   EXPECT_EQ(dir_.list(), (std::vector<std::string>{"a.jpg", "a_opt.jpg", "scan.txt"}));
 }
 

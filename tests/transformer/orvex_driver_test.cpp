@@ -35,8 +35,8 @@ TEST_F(OrvexDriver, EachInputInTurnWithSizeLines) {
   EXPECT_EQ(r.err, "\rTransforming a.jpg  => a_opt.jpg\n" + size_line + clear +
                        "\rTransforming b.jpg  => b_opt.jpg\n" + size_line + clear);
   EXPECT_EQ(r.out, "");
-  EXPECT_TRUE(same_coefficients(read_coefficients(dir_.read("a_opt.jpg")),
-                                read_coefficients(jpeg_)));
+  EXPECT_TRUE(same_coefficients(engine_test::decode(dir_.read("a_opt.jpg")),
+                                engine_test::decode(jpeg_)));
 }
 
 TEST_F(OrvexDriver, SizesAreRoundedUpToWholeKilobytes) {

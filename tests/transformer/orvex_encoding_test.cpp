@@ -60,7 +60,7 @@ TEST_F(OrvexEncoding, RestartIntervalsInRowsOrBlocks) {
     ASSERT_EQ(r.status, 0) << what << r.err;
     EXPECT_EQ(restart_interval(), c.interval) << what;
     EXPECT_EQ(walk_markers(output_).restart_markers, c.markers) << what;
-    EXPECT_TRUE(same_coefficients(read_coefficients(output_), read_coefficients(source_)));
+    EXPECT_TRUE(same_coefficients(engine_test::decode(output_), engine_test::decode(source_)));
   }
 }
 
@@ -72,21 +72,21 @@ TEST_F(OrvexEncoding, ProgressiveAndScanScripts) {
   ASSERT_EQ(run({"-progressive"}).status, 0);
   EXPECT_EQ(count_segments(output_, kSof2), 1);
   EXPECT_GT(count_segments(output_, kSos), 1);
-  EXPECT_TRUE(same_coefficients(read_coefficients(output_), read_coefficients(source_)));
+  EXPECT_TRUE(same_coefficients(engine_test::decode(output_), engine_test::decode(source_)));
 
   // One sequential scan per component.
   dir_.write("seq.txt", "0;\n1;\n2;\n");
   ASSERT_EQ(run({"-scans", "seq.txt"}).status, 0);
   EXPECT_EQ(count_segments(output_, kSof2), 0);
   EXPECT_EQ(count_segments(output_, kSos), 3);
-  EXPECT_TRUE(same_coefficients(read_coefficients(output_), read_coefficients(source_)));
+  EXPECT_TRUE(same_coefficients(engine_test::decode(output_), engine_test::decode(source_)));
 
   // A script replaces the scans of -progressive.
   dir_.write("prog.txt", "0 1 2: 0 0 0 0;\n0: 1 63 0 0;\n1: 1 63 0 0;\n2: 1 63 0 0;\n");
   ASSERT_EQ(run({"-progressive", "-scans", "prog.txt"}).status, 0);
   EXPECT_EQ(count_segments(output_, kSof2), 1);
   EXPECT_EQ(count_segments(output_, kSos), 4);
-  EXPECT_TRUE(same_coefficients(read_coefficients(output_), read_coefficients(source_)));
+  EXPECT_TRUE(same_coefficients(engine_test::decode(output_), engine_test::decode(source_)));
 
   // The library checks a script when it starts writing.
   dir_.write("bad.txt", "0: 1 63 0 0;\n");

@@ -1,5 +1,5 @@
 // Helpers for the transformer's end-to-end tests: the programs' texts, a marker
-// walker over JPEG bytes and a coefficient reader.
+// walker over JPEG bytes and a comparison of coefficients.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "frontend/jpeg.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/run_program.h"
+#include "tests/transformer/engine_harness.h"
 
 namespace transformer_test {
 
@@ -90,44 +91,18 @@ inline bool operator==(const Segment& a, const Segment& b) {
   return a.code == b.code && a.data == b.data;
 }
 
-// The quantized coefficients of every component, block after block, and the frame.
-struct Coefficients {
-  int width = 0, height = 0;
-  std::vector<std::pair<int, int>> sampling;      // h, v per component
-  std::vector<std::vector<JCOEF>> components;
-};
-
-inline Coefficients read_coefficients(const std::string& bytes) {
-  jpeg_decompress_struct cinfo;
-  jpeg_error_mgr jerr;
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  jpeg_read_header(&cinfo, TRUE);
-  jvirt_barray_ptr* arrays = jpeg_read_coefficients(&cinfo);
-  Coefficients result;
-  result.width = static_cast<int>(cinfo.image_width);
-  result.height = static_cast<int>(cinfo.image_height);
-  for (int ci = 0; ci < cinfo.num_components; ++ci) {
-    jpeg_component_info* comp = &cinfo.comp_info[ci];
-    result.sampling.emplace_back(comp->h_samp_factor, comp->v_samp_factor);
-    std::vector<JCOEF> values;
-    for (JDIMENSION row = 0; row < comp->height_in_blocks; ++row) {
-      JBLOCKARRAY blocks = (*cinfo.mem->access_virt_barray)(
-          reinterpret_cast<j_common_ptr>(&cinfo), arrays[ci], row, 1, FALSE);
-      for (JDIMENSION col = 0; col < comp->width_in_blocks; ++col)
-        values.insert(values.end(), blocks[0][col], blocks[0][col] + DCTSIZE2);
-    }
-    result.components.push_back(std::move(values));
+// The same frame, sampling and coefficients (tables aside).
+inline bool same_coefficients(const engine_test::CoefficientImage& a,
+                              const engine_test::CoefficientImage& b) {
+  if (a.width != b.width || a.height != b.height) return false;
+  if (a.components.size() != b.components.size()) return false;
+  for (std::size_t ci = 0; ci < a.components.size(); ++ci) {
+    const engine_test::Component& one = a.components[ci];
+    const engine_test::Component& other = b.components[ci];
+    if (one.h != other.h || one.v != other.v || one.coefficients != other.coefficients)
+      return false;
   }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  return result;
-}
-
-inline bool same_coefficients(const Coefficients& a, const Coefficients& b) {
-  return a.width == b.width && a.height == b.height && a.sampling == b.sampling &&
-         a.components == b.components;
+  return true;
 }
 
 // One of the transformer builds run with args, and the output it is to write.
