@@ -17,20 +17,11 @@ struct BmpLayout {
   bool os2;
   std::size_t info_bytes;
   int entry_bytes;
-  const char* format_switch;
+  SpoolexOutput format;
 };
 
-constexpr BmpLayout kWindows = {false, 40, 4, "-bmp"};
-constexpr BmpLayout kOs2 = {true, 12, 3, "-os2"};
-
-// Runs spoolex in dir on a.jpg with switches and the layout's switch; returns a.bmp.
-std::string write_bmp(const TempDir& dir, const BmpLayout& layout,
-                      std::vector<std::string> switches = {}) {
-  switches.insert(switches.end(), {layout.format_switch, "a.jpg"});
-  RunResult run = run_in(dir, kSpoolex, switches, RunOptions().keys("y"));
-  if (run.status != 0) throw std::runtime_error("spoolex failed: " + run.err);
-  return dir.read("a.bmp");
-}
+constexpr BmpLayout kWindows = {false, 40, 4, {"-bmp", "a.bmp"}};
+constexpr BmpLayout kOs2 = {true, 12, 3, {"-os2", "a.bmp"}};
 
 struct HeaderCase {
   const char* what;
@@ -56,7 +47,7 @@ TEST(BmpOutput, HeaderFieldsForEachLayoutAndPixelFormat) {
       {"7x3 colour at half size", 14, 6, 3, {"-scale", "1/2"}, kWindows, 24, 0, 54, 54 + 24 * 3},
   };
   for (const HeaderCase& c : cases) {
-    std::string what = std::string(c.what) + " " + c.layout.format_switch;
+    std::string what = std::string(c.what) + " " + c.layout.format.format_switch;
     FixtureImage image;
     image.width = c.width;
     image.height = c.height;
@@ -64,7 +55,7 @@ TEST(BmpOutput, HeaderFieldsForEachLayoutAndPixelFormat) {
     if (c.components == 1) image.jpeg_space = JCS_GRAYSCALE;
     TempDir dir;
     dir.write("a.jpg", make_jpeg(image));
-    std::string bmp = write_bmp(dir, c.layout, c.switches);
+    std::string bmp = write_output(dir, c.layout.format, c.switches);
     unsigned width = static_cast<unsigned>(c.width), height = static_cast<unsigned>(c.height);
     if (!c.switches.empty() && c.switches[0] == "-scale") width /= 2, height /= 2;
 
@@ -138,9 +129,9 @@ TEST(BmpOutput, PixelsAreTheLibrarysRowsBottomUp) {
     for (const SettingsCase& c : settings_cases()) {
       DecodedImage expected = decode_jpeg(jpeg, c.configure);
       for (const BmpLayout& layout : {kWindows, kOs2}) {
-        std::string what = label(c.switches) + layout.format_switch +
+        std::string what = label(c.switches) + layout.format.format_switch +
                            (image.components == 1 ? " (gray)" : " (colour)");
-        std::string bmp = write_bmp(dir, layout, c.switches);
+        std::string bmp = write_output(dir, layout.format, c.switches);
         std::size_t pixels_at = le32(bmp, 10);
         std::size_t palette_at = 14 + layout.info_bytes;
         bool eight_bit = expected.components == 1;
@@ -166,7 +157,7 @@ TEST(BmpOutput, QuantizedPaletteIsTheMapThenZeroEntries) {
   });
   ASSERT_EQ(expected.colours(), 10);
   for (const BmpLayout& layout : {kWindows, kOs2}) {
-    std::string bmp = write_bmp(dir, layout, {"-colors", "10"});
+    std::string bmp = write_output(dir, layout.format, {"-colors", "10"});
     std::size_t palette_at = 14 + layout.info_bytes;
     for (int i = 0; i < 256; ++i) {
       std::string entry = bmp.substr(palette_at + i * layout.entry_bytes, layout.entry_bytes);
@@ -176,7 +167,7 @@ TEST(BmpOutput, QuantizedPaletteIsTheMapThenZeroEntries) {
         wanted[1] = static_cast<char>(expected.colormap[1][i]);
         wanted[2] = static_cast<char>(expected.colormap[0][i]);
       }
-      EXPECT_EQ(entry, wanted) << layout.format_switch << " entry " << i;
+      EXPECT_EQ(entry, wanted) << layout.format.format_switch << " entry " << i;
     }
   }
 }
@@ -187,11 +178,11 @@ TEST(BmpOutput, AnImageKeptInTemporaryFilesIsWrittenTheSame) {
     dir.write("a.jpg", make_jpeg(image));
     for (const std::vector<std::string>& switches :
          std::vector<std::vector<std::string>>{{}, {"-colors", "10"}, {"-grayscale"}}) {
-      std::string in_memory = write_bmp(dir, kWindows, switches);
+      std::string in_memory = write_output(dir, kWindows.format, switches);
       // A limit of 1000 bytes leaves room for one row: every row swaps the array.
       std::vector<std::string> limited = switches;
       limited.insert(limited.begin(), {"-maxmemory", "1"});
-      EXPECT_TRUE(write_bmp(dir, kWindows, limited) == in_memory) << label(switches);
+      EXPECT_TRUE(write_output(dir, kWindows.format, limited) == in_memory) << label(switches);
     }
   }
 }
@@ -207,7 +198,7 @@ TEST(BmpOutput, DensityIsGivenOnlyInDotsPerCentimetre) {
   for (const DensityCase& c : cases) {
     TempDir dir;
     dir.write("a.jpg", with_density(make_jpeg(FixtureImage{}), c.unit, c.x, c.y));
-    std::string bmp = write_bmp(dir, kWindows);
+    std::string bmp = write_output(dir, kWindows.format);
     EXPECT_EQ(le32(bmp, 38), c.x_per_metre) << "unit " << c.unit;
     EXPECT_EQ(le32(bmp, 42), c.y_per_metre) << "unit " << c.unit;
   }

@@ -14,13 +14,6 @@ namespace {
 using namespace decompressor_test;
 using namespace writer_test;
 
-std::string write_gif(const TempDir& dir, std::vector<std::string> switches = {}) {
-  switches.insert(switches.end(), {"-gif", "a.jpg"});
-  RunResult run = run_in(dir, kSpoolex, switches, RunOptions().keys("y"));
-  if (run.status != 0) throw std::runtime_error("spoolex failed: " + run.err);
-  return dir.read("a.gif");
-}
-
 std::string bytes_of(const std::vector<int>& values) {
   std::string bytes;
   for (int v : values) bytes += static_cast<char>(v);
@@ -77,7 +70,7 @@ TEST(GifOutput, FourPixelsOfTwoColours) {
                          bytes_of({0, 0, 0, 255, 255, 255}) +
                          bytes_of({0x2C, 0, 0, 0, 0, 4, 0, 1, 0, 0}) + bytes_of({2}) +
                          bytes_of({0x03, 0x44, 0x18, 0xB0}) + bytes_of({0x00, 0x3B});
-  std::string gif = write_gif(dir, {"-map", "bw.gif", "-dither", "none"});
+  std::string gif = write_output(dir, kGifOutput, {"-map", "bw.gif", "-dither", "none"});
   EXPECT_EQ(gif, expected);
   EXPECT_EQ(read_code_stream(gif, 13 + 6 + 10, 3).codes,
             (std::vector<int>{4, 0, 1, 4, 1, 0, 4, 5}));
@@ -102,7 +95,7 @@ TEST(GifOutput, OneGrayPixel) {
   std::string expected = "GIF87a" + bytes_of({1, 0, 1, 0, 0xF7, 0, 0}) + gray_ramp() +
                          bytes_of({0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0}) + bytes_of({8}) +
                          bytes_of({0x04, 0x00, 0x01, 0x05, 0x04}) + bytes_of({0x00, 0x3B});
-  EXPECT_EQ(write_gif(dir), expected);
+  EXPECT_EQ(write_output(dir, kGifOutput), expected);
 
   SKIP_WITHOUT_GIF_DECODER();
   GifPicture picture = decode_gif(dir.file("a.gif"));
@@ -117,7 +110,7 @@ TEST(GifOutput, ClearCodesKeepTheCodeWidth) {
   TempDir dir;
   dir.write("a.jpg", jpeg);
   DecodedImage decoded = decode_jpeg(jpeg);
-  std::string gif = write_gif(dir);
+  std::string gif = write_output(dir, kGifOutput);
   const std::size_t data_at = 13 + 768 + 10;
   ASSERT_EQ(byte_at(gif, data_at), 8u);
   CodeStream stream = read_code_stream(gif, data_at, 9);
@@ -148,7 +141,7 @@ TEST(GifOutput, HundredColoursGetATableOf128) {
   const std::string jpeg = make_jpeg(FixtureImage{});
   dir.write("a.jpg", jpeg);
   dir.write("map.gif", gif_map(hundred, 0x86));
-  std::string gif = write_gif(dir, {"-map", "map.gif"});
+  std::string gif = write_output(dir, kGifOutput, {"-map", "map.gif"});
   EXPECT_EQ(byte_at(gif, 10), 0xE6u);
   std::vector<unsigned char> table(gif.begin() + 13, gif.begin() + 13 + 128 * 3);
   std::vector<unsigned char> expected_table = hundred;
@@ -208,7 +201,7 @@ TEST(GifOutput, PixelsAndTableAreTheLibrarys) {
     for (const SettingsCase& c : cases) {
       std::string what = label(c.switches) + (image.components == 1 ? "(gray)" : "(colour)");
       DecodedImage decoded = decode_jpeg(jpeg, as_for_gif(c.configure));
-      std::string gif = write_gif(dir, c.switches);
+      std::string gif = write_output(dir, kGifOutput, c.switches);
       std::vector<unsigned char> table = expected_table(decoded);
       EXPECT_EQ(le16(gif, 6), static_cast<unsigned>(decoded.width)) << what;
       EXPECT_EQ(le16(gif, 8), static_cast<unsigned>(decoded.height)) << what;
@@ -239,7 +232,7 @@ TEST(GifOutput, ColourIsQuantizedToAtMost256Colours) {
   for (const SettingsCase& c : cases) {
     DecodedImage decoded = decode_jpeg(jpeg, c.configure);
     ASSERT_LE(decoded.colours(), 256);
-    std::string gif = write_gif(dir, c.switches);
+    std::string gif = write_output(dir, kGifOutput, c.switches);
     int bits = 1;
     while ((1 << bits) < decoded.colours()) bits++;
     EXPECT_EQ(byte_at(gif, 10), 0x80u + (bits - 1) * 16 + (bits - 1)) << label(c.switches);

@@ -13,32 +13,21 @@ namespace {
 using namespace decompressor_test;
 using namespace writer_test;
 
-// The eight colours of the map files; the reference decode installs them itself.
-const std::vector<unsigned char> kEightColours = {
-    0, 0, 0, 255, 255, 255, 200, 30, 30, 30, 200, 30, 30, 30, 200, 220, 220, 40, 40, 200, 200,
-    128, 128, 128};
-
-void use_eight_colours(jpeg_decompress_struct& cinfo) { install_map(cinfo, kEightColours); }
-
+// The map's colours as a PPM file, each twice.
 std::string map_as_ppm() {
-  std::string bytes = "P6\n# the same colours, each twice\n16 1\n255\n";
-  for (int copy = 0; copy < 2; ++copy) {
-    bytes += std::string(kEightColours.begin(), kEightColours.end());
-  }
+  std::string bytes = "P6\n# the same colours, each twice\n" +
+                      std::to_string(2 * kMapColours.size() / 3) + " 1\n255\n";
+  for (int copy = 0; copy < 2; ++copy) bytes += std::string(kMapColours.begin(), kMapColours.end());
   return bytes;
 }
 
+// Every writer's settings cases and more: a PPM file holds the pixels as delivered.
 std::vector<SettingsCase> pnm_settings_cases() {
   using C = jpeg_decompress_struct&;
-  return {
-      {{}, {}},
-      {{"-scale", "1/2"}, [](C c) { c.scale_num = 1, c.scale_denom = 2; }},
+  std::vector<SettingsCase> cases = settings_cases();
+  cases.insert(cases.end(), {
       {{"-scale", "1/4"}, [](C c) { c.scale_num = 1, c.scale_denom = 4; }},
-      {{"-scale", "1/8"}, [](C c) { c.scale_num = 1, c.scale_denom = 8; }},
-      {{"-grayscale"}, [](C c) { c.out_color_space = JCS_GRAYSCALE; }},
       {{"-colors", "16"}, [](C c) { quantize_to(c, 16); }},
-      {{"-colors", "16", "-dither", "none"},
-       [](C c) { quantize_to(c, 16), c.dither_mode = JDITHER_NONE; }},
       {{"-colors", "16", "-dither", "ordered"},
        [](C c) { quantize_to(c, 16), c.dither_mode = JDITHER_ORDERED; }},
       {{"-colors", "16", "-dither", "fs"},
@@ -46,40 +35,26 @@ std::vector<SettingsCase> pnm_settings_cases() {
       {{"-colors", "16", "-onepass"}, [](C c) { quantize_to(c, 16), c.two_pass_quantize = FALSE; }},
       {{"-colors", "16", "-onepass", "-dither", "none"},
        [](C c) { quantize_to(c, 16), c.two_pass_quantize = FALSE, c.dither_mode = JDITHER_NONE; }},
-      {{"-colors", "16", "-onepass", "-dither", "ordered"},
-       [](C c) {
-         quantize_to(c, 16), c.two_pass_quantize = FALSE, c.dither_mode = JDITHER_ORDERED;
-       }},
-      {{"-grayscale", "-colors", "4"},
-       [](C c) { c.out_color_space = JCS_GRAYSCALE, quantize_to(c, 4); }},
-      {{"-fast"},
-       [](C c) {
-         c.two_pass_quantize = FALSE, c.dither_mode = JDITHER_ORDERED;
-         c.desired_number_of_colors = 216, c.dct_method = JDCT_IFAST;
-         c.do_fancy_upsampling = FALSE;
-       }},
       {{"-fast", "-colors", "32"},
        [](C c) {
          c.two_pass_quantize = FALSE, c.dither_mode = JDITHER_ORDERED;
          c.dct_method = JDCT_IFAST, c.do_fancy_upsampling = FALSE, quantize_to(c, 32);
        }},
-      {{"-nosmooth"}, [](C c) { c.do_fancy_upsampling = FALSE; }},
       {{"-dct", "fast"}, [](C c) { c.dct_method = JDCT_IFAST; }},
-      {{"-dct", "float"}, [](C c) { c.dct_method = JDCT_FLOAT; }},
       {{"-dct", "int"}, [](C c) { c.dct_method = JDCT_ISLOW; }},
-      {{"-map", "map.gif"}, use_eight_colours},
       {{"-map", "map.ppm", "-dither", "none"},
-       [](C c) { use_eight_colours(c), c.dither_mode = JDITHER_NONE; }},
+       [](C c) { use_map_colours(c), c.dither_mode = JDITHER_NONE; }},
       {{"-map", "map.gif", "-onepass", "-dither", "ordered"},
        [](C c) {
-         use_eight_colours(c), c.two_pass_quantize = FALSE, c.dither_mode = JDITHER_ORDERED;
+         use_map_colours(c), c.two_pass_quantize = FALSE, c.dither_mode = JDITHER_ORDERED;
        }},
-  };
+  });
+  return cases;
 }
 
 TEST(PnmOutput, PixelsAreTheLibrarys) {
   TempDir dir;
-  dir.write("map.gif", gif_map(kEightColours, 0x82));
+  dir.write("map.gif", map_file());
   dir.write("map.ppm", map_as_ppm());
   for (const FixtureImage& image : colour_and_gray()) {
     const std::string jpeg = make_jpeg(image);
@@ -110,14 +85,14 @@ TEST(PnmOutput, QuantizedSamplesAreMapColoursNotIndexes) {
   EXPECT_LE(levels.size(), 4u);
   EXPECT_TRUE(levels.count(255) == 1 || levels.count(0) == 1) << "gray levels, not 0..3";
 
-  dir.write("map.gif", gif_map(kEightColours, 0x82));
+  dir.write("map.gif", map_file());
   RunResult mapping =
       run_in(dir, kSpoolex, {"-map", "map.gif", "-pnm", "a.jpg"}, RunOptions().keys("y"));
   ASSERT_EQ(mapping.status, 0);
   DecodedImage mapped = read_pnm(dir.read("a.ppm"));
   std::set<std::vector<unsigned char>> map_colours, used;
-  for (std::size_t i = 0; i < kEightColours.size(); i += 3) {
-    map_colours.insert({kEightColours[i], kEightColours[i + 1], kEightColours[i + 2]});
+  for (std::size_t i = 0; i < kMapColours.size(); i += 3) {
+    map_colours.insert({kMapColours[i], kMapColours[i + 1], kMapColours[i + 2]});
   }
   for (std::size_t i = 0; i < mapped.samples.size(); i += 3) {
     used.insert({mapped.samples[i], mapped.samples[i + 1], mapped.samples[i + 2]});

@@ -12,13 +12,6 @@ namespace {
 using namespace decompressor_test;
 using namespace writer_test;
 
-std::string write_targa(const TempDir& dir, std::vector<std::string> switches = {}) {
-  switches.insert(switches.end(), {"-targa", "a.jpg"});
-  RunResult run = run_in(dir, kSpoolex, switches, RunOptions().keys("y"));
-  if (run.status != 0) throw std::runtime_error("spoolex failed: " + run.err);
-  return dir.read("a.tga");
-}
-
 TEST(TargaOutput, TwoByTwoColourImageIsThirtyBytes) {
   FixtureImage image;
   image.width = image.height = 2;
@@ -31,7 +24,7 @@ TEST(TargaOutput, TwoByTwoColourImageIsThirtyBytes) {
     expected += {static_cast<char>(decoded.samples[i + 2]), static_cast<char>(decoded.samples[i + 1]),
                  static_cast<char>(decoded.samples[i])};
   }
-  EXPECT_EQ(write_targa(dir), expected);
+  EXPECT_EQ(write_output(dir, kTargaOutput), expected);
 }
 
 // What the file holds after its header: the colour map as B, G, R when colour
@@ -90,7 +83,7 @@ TEST(TargaOutput, HeaderFieldsForEachPixelFormat) {
     TempDir dir;
     dir.write("a.jpg", jpeg);
     dir.write("five.gif", gif_map(five, 0x82));
-    std::string tga = write_targa(dir, c.switches);
+    std::string tga = write_output(dir, kTargaOutput, c.switches);
     DecodedImage decoded = decode_jpeg(jpeg, c.configure);
     ASSERT_EQ(tga.size(), 18 + c.map_entries * 3 + decoded.width * decoded.height * c.pixel_bits / 8)
         << c.what;
@@ -118,7 +111,7 @@ TEST(TargaOutput, PixelsAreTheLibrarysRowsTopFirst) {
     dir.write("a.jpg", jpeg);
     for (const SettingsCase& c : settings_cases()) {
       std::string what = label(c.switches) + (image.components == 1 ? "(gray)" : "(colour)");
-      std::string tga = write_targa(dir, c.switches);
+      std::string tga = write_output(dir, kTargaOutput, c.switches);
       EXPECT_TRUE(tga.substr(18) == expected_body(decode_jpeg(jpeg, c.configure))) << what;
     }
   }

@@ -31,6 +31,24 @@ inline std::string jpeg_of_pixels(int width, int height, int components,
   return make_jpeg(image);
 }
 
+// A format switch of spoolex, and the name it gives the output of a.jpg.
+struct SpoolexOutput {
+  const char* format_switch;
+  const char* output;
+};
+
+constexpr SpoolexOutput kGifOutput = {"-gif", "a.gif"};
+constexpr SpoolexOutput kTargaOutput = {"-targa", "a.tga"};
+
+// Runs spoolex in dir on a.jpg with switches, then format's switch; returns the output.
+inline std::string write_output(const TempDir& dir, const SpoolexOutput& format,
+                                std::vector<std::string> switches = {}) {
+  switches.insert(switches.end(), {format.format_switch, "a.jpg"});
+  RunResult run = run_in(dir, decompressor_test::kSpoolex, switches, RunOptions().keys("y"));
+  if (run.status != 0) throw std::runtime_error("spoolex failed: " + run.err);
+  return dir.read(format.output);
+}
+
 inline std::size_t find_marker(const std::string& jpeg, unsigned char code) {
   for (std::size_t i = 2; i + 1 < jpeg.size(); ++i) {
     if (static_cast<unsigned char>(jpeg[i]) == 0xFF && static_cast<unsigned char>(jpeg[i + 1]) == code)
