@@ -23,8 +23,6 @@ std::string decompressing(const std::string& input, const std::string& output) {
   return "\rDecompressing " + input + "  => " + output + "\n";
 }
 
-std::string colour_jpeg() { return make_jpeg(FixtureImage{}); }
-
 std::string gray_jpeg() {
   FixtureImage image;
   image.components = 1;
@@ -35,7 +33,7 @@ std::string gray_jpeg() {
 
 TEST(SpoolexBatch, EachInputGetsItsOwnOutput) {
   TempDir dir;
-  dir.write("a.jpg", colour_jpeg());
+  dir.write("a.jpg", make_jpeg(FixtureImage{}));
   dir.write("b.jpg", gray_jpeg());
   RunResult run = run_in(dir, kSpoolex, {"-pnm", "a.jpg", "b.jpg"});
   EXPECT_EQ(run.status, 0) << run.err;
@@ -72,7 +70,7 @@ TEST(SpoolexBatch, OutputNamesAndTargets) {
     for (const char* folder : {"out", "pics", "pics.d", "out.d"}) {
       ::mkdir(dir.file(folder).c_str(), 0755);
     }
-    for (const std::string& input : c.inputs) dir.write(input, colour_jpeg());
+    for (const std::string& input : c.inputs) dir.write(input, make_jpeg(FixtureImage{}));
     RunResult run = run_in(dir, kSpoolex, c.args);
     EXPECT_EQ(run.status, 0) << c.what << "\n" << run.err;
     for (const std::string& output : c.outputs) {
@@ -83,8 +81,8 @@ TEST(SpoolexBatch, OutputNamesAndTargets) {
 
 TEST(SpoolexBatch, PatternsStandForTheirMatches) {
   TempDir dir;
-  dir.write("b.jpg", colour_jpeg());
-  dir.write("A.jpg", colour_jpeg());
+  dir.write("b.jpg", make_jpeg(FixtureImage{}));
+  dir.write("A.jpg", make_jpeg(FixtureImage{}));
   RunResult run = run_in(dir, kSpoolex, {"-pnm", "*.JPG"});
   EXPECT_EQ(run.status, 0) << run.err;
   std::size_t a = run.err.find(decompressing("A.jpg", "A.ppm"));
@@ -96,8 +94,8 @@ TEST(SpoolexBatch, PatternsStandForTheirMatches) {
 
 TEST(SpoolexBatch, SwitchesApplyToTheNamesAfterThem) {
   TempDir dir;
-  dir.write("a.jpg", colour_jpeg());
-  dir.write("b.jpg", colour_jpeg());
+  dir.write("a.jpg", make_jpeg(FixtureImage{}));
+  dir.write("b.jpg", make_jpeg(FixtureImage{}));
   RunResult run = run_in(dir, kSpoolex, {"-pnm", "a.jpg", "-grayscale", "b.jpg"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(read_pnm(dir.read("a.ppm")).components, 3);
@@ -106,7 +104,7 @@ TEST(SpoolexBatch, SwitchesApplyToTheNamesAfterThem) {
 
 TEST(SpoolexBatch, SwitchAfterTheLastNameAsksForOneMore) {
   TempDir dir;
-  dir.write("a.jpg", colour_jpeg());
+  dir.write("a.jpg", make_jpeg(FixtureImage{}));
   RunResult run = run_in(dir, kSpoolex, {"-pnm", "a.jpg", "-grayscale"});
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(dir.exists("a.ppm"));
@@ -118,7 +116,7 @@ TEST(SpoolexBatch, SwitchAfterTheLastNameAsksForOneMore) {
 TEST(SpoolexBatch, LongNamesPutTheOutputOnANewLine) {
   TempDir dir;
   const std::string input = "a-rather-long-photo-name-1.jpg";
-  dir.write(input, colour_jpeg());
+  dir.write(input, make_jpeg(FixtureImage{}));
   RunResult run = run_in(dir, kSpoolex, {"-pnm", input});
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(contains(run.err, "\rDecompressing " + input + "\n     => " +
@@ -137,8 +135,8 @@ TEST(SpoolexBatch, UnwritableFolderTargetSkipsEachFile) {
   };
   for (const FolderCase& c : cases) {
     TempDir dir;
-    dir.write("a.jpg", colour_jpeg());
-    dir.write("b.jpg", colour_jpeg());
+    dir.write("a.jpg", make_jpeg(FixtureImage{}));
+    dir.write("b.jpg", make_jpeg(FixtureImage{}));
     RunResult run = run_in(dir, kSpoolex, {"-pnm", "-outfile", c.target, "a.jpg", "b.jpg"});
     EXPECT_EQ(run.status, 0) << c.target;
     std::size_t first = run.err.find(c.message);
@@ -152,7 +150,7 @@ TEST(SpoolexBatch, UnwritableFolderTargetSkipsEachFile) {
 TEST(SpoolexBatch, ReadOnlyFolderTargetSkipsTheFile) {
   if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
   TempDir dir;
-  dir.write("a.jpg", colour_jpeg());
+  dir.write("a.jpg", make_jpeg(FixtureImage{}));
   ::mkdir(dir.file("locked").c_str(), 0555);
   RunResult run = run_in(dir, kSpoolex, {"-pnm", "-outfile", "locked/", "a.jpg"});
   EXPECT_EQ(run.status, 0);
@@ -177,7 +175,7 @@ TEST(SpoolexBatch, OutputNamingTheInputIsRefused) {
   };
   for (const SameCase& c : cases) {
     TempDir dir;
-    const std::string jpeg = colour_jpeg();
+    const std::string jpeg = make_jpeg(FixtureImage{});
     dir.write(c.input, jpeg);
     dir.write("b.jpg", jpeg);
     ASSERT_EQ(::link(dir.file(c.input).c_str(), dir.file("hard.ppm").c_str()), 0);
@@ -202,7 +200,7 @@ TEST(SpoolexBatch, OutputNamingTheInputIsRefused) {
 
 TEST(SpoolexBatch, SymbolicLinkToTheInputIsRefused) {
   TempDir dir;
-  const std::string jpeg = colour_jpeg();
+  const std::string jpeg = make_jpeg(FixtureImage{});
   dir.write("a.jpg", jpeg);
   ASSERT_EQ(::symlink("a.jpg", dir.file("a.ppm").c_str()), 0);
   RunResult run = run_in(dir, kSpoolex, {"-pnm", "a.jpg"}, RunOptions().keys("y"));
@@ -213,7 +211,7 @@ TEST(SpoolexBatch, SymbolicLinkToTheInputIsRefused) {
 
 TEST(SpoolexBatch, MissingInputIsSkipped) {
   TempDir dir;
-  dir.write("a.jpg", colour_jpeg());
+  dir.write("a.jpg", make_jpeg(FixtureImage{}));
   RunResult run = run_in(dir, kSpoolex, {"-pnm", "missing.jpg", "a.jpg"});
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(contains(run.err, kSpoolex + ": can't open missing.jpg\n   Path or File Not Found\n"))
@@ -223,8 +221,8 @@ TEST(SpoolexBatch, MissingInputIsSkipped) {
 
 TEST(SpoolexBatch, OutputThatCannotBeCreatedIsSkipped) {
   TempDir dir;
-  dir.write("a.jpg", colour_jpeg());
-  dir.write("b.jpg", colour_jpeg());
+  dir.write("a.jpg", make_jpeg(FixtureImage{}));
+  dir.write("b.jpg", make_jpeg(FixtureImage{}));
   RunResult run = run_in(dir, kSpoolex, {"-pnm", "-outfile", "nodir/x.ppm", "a.jpg", "b.jpg"});
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(contains(run.err, kSpoolex + ": can't create nodir/x.ppm\n\r")) << run.err;
@@ -239,7 +237,7 @@ std::size_t marker_at(const std::string& jpeg, int code) {
 
 TEST(SpoolexBatch, CorruptScanDataIsDecodedWithAWarning) {
   TempDir dir;
-  std::string jpeg = colour_jpeg();
+  std::string jpeg = make_jpeg(FixtureImage{});
   std::size_t scan = marker_at(jpeg, 0xDA);
   for (std::size_t i = scan + 20; i < jpeg.size() - 2; i += 7) jpeg[i] = '\x55';
   dir.write("a.jpg", jpeg);
@@ -300,13 +298,13 @@ TEST(SpoolexBatch, FatalProblemsEndTheRun) {
   };
   for (const FatalCase& c : cases) {
     TempDir dir;
-    dir.write("a.jpg", colour_jpeg());
-    dir.write("b.jpg", colour_jpeg());
+    dir.write("a.jpg", make_jpeg(FixtureImage{}));
+    dir.write("b.jpg", make_jpeg(FixtureImage{}));
     dir.write("bad.map", "P6 0 0 255 ");
     dir.write("many.ppm", "P6 257 1 255 " + std::string(many.begin(), many.end()));
     dir.write("notjpeg.jpg", "BM not a JPEG file");
     dir.write("cmyk.jpg", make_cmyk_jpeg());
-    std::string empty = colour_jpeg();
+    std::string empty = make_jpeg(FixtureImage{});
     std::size_t frame = marker_at(empty, 0xC0);
     empty[frame + 7] = empty[frame + 8] = '\0';  // the frame's width
     dir.write("empty.jpg", empty);
@@ -329,7 +327,7 @@ TEST(SpoolexBatch, PpmOfACmykFileIsLeftEmpty) {
 
 TEST(SpoolexBatch, MapFileThatCannotBeOpenedEndsAtOnce) {
   TempDir dir;
-  dir.write("a.jpg", colour_jpeg());
+  dir.write("a.jpg", make_jpeg(FixtureImage{}));
   RunResult run = run_in(dir, kSpoolex, {"-map", "nomap.gif", "-pnm", "a.jpg"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, kSpoolex + ": can't open nomap.gif\n") << "no usage, no pause";
@@ -338,8 +336,8 @@ TEST(SpoolexBatch, MapFileThatCannotBeOpenedEndsAtOnce) {
 
 TEST(SpoolexBatch, WriteErrorEndsTheRun) {
   TempDir dir;
-  dir.write("a.jpg", colour_jpeg());
-  dir.write("b.jpg", colour_jpeg());
+  dir.write("a.jpg", make_jpeg(FixtureImage{}));
+  dir.write("b.jpg", make_jpeg(FixtureImage{}));
   RunResult run = run_in(dir, kSpoolex, {"-pnm", "-outfile", "/dev/full", "a.jpg", "b.jpg"},
                          RunOptions().keys("y"));
   EXPECT_EQ(run.status, 1);
@@ -367,8 +365,8 @@ TEST(SpoolexPrompt, AnswersThroughAPipe) {
   };
   for (const PromptCase& c : cases) {
     TempDir dir;
-    dir.write("a.jpg", colour_jpeg());
-    dir.write("b.jpg", colour_jpeg());
+    dir.write("a.jpg", make_jpeg(FixtureImage{}));
+    dir.write("b.jpg", make_jpeg(FixtureImage{}));
     dir.write("a.ppm", "old");
     dir.write("b.ppm", "old");
     RunResult run = run_in(dir, kSpoolex, {"-pnm", "a.jpg", "b.jpg"}, RunOptions().keys(c.keys));
@@ -385,7 +383,7 @@ TEST(SpoolexPrompt, AnswersThroughAPipe) {
     EXPECT_TRUE(contains(run.err, prompt)) << c.what;
   }
   TempDir dir;
-  dir.write("a.jpg", colour_jpeg());
+  dir.write("a.jpg", make_jpeg(FixtureImage{}));
   dir.write("a.ppm", "old");
   RunResult run = run_in(dir, kSpoolex, {"-pnm", "a.jpg"}, RunOptions().keys("\ry"));
   EXPECT_TRUE(contains(run.err, "\nKeycode=13\n")) << run.err;

@@ -11,15 +11,13 @@ namespace {
 const std::string kProgram = PROGRAM_ORVEX;
 constexpr int kCom = 0xFE, kApp0 = 0xE0, kApp1 = 0xE1, kApp2 = 0xE2, kApp14 = 0xEE;
 
-std::string bytes_of(const char* data, std::size_t n) { return std::string(data, n); }
-
 const Segment kFirstComment{kCom, "first comment"};
-const Segment kJfxx{kApp0, bytes_of("JFXX\0\x10thumb", 11)};
-const Segment kExif{kApp1, bytes_of("Exif\0\0MM\0*\0\0\0\x08orientation", 25)};
+const Segment kJfxx{kApp0, std::string("JFXX\0\x10thumb", 11)};
+const Segment kExif{kApp1, std::string("Exif\0\0MM\0*\0\0\0\x08orientation", 25)};
 const Segment kShortJfif{kApp0, "JFIF"};  // four bytes: too short to be a JFIF header
-const Segment kSecondJfif{kApp0, bytes_of("JFIF\0\x01\x02\0\0\x01\0\x01\0\0", 14)};
-const Segment kAdobe{kApp14, bytes_of("Adobe\0\x64\0\0\0\0\0", 12)};
-const Segment kIcc{kApp2, bytes_of("ICC_PROFILE\0\x01\x01profile", 21)};
+const Segment kSecondJfif{kApp0, std::string("JFIF\0\x01\x02\0\0\x01\0\x01\0\0", 14)};
+const Segment kAdobe{kApp14, std::string("Adobe\0\x64\0\0\0\0\0", 12)};
+const Segment kIcc{kApp2, std::string("ICC_PROFILE\0\x01\x01profile", 21)};
 const Segment kLastComment{kCom, "last"};
 
 // A JFIF file (YCbCr): the library's own JFIF APP0 first, then these.
@@ -32,9 +30,9 @@ FixtureImage jfif_image() {
 }
 
 // An Adobe file (RGB): the library's own Adobe APP14 first, then these.
-const Segment kNotQuiteAdobe{kApp14, bytes_of("Adobf\0\x64\0\0\0\0\0", 12)};
+const Segment kNotQuiteAdobe{kApp14, std::string("Adobf\0\x64\0\0\0\0\0", 12)};
 const Segment kShortAdobe{kApp14, "Adob"};
-const Segment kLooseJfif{kApp0, bytes_of("JFIF\0abc", 8)};  // not a header to the library
+const Segment kLooseJfif{kApp0, std::string("JFIF\0abc", 8)};  // not a header to the library
 FixtureImage adobe_image() {
   FixtureImage image;
   image.jpeg_space = JCS_RGB;
@@ -116,7 +114,7 @@ TEST_F(MarkerCopy, MarkersStandBeforeTheTablesAndTheImageIsUntouched) {
 // One chunk of an ICC profile: its number, the number of chunks, and the bytes; a
 // first chunk holds the profile header, whose colour space stands at 16..19.
 Segment icc_chunk(int number, int chunks, const std::string& bytes) {
-  return {kApp2, bytes_of("ICC_PROFILE\0", 12) + static_cast<char>(number) +
+  return {kApp2, std::string("ICC_PROFILE\0", 12) + static_cast<char>(number) +
                      static_cast<char>(chunks) + bytes};
 }
 std::string profile_header(const char* colour_space) {
