@@ -12,11 +12,6 @@ namespace {
 const std::string kFullUsageTail =
     "  -SCans file    Create multi-scan JPEG per script file\n" + kPause;
 
-bool ends_with(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() &&
-         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 struct NamingCase {
   std::vector<std::string> inputs;  // files made before the run (folders created too)
   std::vector<std::string> folders;

@@ -15,10 +15,6 @@ namespace {
 
 using namespace decompressor_test;
 
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 std::string decompressing(const std::string& input, const std::string& output) {
   return "\rDecompressing " + input + "  => " + output + "\n";
 }

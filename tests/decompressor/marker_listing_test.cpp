@@ -10,10 +10,6 @@ namespace {
 
 using namespace decompressor_test;
 
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 RunResult decode_in(const TempDir& dir, const std::string& jpeg, std::vector<std::string> args) {
   dir.write("a.jpg", jpeg);
   args.insert(args.end(), {"-pnm", "a.jpg"});

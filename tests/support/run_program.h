@@ -58,6 +58,16 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
 // number depends on the library's passes; the display's final wipe stays.
 std::string strip_progress(const std::string& err);
 
+// Checks of captured text.
+inline bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+inline bool ends_with(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 // A fresh folder under the system's temporary folder, removed with its contents
 // when the object goes away.
 class TempDir {

@@ -1,5 +1,6 @@
-// What the tests of the programs' surroundings share: the write error, a folder no
-// file can be made in, and a run with the standard streams taken away.
+// What the tests of the programs' surroundings share: the write errors, the answer to
+// the overwrite question, a folder no file can be made in, and a run with the
+// standard streams taken away.
 #pragma once
 
 #include <sys/mount.h>
@@ -20,17 +21,8 @@ inline const std::string kWriteError = "Output file write error --- out of disk 
 inline const std::string kTemporaryWriteError =
     "Write failed on temporary file --- out of disk space?\n";
 
-inline bool ends_with(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() &&
-         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 // Standard input answers the question about an existing target.
 inline RunOptions answering_yes() { return RunOptions().keys("y"); }
-
-inline bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 // A folder "ro" in dir that no file can be made in: read-only by its mode for other
 // users, by a read-only mount for root (whom modes do not stop). error is 0 when
