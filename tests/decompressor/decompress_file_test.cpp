@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "decompressor_test_support.h"
+#include "tests/support/jpeg_markers.h"
 
 namespace {
 
@@ -226,15 +227,10 @@ TEST(SpoolexBatch, OutputThatCannotBeCreatedIsSkipped) {
   EXPECT_TRUE(dir.exists("b.ppm"));
 }
 
-// The first position of marker code in a JPEG file.
-std::size_t marker_at(const std::string& jpeg, int code) {
-  return jpeg.find(std::string{'\xFF', static_cast<char>(code)});
-}
-
 TEST(SpoolexBatch, CorruptScanDataIsDecodedWithAWarning) {
   TempDir dir;
   std::string jpeg = make_jpeg(FixtureImage{});
-  std::size_t scan = marker_at(jpeg, 0xDA);
+  std::size_t scan = offset_of(jpeg, 0xDA);
   for (std::size_t i = scan + 20; i < jpeg.size() - 2; i += 7) jpeg[i] = '\x55';
   dir.write("a.jpg", jpeg);
   RunResult run = run_in(dir, kSpoolex, {"-pnm", "a.jpg"});
@@ -301,7 +297,7 @@ TEST(SpoolexBatch, FatalProblemsEndTheRun) {
     dir.write("notjpeg.jpg", "BM not a JPEG file");
     dir.write("cmyk.jpg", make_cmyk_jpeg());
     std::string empty = make_jpeg(FixtureImage{});
-    std::size_t frame = marker_at(empty, 0xC0);
+    std::size_t frame = offset_of(empty, 0xC0);
     empty[frame + 7] = empty[frame + 8] = '\0';  // the frame's width
     dir.write("empty.jpg", empty);
     RunResult run = run_in(dir, kSpoolex, c.args);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "decompressor_test_support.h"
+#include "tests/support/jpeg_markers.h"
 
 namespace writer_test {
 
@@ -49,14 +50,6 @@ inline std::string write_output(const TempDir& dir, const SpoolexOutput& format,
   return dir.read(format.output);
 }
 
-inline std::size_t find_marker(const std::string& jpeg, unsigned char code) {
-  for (std::size_t i = 2; i + 1 < jpeg.size(); ++i) {
-    if (static_cast<unsigned char>(jpeg[i]) == 0xFF && static_cast<unsigned char>(jpeg[i + 1]) == code)
-      return i;
-  }
-  throw std::runtime_error("marker not found");
-}
-
 inline void put_be16(std::string& bytes, std::size_t at, unsigned value) {
   bytes[at] = static_cast<char>(value >> 8);
   bytes[at + 1] = static_cast<char>(value & 0xFF);
@@ -64,7 +57,7 @@ inline void put_be16(std::string& bytes, std::size_t at, unsigned value) {
 
 // The JFIF marker's density fields set to unit, x and y.
 inline std::string with_density(std::string jpeg, int unit, unsigned x, unsigned y) {
-  std::size_t app0 = find_marker(jpeg, 0xE0);
+  std::size_t app0 = offset_of(jpeg, 0xE0);
   if (jpeg.compare(app0 + 4, 5, std::string("JFIF\0", 5)) != 0)
     throw std::runtime_error("no JFIF marker");
   jpeg[app0 + 11] = static_cast<char>(unit);
@@ -76,7 +69,7 @@ inline std::string with_density(std::string jpeg, int unit, unsigned x, unsigned
 // The baseline frame header claims width by height; the coded data stays as it
 // was, so only what happens before decoding can be tried on such a file.
 inline std::string with_frame_size(std::string jpeg, unsigned width, unsigned height) {
-  std::size_t sof = find_marker(jpeg, 0xC0);
+  std::size_t sof = offset_of(jpeg, 0xC0);
   put_be16(jpeg, sof + 5, height);
   put_be16(jpeg, sof + 7, width);
   return jpeg;

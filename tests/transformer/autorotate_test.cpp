@@ -8,9 +8,7 @@
 
 using namespace exif_test;
 using transformer_test::BuildCase;
-using transformer_test::extra_markers;
 using transformer_test::kWithoutProgress;
-using transformer_test::Segment;
 
 namespace {
 

@@ -374,7 +374,7 @@ inline std::string jpeg_with_app1(FixtureImage image, const std::vector<std::str
 
 // The data of the first APP1 marker of jpeg that starts with tag.
 inline std::string app1_starting(const std::string& jpeg, const std::string& tag) {
-  for (const transformer_test::Segment& s : transformer_test::extra_markers(jpeg))
+  for (const Segment& s : extra_markers(jpeg))
     if (s.code == 0xE1 && s.data.compare(0, tag.size(), tag) == 0) return s.data;
   return "";
 }
