@@ -123,28 +123,25 @@ std::string expected_rows(const DecodedImage& decoded) {
 TEST(BmpOutput, PixelsAreTheLibrarysRowsBottomUp) {
   TempDir dir;
   dir.write("map.gif", map_file());
-  for (const FixtureImage& image : colour_and_gray()) {
-    const std::string jpeg = make_jpeg(image);
-    dir.write("a.jpg", jpeg);
-    for (const SettingsCase& c : settings_cases()) {
-      DecodedImage expected = decode_jpeg(jpeg, c.configure);
-      for (const BmpLayout& layout : {kWindows, kOs2}) {
-        std::string what = label(c.switches) + layout.format.format_switch +
-                           (image.components == 1 ? " (gray)" : " (colour)");
-        std::string bmp = write_output(dir, layout.format, c.switches);
-        std::size_t pixels_at = le32(bmp, 10);
-        std::size_t palette_at = 14 + layout.info_bytes;
-        bool eight_bit = expected.components == 1;
-        EXPECT_EQ(pixels_at, palette_at + (eight_bit ? 256u * layout.entry_bytes : 0)) << what;
-        if (eight_bit) {
-          EXPECT_TRUE(bmp.substr(palette_at, pixels_at - palette_at) ==
-                      expected_palette(expected, layout))
-              << what;
-        }
-        EXPECT_TRUE(bmp.substr(pixels_at) == expected_rows(expected)) << what;
+  for_each_image_and_case(dir, settings_cases(), [&](const std::string& jpeg,
+                                                      const SettingsCase& c,
+                                                      const std::string& what_image) {
+    DecodedImage expected = decode_jpeg(jpeg, c.configure);
+    for (const BmpLayout& layout : {kWindows, kOs2}) {
+      std::string what = what_image + " " + layout.format.format_switch;
+      std::string bmp = write_output(dir, layout.format, c.switches);
+      std::size_t pixels_at = le32(bmp, 10);
+      std::size_t palette_at = 14 + layout.info_bytes;
+      bool eight_bit = expected.components == 1;
+      EXPECT_EQ(pixels_at, palette_at + (eight_bit ? 256u * layout.entry_bytes : 0)) << what;
+      if (eight_bit) {
+        EXPECT_TRUE(bmp.substr(palette_at, pixels_at - palette_at) ==
+                    expected_palette(expected, layout))
+            << what;
       }
+      EXPECT_TRUE(bmp.substr(pixels_at) == expected_rows(expected)) << what;
     }
-  }
+  });
 }
 
 TEST(BmpOutput, QuantizedPaletteIsTheMapThenZeroEntries) {

@@ -31,24 +31,20 @@ MapResult read_map(const std::string& bytes) {
   MapResult result;
   std::string file_bytes = bytes;
   std::FILE* file = fmemopen(file_bytes.data(), file_bytes.size(), "rb");
-  jpeg_decompress_struct cinfo;
-  EscapingErrors jerr;
-  std::jmp_buf escape;
-  cinfo.err = escaping_errors(&jerr, &escape);
-  jpeg_create_decompress(&cinfo);
-  install_addon_messages(&jerr.pub);
-  if (setjmp(escape) == 0) {
+  EscapingDecompress job;
+  jpeg_decompress_struct& cinfo = job.cinfo;
+  install_addon_messages(&job.jerr.pub);
+  if (setjmp(job.escape) == 0) {
     read_colour_map_file(&cinfo, file);
     for (int i = 0; i < cinfo.actual_number_of_colors; ++i) {
       result.colours.push_back(
           {cinfo.colormap[0][i], cinfo.colormap[1][i], cinfo.colormap[2][i]});
     }
   } else {
-    result.error_code = jerr.pub.msg_code;
-    result.error_param = jerr.pub.msg_parm.i[0];
+    result.error_code = job.jerr.pub.msg_code;
+    result.error_param = job.jerr.pub.msg_parm.i[0];
   }
   result.position = std::ftell(file);
-  jpeg_destroy_decompress(&cinfo);
   std::fclose(file);
   return result;
 }

@@ -195,26 +195,22 @@ TEST(GifOutput, PixelsAndTableAreTheLibrarys) {
                    }});
   TempDir dir;
   dir.write("map.gif", map_file());
-  for (const FixtureImage& image : colour_and_gray()) {
-    const std::string jpeg = make_jpeg(image);
-    dir.write("a.jpg", jpeg);
-    for (const SettingsCase& c : cases) {
-      std::string what = label(c.switches) + (image.components == 1 ? "(gray)" : "(colour)");
-      DecodedImage decoded = decode_jpeg(jpeg, as_for_gif(c.configure));
-      std::string gif = write_output(dir, kGifOutput, c.switches);
-      std::vector<unsigned char> table = expected_table(decoded);
-      EXPECT_EQ(le16(gif, 6), static_cast<unsigned>(decoded.width)) << what;
-      EXPECT_EQ(le16(gif, 8), static_cast<unsigned>(decoded.height)) << what;
-      EXPECT_TRUE(gif.compare(13, table.size(), std::string(table.begin(), table.end())) == 0)
-          << what;
-      if (!gif_decoder_available()) continue;
-      GifPicture picture = decode_gif(dir.file("a.gif"));
-      EXPECT_EQ(picture.width, decoded.width) << what;
-      EXPECT_EQ(picture.height, decoded.height) << what;
-      EXPECT_EQ(picture.palette, table) << what;
-      EXPECT_TRUE(picture.indexes == decoded.samples) << what;
-    }
-  }
+  for_each_image_and_case(dir, cases, [&](const std::string& jpeg, const SettingsCase& c,
+                                           const std::string& what) {
+    DecodedImage decoded = decode_jpeg(jpeg, as_for_gif(c.configure));
+    std::string gif = write_output(dir, kGifOutput, c.switches);
+    std::vector<unsigned char> table = expected_table(decoded);
+    EXPECT_EQ(le16(gif, 6), static_cast<unsigned>(decoded.width)) << what;
+    EXPECT_EQ(le16(gif, 8), static_cast<unsigned>(decoded.height)) << what;
+    EXPECT_TRUE(gif.compare(13, table.size(), std::string(table.begin(), table.end())) == 0)
+        << what;
+    if (!gif_decoder_available()) return;
+    GifPicture picture = decode_gif(dir.file("a.gif"));
+    EXPECT_EQ(picture.width, decoded.width) << what;
+    EXPECT_EQ(picture.height, decoded.height) << what;
+    EXPECT_EQ(picture.palette, table) << what;
+    EXPECT_TRUE(picture.indexes == decoded.samples) << what;
+  });
   SKIP_WITHOUT_GIF_DECODER();
 }
 

@@ -56,23 +56,16 @@ TEST(PnmOutput, PixelsAreTheLibrarys) {
   TempDir dir;
   dir.write("map.gif", map_file());
   dir.write("map.ppm", map_as_ppm());
-  for (const FixtureImage& image : colour_and_gray()) {
-    const std::string jpeg = make_jpeg(image);
-    dir.write("a.jpg", jpeg);
-    for (const SettingsCase& c : pnm_settings_cases()) {
-      std::vector<std::string> args = c.switches;
-      args.insert(args.end(), {"-pnm", "a.jpg"});
-      RunResult run = run_in(dir, kSpoolex, args, RunOptions().keys("y"));
-      std::string what = label(c.switches) + (image.components == 1 ? "(gray)" : "(colour)");
-      ASSERT_EQ(run.status, 0) << what << "\n" << run.err;
-      DecodedImage written = read_pnm(dir.read("a.ppm"));
-      DecodedImage expected = library_decode(jpeg, c.configure);
-      EXPECT_EQ(written.width, expected.width) << what;
-      EXPECT_EQ(written.height, expected.height) << what;
-      EXPECT_EQ(written.components, expected.components) << what;
-      EXPECT_TRUE(written.samples == expected.samples) << what;
-    }
-  }
+  for_each_image_and_case(dir, pnm_settings_cases(), [&](const std::string& jpeg,
+                                                          const SettingsCase& c,
+                                                          const std::string& what) {
+    DecodedImage written = read_pnm(write_output(dir, kPnmOutput, c.switches));
+    DecodedImage expected = library_decode(jpeg, c.configure);
+    EXPECT_EQ(written.width, expected.width) << what;
+    EXPECT_EQ(written.height, expected.height) << what;
+    EXPECT_EQ(written.components, expected.components) << what;
+    EXPECT_TRUE(written.samples == expected.samples) << what;
+  });
 }
 
 TEST(PnmOutput, QuantizedSamplesAreMapColoursNotIndexes) {

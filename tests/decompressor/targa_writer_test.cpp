@@ -106,15 +106,12 @@ TEST(TargaOutput, HeaderFieldsForEachPixelFormat) {
 TEST(TargaOutput, PixelsAreTheLibrarysRowsTopFirst) {
   TempDir dir;
   dir.write("map.gif", map_file());
-  for (const FixtureImage& image : colour_and_gray()) {
-    const std::string jpeg = make_jpeg(image);
-    dir.write("a.jpg", jpeg);
-    for (const SettingsCase& c : settings_cases()) {
-      std::string what = label(c.switches) + (image.components == 1 ? "(gray)" : "(colour)");
-      std::string tga = write_output(dir, kTargaOutput, c.switches);
-      EXPECT_TRUE(tga.substr(18) == expected_body(decode_jpeg(jpeg, c.configure))) << what;
-    }
-  }
+  for_each_image_and_case(dir, settings_cases(), [&](const std::string& jpeg,
+                                                      const SettingsCase& c,
+                                                      const std::string& what) {
+    std::string tga = write_output(dir, kTargaOutput, c.switches);
+    EXPECT_TRUE(tga.substr(18) == expected_body(decode_jpeg(jpeg, c.configure))) << what;
+  });
 }
 
 TEST(TargaOutput, TrueColourShowsOnePassOnTheProgressLine) {

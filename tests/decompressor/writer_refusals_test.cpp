@@ -114,14 +114,11 @@ struct Raised {
 Raised drive_with_oversized_map(ImageSink* (*create)(j_decompress_ptr), MapSwap swap) {
   const std::string jpeg = make_jpeg(FixtureImage{});
   std::FILE* out = std::tmpfile();
-  jpeg_decompress_struct cinfo;
-  EscapingErrors jerr;
-  std::jmp_buf escape;
-  cinfo.err = escaping_errors(&jerr, &escape);
-  jpeg_create_decompress(&cinfo);
-  install_addon_messages(&jerr.pub);
+  EscapingDecompress job;
+  jpeg_decompress_struct& cinfo = job.cinfo;
+  install_addon_messages(&job.jerr.pub);
   Raised raised;
-  if (setjmp(escape) == 0) {
+  if (setjmp(job.escape) == 0) {
     jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
     jpeg_read_header(&cinfo, TRUE);
     cinfo.quantize_colors = TRUE;
@@ -138,9 +135,8 @@ Raised drive_with_oversized_map(ImageSink* (*create)(j_decompress_ptr), MapSwap 
     if (swap == MapSwap::BeforeFinish) oversize_colormap(cinfo);
     (*sink->finish)(&cinfo, sink);
   } else {
-    raised = {jerr.pub.msg_code, jerr.pub.msg_parm.i[0]};
+    raised = {job.jerr.pub.msg_code, job.jerr.pub.msg_parm.i[0]};
   }
-  jpeg_destroy_decompress(&cinfo);
   std::fclose(out);
   return raised;
 }

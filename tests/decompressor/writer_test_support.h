@@ -39,6 +39,7 @@ struct SpoolexOutput {
 };
 
 constexpr SpoolexOutput kGifOutput = {"-gif", "a.gif"};
+constexpr SpoolexOutput kPnmOutput = {"-pnm", "a.ppm"};
 constexpr SpoolexOutput kTargaOutput = {"-targa", "a.tga"};
 
 // Runs spoolex in dir on a.jpg with switches, then format's switch; returns the output.
@@ -172,6 +173,20 @@ inline std::vector<FixtureImage> colour_and_gray() {
   gray.jpeg_space = JCS_GRAYSCALE;
   gray.h_samp = gray.v_samp = 1;
   return {colour, gray};
+}
+
+// Writes each of colour_and_gray() to dir as a.jpg and calls check(jpeg, c, what) for
+// every settings case c; what names the two in messages.
+template <typename Check>
+void for_each_image_and_case(const TempDir& dir, const std::vector<SettingsCase>& cases,
+                             Check check) {
+  for (const FixtureImage& image : colour_and_gray()) {
+    const std::string jpeg = make_jpeg(image);
+    dir.write("a.jpg", jpeg);
+    for (const SettingsCase& c : cases) {
+      check(jpeg, c, label(c.switches) + (image.components == 1 ? "(gray)" : "(colour)"));
+    }
+  }
 }
 
 // Pillow, through the system's own interpreter (a pyenv interpreter earlier on the

@@ -159,12 +159,9 @@ Outcome run_in_child(const ArrayCase& c, long limit, const std::string& temp_fol
 // Decodes jpeg to 200 colours by two-pass quantization under the given memory limit;
 // the library's message when that fails.
 std::string decode_quantized(const std::string& jpeg, long limit, std::vector<unsigned char>* pixels) {
-  jpeg_decompress_struct cinfo;
-  EscapingErrors jerr;
-  std::jmp_buf escape;
-  cinfo.err = escaping_errors(&jerr, &escape);
-  jpeg_create_decompress(&cinfo);
-  if (setjmp(escape) == 0) {
+  EscapingDecompress job;
+  jpeg_decompress_struct& cinfo = job.cinfo;
+  if (setjmp(job.escape) == 0) {
     cinfo.mem->max_memory_to_use = limit;
     jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
     jpeg_read_header(&cinfo, TRUE);
@@ -179,8 +176,7 @@ std::string decode_quantized(const std::string& jpeg, long limit, std::vector<un
     }
     jpeg_finish_decompress(&cinfo);
   }
-  jpeg_destroy_decompress(&cinfo);
-  return jerr.message;
+  return job.jerr.message;
 }
 
 TEST(MemoryBackend, ArrayTenTimesTheLimitGoesToAnAnonymousTemporaryFile) {

@@ -71,6 +71,22 @@ inline jpeg_error_mgr* escaping_errors(EscapingErrors* errors, std::jmp_buf* esc
   return &errors->pub;
 }
 
+// A decompression object whose fatal errors escape to escape, which the caller sets
+// with setjmp before the first library call that may fail.
+struct EscapingDecompress {
+  jpeg_decompress_struct cinfo;
+  EscapingErrors jerr;
+  std::jmp_buf escape;
+
+  EscapingDecompress() {
+    cinfo.err = escaping_errors(&jerr, &escape);
+    jpeg_create_decompress(&cinfo);
+  }
+  ~EscapingDecompress() { jpeg_destroy_decompress(&cinfo); }
+  EscapingDecompress(const EscapingDecompress&) = delete;
+  EscapingDecompress& operator=(const EscapingDecompress&) = delete;
+};
+
 // args as main receives them: argc, and argv with its closing null pointer.
 class CommandLine {
  public:
