@@ -51,11 +51,6 @@ inline std::string write_output(const TempDir& dir, const SpoolexOutput& format,
   return dir.read(format.output);
 }
 
-inline void put_be16(std::string& bytes, std::size_t at, unsigned value) {
-  bytes[at] = static_cast<char>(value >> 8);
-  bytes[at + 1] = static_cast<char>(value & 0xFF);
-}
-
 // The JFIF marker's density fields set to unit, x and y.
 inline std::string with_density(std::string jpeg, int unit, unsigned x, unsigned y) {
   std::size_t app0 = offset_of(jpeg, 0xE0);
@@ -64,15 +59,6 @@ inline std::string with_density(std::string jpeg, int unit, unsigned x, unsigned
   jpeg[app0 + 11] = static_cast<char>(unit);
   put_be16(jpeg, app0 + 12, x);
   put_be16(jpeg, app0 + 14, y);
-  return jpeg;
-}
-
-// The baseline frame header claims width by height; the coded data stays as it
-// was, so only what happens before decoding can be tried on such a file.
-inline std::string with_frame_size(std::string jpeg, unsigned width, unsigned height) {
-  std::size_t sof = offset_of(jpeg, 0xC0);
-  put_be16(jpeg, sof + 5, height);
-  put_be16(jpeg, sof + 7, width);
   return jpeg;
 }
 

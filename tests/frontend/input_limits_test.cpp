@@ -12,19 +12,12 @@
 #include "frontend/addon_messages.h"
 #include "frontend/progress.h"
 #include "frontend/safety_settings.h"
+#include "tests/support/in_process.h"
 #include "tests/support/jpeg_fixtures.h"
+#include "tests/support/jpeg_markers.h"
 #include "tests/support/run_program.h"
 
 namespace {
-
-struct TrappingErrorManager {
-  jpeg_error_mgr pub;  // first: the library sees only this
-  std::jmp_buf escape;
-};
-
-void trap_error(j_common_ptr cinfo) {
-  std::longjmp(reinterpret_cast<TrappingErrorManager*>(cinfo->err)->escape, 1);
-}
 
 // Counts warnings as the standard manager does, printing nothing.
 void keep_quiet(j_common_ptr cinfo, int level) {
@@ -83,16 +76,16 @@ class PipedFile {
 // Holds the setjmp, so that nothing it keeps past an error lives in its own frame.
 void read_stream_checked(std::FILE* input, Reading reading, int trace_level, Outcome* outcome) {
   jpeg_decompress_struct cinfo;
-  TrappingErrorManager jerr;
-  cinfo.err = jpeg_std_error(&jerr.pub);
-  jerr.pub.error_exit = trap_error;
+  EscapingErrors jerr;
+  std::jmp_buf escape;
+  cinfo.err = escaping_errors(&jerr, &escape);
   jerr.pub.emit_message = keep_quiet;
   jerr.pub.trace_level = trace_level;
   jpeg_create_decompress(&cinfo);
   install_addon_messages(&jerr.pub);
   ProgressMonitor monitor;
   j_common_ptr common = reinterpret_cast<j_common_ptr>(&cinfo);
-  if (setjmp(jerr.escape) == 0) {
+  if (setjmp(escape) == 0) {
     jpeg_stdio_src(&cinfo, input);
     jpeg_read_header(&cinfo, TRUE);
     refuse_input_beyond_limits(&cinfo, input);
@@ -135,22 +128,6 @@ Outcome read_checked(const std::string& path, Reading reading, int trace_level =
   }
   testing::internal::GetCapturedStderr();
   return outcome;
-}
-
-// The frame size in the first SOF marker of jpeg, replaced.
-std::string with_frame_size(std::string jpeg, int width, int height) {
-  for (std::size_t at = 2; at + 9 < jpeg.size(); ++at) {
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(jpeg[at + i]); };
-    if (byte(0) != 0xFF || byte(1) < 0xC0 || byte(1) > 0xCB || byte(1) == 0xC4 || byte(1) == 0xC8)
-      continue;
-    jpeg[at + 5] = static_cast<char>(height >> 8);
-    jpeg[at + 6] = static_cast<char>(height & 0xFF);
-    jpeg[at + 7] = static_cast<char>(width >> 8);
-    jpeg[at + 8] = static_cast<char>(width & 0xFF);
-    return jpeg;
-  }
-  ADD_FAILURE() << "no frame marker";
-  return jpeg;
 }
 
 std::string segment(int marker, const std::string& body) {
@@ -208,15 +185,8 @@ TEST_F(InputLimitsTest, LeastCodedBytesIsOneBitPerBlockOfEveryComponent) {
   };
   for (const SizeCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-    std::string sized = with_frame_size(jpeg, c.width, c.height);
-    jpeg_decompress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(sized.data()), sized.size());
-    jpeg_read_header(&cinfo, TRUE);
-    EXPECT_EQ(least_coded_bytes(&cinfo), c.least);
-    jpeg_destroy_decompress(&cinfo);
+    DecompressObject sized(with_frame_size(jpeg, c.width, c.height));
+    EXPECT_EQ(least_coded_bytes(&sized.cinfo), c.least);
   }
 }
 
@@ -275,11 +245,11 @@ TEST_F(InputLimitsTest, PhotosCutShortStillDecode) {
 // marks the frame so, whatever its marker said.
 bool passes_size_check(std::FILE* input, bool arithmetic_coded) {
   jpeg_decompress_struct cinfo;
-  TrappingErrorManager jerr;
-  cinfo.err = jpeg_std_error(&jerr.pub);
-  jerr.pub.error_exit = trap_error;
+  EscapingErrors jerr;
+  std::jmp_buf escape;
+  cinfo.err = escaping_errors(&jerr, &escape);
   jpeg_create_decompress(&cinfo);
-  if (setjmp(jerr.escape) != 0) {
+  if (setjmp(escape) != 0) {
     jpeg_destroy_decompress(&cinfo);
     return false;
   }

@@ -105,9 +105,10 @@ long status_kilobytes(const char* field) {
 // Holds the setjmp, so that nothing it keeps past an error lives in its own frame.
 void round_trip(const ArrayCase& c, long limit, const std::string& temp_folder, Outcome* outcome) {
   jpeg_compress_struct cinfo;
-  TrappingErrorManager jerr;
-  j_common_ptr common = create_limited(&cinfo, &jerr, limit);
-  if (setjmp(jerr.escape) == 0) {
+  EscapingErrors jerr;
+  std::jmp_buf escape;
+  j_common_ptr common = create_limited(&cinfo, &jerr, &escape, limit);
+  if (setjmp(escape) == 0) {
     VirtualArray array = request_array(common, c);
     cinfo.mem->realize_virt_arrays(common);
     write_all_rows(common, array, c);

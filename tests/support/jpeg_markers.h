@@ -75,6 +75,26 @@ inline std::size_t offset_of(const std::string& bytes, int code) {
   throw std::runtime_error("marker not found");
 }
 
+inline void put_be16(std::string& bytes, std::size_t at, unsigned value) {
+  bytes[at] = static_cast<char>(value >> 8);
+  bytes[at + 1] = static_cast<char>(value & 0xFF);
+}
+
+// jpeg with its frame header claiming width by height; the coded data stays as it
+// was, so only what happens before decoding can be tried on such a file.
+inline std::string with_frame_size(std::string jpeg, unsigned width, unsigned height) {
+  MarkerWalk walk = walk_markers(jpeg);
+  for (std::size_t n = 0; n < walk.segments.size(); ++n) {
+    int code = walk.segments[n].code;
+    bool frame = code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
+    if (!frame) continue;
+    put_be16(jpeg, walk.offsets[n] + 5, height);
+    put_be16(jpeg, walk.offsets[n] + 7, width);
+    return jpeg;
+  }
+  throw std::runtime_error("no frame header");
+}
+
 inline int count_segments(const std::string& bytes, int code) {
   int n = 0;
   for (const Segment& s : walk_markers(bytes).segments) n += s.code == code;
