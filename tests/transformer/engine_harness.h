@@ -305,8 +305,10 @@ inline void run_engine_steps(EngineJob* job, const std::string& jpeg, TransformR
   jpeg_destroy_decompress(source);
 }
 
-inline std::string transform(const std::string& jpeg, TransformRequest request,
-                             long max_memory = 0) {
+// The output of steps(job) on a fresh engine job, whose steps end with both objects
+// destroyed; a codec error throws, its message headed by what.
+template <typename Steps>
+std::string with_engine_job(const char* what, Steps steps) {
   struct Job : EngineJob {
     EscapingErrors source_errors, destination_errors;
     std::jmp_buf escape;
@@ -321,10 +323,17 @@ inline std::string transform(const std::string& jpeg, TransformRequest request,
         std::string(job->source_errors.message) + job->destination_errors.message;
     jpeg_destroy_compress(&job->destination);
     jpeg_destroy_decompress(&job->source);
-    throw std::runtime_error("transform: " + message);
+    throw std::runtime_error(std::string(what) + ": " + message);
   }
-  run_engine_steps(job.get(), jpeg, &request, max_memory);
+  steps(job.get());
   return job->output.bytes();
+}
+
+inline std::string transform(const std::string& jpeg, TransformRequest request,
+                             long max_memory = 0) {
+  return with_engine_job("transform", [&](EngineJob* job) {
+    run_engine_steps(job, jpeg, &request, max_memory);
+  });
 }
 
 // As the transformer runs it: the library's standard error managers, which print the
