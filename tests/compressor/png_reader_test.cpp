@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "tests/compressor/compressor_test_support.h"
-#include "tests/compressor/jpeg_segments.h"
 #include "tests/compressor/png_test_files.h"
 #include "tests/compressor/source_harness.h"
+#include "tests/support/jpeg_markers.h"
 
 namespace {
 
@@ -488,13 +488,13 @@ TEST(PngEndToEnd, ProfileAndDensityReachTheJpegFile) {
   RunResult run = run_in(dir, kPressel, {"plain.png", "profiled.png"});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string plain = dir.read("plain.jpg"), profiled = dir.read("profiled.jpg");
-  EXPECT_TRUE(jpeg_segments::icc_profile_of(profiled) == picture.profile);
-  EXPECT_EQ(jpeg_segments::icc_profile_of(plain), "");
-  std::string jfif = jpeg_segments::header_segments(profiled).at(0).data;
+  EXPECT_TRUE(icc_profile_of(profiled) == picture.profile);
+  EXPECT_EQ(icc_profile_of(plain), "");
+  std::string jfif = header_segments(profiled).at(0).data;
   EXPECT_EQ(jfif.substr(0, 5), std::string("JFIF\0", 5));
   EXPECT_EQ(jfif.substr(7, 5), std::string("\x02\x00\x76\x00\x1c", 5)) << "dots per cm, 118 x 28";
-  std::string plain_jfif = jpeg_segments::header_segments(plain).at(0).data;
-  std::string profiled_rest = jpeg_segments::without_app2(profiled);
+  std::string plain_jfif = header_segments(plain).at(0).data;
+  std::string profiled_rest = without_segments(profiled, 0xE2);
   profiled_rest.replace(6 + 7, 5, plain_jfif.substr(7, 5));
   EXPECT_TRUE(profiled_rest == plain);
 }

@@ -137,13 +137,14 @@ const std::vector<HostileJpeg>& hostile_jpegs() {
       {"ScanNamesAComponentTheFrameLacks",
        [](const Layout& f) { return f.patched(f.offset_of(0xDA) + 5, "\x09"); },
        {"Invalid component ID 9 in SOS\n"}, Outcome::StopsBeforeOutput},
-      {"NoFrameHeader", [](const Layout& f) { return f.without(0xC0); },
+      {"NoFrameHeader", [](const Layout& f) { return without_segments(f.bytes, 0xC0); },
        {"Invalid JPEG file structure: SOS before SOF\n"}, Outcome::StopsBeforeOutput},
       // Found when decoding starts, after the output was created.
-      {"NoQuantizationTables", [](const Layout& f) { return f.without(0xDB); },
+      {"NoQuantizationTables", [](const Layout& f) { return without_segments(f.bytes, 0xDB); },
        {"Quantization table 0x00 was not defined\n"}, Outcome::StopsOnEmptyOutput},
       // The library falls back on the standard Huffman tables.
-      {"NoHuffmanTables", [](const Layout& f) { return f.without(0xC4); }, {}, Outcome::Succeeds},
+      {"NoHuffmanTables", [](const Layout& f) { return without_segments(f.bytes, 0xC4); }, {},
+       Outcome::Succeeds},
   };
   return cases;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -26,6 +27,7 @@ struct FixtureImage {
   std::vector<std::string> comments;  // COM markers written after the header
   std::vector<std::pair<int, std::string>> markers;  // (code, data), after the comments
   std::vector<unsigned char> pixels;  // row by row, components each; empty: fixture_pixels
+  std::function<void(j_compress_ptr)> after_header;  // writes markers before all the others
 };
 
 // Deterministic photo-like pixels (smooth gradients with some detail).
@@ -86,6 +88,7 @@ inline std::string make_jpeg(const FixtureImage& image) {
   cinfo.restart_interval = image.restart_blocks;
   cinfo.arith_code = image.arithmetic ? TRUE : FALSE;
   jpeg_start_compress(&cinfo, TRUE);
+  if (image.after_header) image.after_header(&cinfo);
   for (const std::string& text : image.comments) {
     jpeg_write_marker(&cinfo, JPEG_COM, reinterpret_cast<const JOCTET*>(text.data()),
                       static_cast<unsigned>(text.size()));

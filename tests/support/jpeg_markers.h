@@ -75,6 +75,38 @@ inline std::size_t offset_of(const std::string& bytes, int code) {
   throw std::runtime_error("marker not found");
 }
 
+// jpeg without the segments of code before its first scan.
+inline std::string without_segments(const std::string& jpeg, int code) {
+  MarkerWalk walk = walk_markers(jpeg);
+  std::string kept = jpeg.substr(0, 2);
+  for (std::size_t n = 0; n < walk.segments.size(); ++n) {
+    std::size_t at = walk.offsets[n];
+    if (walk.segments[n].code == 0xDA) return kept + jpeg.substr(at);
+    if (walk.segments[n].code != code) kept += jpeg.substr(at, walk.offsets[n + 1] - at);
+  }
+  throw std::runtime_error("no scan");
+}
+
+// The segments before the first scan.
+inline std::vector<Segment> header_segments(const std::string& jpeg) {
+  std::vector<Segment> segments;
+  for (const Segment& s : walk_markers(jpeg).segments) {
+    if (s.code == 0xDA) break;
+    segments.push_back(s);
+  }
+  return segments;
+}
+
+// The colour profile carried by the APP2 "ICC_PROFILE" markers, in their order.
+inline std::string icc_profile_of(const std::string& jpeg) {
+  std::string profile;
+  for (const Segment& segment : header_segments(jpeg)) {
+    if (segment.code == 0xE2 && segment.data.compare(0, 12, std::string("ICC_PROFILE\0", 12)) == 0)
+      profile += segment.data.substr(14);
+  }
+  return profile;
+}
+
 inline void put_be16(std::string& bytes, std::size_t at, unsigned value) {
   bytes[at] = static_cast<char>(value >> 8);
   bytes[at + 1] = static_cast<char>(value & 0xFF);

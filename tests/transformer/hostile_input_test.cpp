@@ -122,10 +122,11 @@ const std::vector<HostileCase>& hostile_cases() {
       {"ScanNamesAComponentTheFrameLacks",
        [](const Layout& f) { return f.patched(f.offset_of(0xDA) + 5, "\x09"); },
        {"Invalid component ID 9 in SOS\n"}, Outcome::Stops},
-      {"NoQuantizationTables", [](const Layout& f) { return f.without(0xDB); },
+      {"NoQuantizationTables", [](const Layout& f) { return without_segments(f.bytes, 0xDB); },
        {"Quantization table 0x00 was not defined\n"}, Outcome::Stops},
       // The library falls back on the standard Huffman tables.
-      {"NoHuffmanTables", [](const Layout& f) { return f.without(0xC4); }, {}, Outcome::Succeeds},
+      {"NoHuffmanTables", [](const Layout& f) { return without_segments(f.bytes, 0xC4); }, {},
+       Outcome::Succeeds},
   };
   return cases;
 }
