@@ -102,10 +102,6 @@ WriterRun write_image(const std::string& jpeg, OutputFormat format,
   return run;
 }
 
-WriterRun write_png(const std::string& jpeg, const DecodeSettings& configure = {}) {
-  return write_image(jpeg, OutputFormat::Png, configure);
-}
-
 // What Pillow reads from a PNG file: its size, mode and pixels, a palette image's
 // indexes looked up in its palette.
 struct PngPixels {
@@ -167,7 +163,7 @@ TEST(PngOutput, PixelsAreThoseOfThePnmWriterUnderEverySetting) {
     for (const SettingsCase& c : settings_cases()) {
       std::string what = label(c.switches) + (image.components == 1 ? "(gray)" : "(colour)");
       SCOPED_TRACE(what);
-      WriterRun png = write_png(jpeg, c.configure);
+      WriterRun png = write_image(jpeg, OutputFormat::Png, c.configure);
       WriterRun pnm = write_image(jpeg, OutputFormat::Pnm, c.configure);
       ASSERT_TRUE(png.ok) << png.message;
       ASSERT_TRUE(pnm.ok) << pnm.message;
@@ -212,7 +208,7 @@ TEST(PngOutput, HeaderChunksForEachKindOfOutput) {
     image.components = c.components;
     if (c.components == 1) image.jpeg_space = JCS_GRAYSCALE;
     const std::string jpeg = make_jpeg(image);
-    WriterRun run = write_png(jpeg, c.configure);
+    WriterRun run = write_image(jpeg, OutputFormat::Png, c.configure);
     ASSERT_TRUE(run.ok) << run.message;
     std::vector<png_test::Chunk> chunks = png_test::chunks_of(run.file);
     ASSERT_FALSE(chunks.empty());
@@ -295,7 +291,7 @@ TEST(PngOutput, TheColourProfileBecomesAnIccpChunkWhereItFits) {
     image.components = c.components;
     if (c.components == 1) image.jpeg_space = JCS_GRAYSCALE;
     image.markers = c.markers;
-    WriterRun run = write_png(make_jpeg(image), c.configure);
+    WriterRun run = write_image(make_jpeg(image), OutputFormat::Png, c.configure);
     ASSERT_TRUE(run.ok) << run.message;
     EXPECT_EQ(run.warnings, "");
     EXPECT_TRUE(iccp_profile_of(run, dir) == c.profile);
@@ -316,7 +312,7 @@ TEST(PngOutput, AnIncompleteSetOfProfileMarkersIsLeftOutWithAWarning) {
   for (const auto& markers : sets) {
     FixtureImage image;
     image.markers = markers;
-    WriterRun run = write_png(make_jpeg(image));
+    WriterRun run = write_image(make_jpeg(image), OutputFormat::Png);
     ASSERT_TRUE(run.ok) << run.message;
     EXPECT_EQ(run.warnings, "Ignoring a damaged ICC profile\n");
     EXPECT_EQ(iccp_profile_of(run, dir), "");
@@ -343,7 +339,7 @@ TEST(PngOutput, TheDensityBecomesAPhysChunk) {
   const std::string jpeg = make_jpeg(FixtureImage{});
   for (const DensityCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "unit " << c.unit << " " << c.x << "x" << c.y);
-    WriterRun run = write_png(with_density(jpeg, c.unit, c.x, c.y));
+    WriterRun run = write_image(with_density(jpeg, c.unit, c.x, c.y), OutputFormat::Png);
     ASSERT_TRUE(run.ok) << run.message;
     bool found = false;
     for (const png_test::Chunk& chunk : png_test::chunks_of(run.file)) {
@@ -395,7 +391,7 @@ TEST(PngOutput, RowsReachTheFileAsTheyAreDecoded) {
 }
 
 TEST(PngOutput, CmykIsRefused) {
-  WriterRun run = write_png(make_cmyk_jpeg());
+  WriterRun run = write_image(make_cmyk_jpeg(), OutputFormat::Png);
   EXPECT_FALSE(run.ok);
   EXPECT_EQ(run.error_code, PngOutputColorSpace);
   EXPECT_EQ(run.message, "PNG output must be grayscale or RGB");
