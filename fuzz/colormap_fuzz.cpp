@@ -5,45 +5,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "decompressor/colour_map.h"
 #include "frontend/addon_messages.h"
 #include "fuzz/fuzz_support.h"
+#include "tests/support/jpeg_maker.h"
 
 namespace {
 
 constexpr int kSide = 8;
 
 // A small colour JPEG, made once through the library.
-const std::vector<unsigned char>& small_jpeg() {
-  static std::vector<unsigned char> bytes;
-  if (!bytes.empty()) return bytes;
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr jerr;
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = kSide;
-  cinfo.image_height = kSide;
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_start_compress(&cinfo, TRUE);
-  JSAMPLE row[kSide * 3];
-  JSAMPROW rows[1] = {row};
-  while (cinfo.next_scanline < cinfo.image_height) {
-    for (int i = 0; i < kSide * 3; ++i) {
-      row[i] = static_cast<JSAMPLE>(i * 37 + cinfo.next_scanline * 11);
-    }
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  bytes.assign(buffer, buffer + size);
-  std::free(buffer);
+const std::string& small_jpeg() {
+  static const std::string bytes = [] {
+    FixtureImage image;
+    image.width = image.height = kSide;
+    image.quality = 75;
+    return make_jpeg(image);
+  }();
   return bytes;
 }
 
@@ -62,8 +41,8 @@ void check_map(j_decompress_ptr cinfo) {
 }
 
 void run(j_decompress_ptr cinfo, std::FILE* map) {
-  const std::vector<unsigned char>& jpeg = small_jpeg();
-  jpeg_mem_src(cinfo, jpeg.data(), jpeg.size());
+  const std::string& jpeg = small_jpeg();
+  jpeg_mem_src(cinfo, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
   jpeg_read_header(cinfo, TRUE);
   read_colour_map_file(cinfo, map);
   check_map(cinfo);

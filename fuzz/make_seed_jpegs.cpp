@@ -5,9 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "frontend/jpeg.h"
+#include "tests/support/jpeg_maker.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ struct Sampling {
 struct SeedImage {
   const char* name;
   int width, height;
-  J_COLOR_SPACE in_space;  // JCS_GRAYSCALE, JCS_RGB or JCS_CMYK
+  int components;  // 1 (gray), 3 (RGB) or 4 (CMYK) samples per pixel
   J_COLOR_SPACE jpeg_space;
   Sampling first, others;
   bool progressive;
@@ -28,94 +29,56 @@ struct SeedImage {
 };
 
 constexpr SeedImage kImages[] = {
-    {"gray", 16, 16, JCS_GRAYSCALE, JCS_GRAYSCALE, {1, 1}, {1, 1}, false, 0, false, false},
-    {"gray_odd_progressive", 37, 23, JCS_GRAYSCALE, JCS_GRAYSCALE, {1, 1}, {1, 1}, true, 0, false,
-     true},
-    {"ycc420", 32, 32, JCS_RGB, JCS_YCbCr, {2, 2}, {1, 1}, false, 0, false, false},
-    {"ycc420_odd_markers", 33, 17, JCS_RGB, JCS_YCbCr, {2, 2}, {1, 1}, false, 0, false, true},
-    {"ycc422_restart", 40, 24, JCS_RGB, JCS_YCbCr, {2, 1}, {1, 1}, false, 2, false, false},
-    {"ycc440", 24, 40, JCS_RGB, JCS_YCbCr, {1, 2}, {1, 1}, false, 0, false, false},
-    {"ycc444", 17, 9, JCS_RGB, JCS_YCbCr, {1, 1}, {1, 1}, false, 0, false, false},
-    {"ycc411", 64, 16, JCS_RGB, JCS_YCbCr, {4, 1}, {1, 1}, false, 0, false, false},
-    {"ycc_4x2", 48, 24, JCS_RGB, JCS_YCbCr, {4, 2}, {1, 1}, true, 0, false, false},
-    {"ycc_coarse_luma", 16, 16, JCS_RGB, JCS_YCbCr, {1, 1}, {2, 2}, false, 0, false, false},
-    {"ycc_one_pixel", 1, 1, JCS_RGB, JCS_YCbCr, {2, 2}, {1, 1}, false, 0, false, false},
-    {"ycc_tall_progressive", 8, 100, JCS_RGB, JCS_YCbCr, {2, 2}, {1, 1}, true, 1, false, false},
-    {"ycc_arithmetic", 16, 16, JCS_RGB, JCS_YCbCr, {2, 2}, {1, 1}, false, 0, true, false},
-    {"rgb", 16, 16, JCS_RGB, JCS_RGB, {1, 1}, {1, 1}, false, 0, false, true},
-    {"cmyk", 16, 16, JCS_CMYK, JCS_CMYK, {1, 1}, {1, 1}, false, 0, false, true},
-    {"ycck", 24, 24, JCS_CMYK, JCS_YCCK, {2, 2}, {1, 1}, false, 0, false, false},
+    {"gray", 16, 16, 1, JCS_GRAYSCALE, {1, 1}, {1, 1}, false, 0, false, false},
+    {"gray_odd_progressive", 37, 23, 1, JCS_GRAYSCALE, {1, 1}, {1, 1}, true, 0, false, true},
+    {"ycc420", 32, 32, 3, JCS_YCbCr, {2, 2}, {1, 1}, false, 0, false, false},
+    {"ycc420_odd_markers", 33, 17, 3, JCS_YCbCr, {2, 2}, {1, 1}, false, 0, false, true},
+    {"ycc422_restart", 40, 24, 3, JCS_YCbCr, {2, 1}, {1, 1}, false, 2, false, false},
+    {"ycc440", 24, 40, 3, JCS_YCbCr, {1, 2}, {1, 1}, false, 0, false, false},
+    {"ycc444", 17, 9, 3, JCS_YCbCr, {1, 1}, {1, 1}, false, 0, false, false},
+    {"ycc411", 64, 16, 3, JCS_YCbCr, {4, 1}, {1, 1}, false, 0, false, false},
+    {"ycc_4x2", 48, 24, 3, JCS_YCbCr, {4, 2}, {1, 1}, true, 0, false, false},
+    {"ycc_coarse_luma", 16, 16, 3, JCS_YCbCr, {1, 1}, {2, 2}, false, 0, false, false},
+    {"ycc_one_pixel", 1, 1, 3, JCS_YCbCr, {2, 2}, {1, 1}, false, 0, false, false},
+    {"ycc_tall_progressive", 8, 100, 3, JCS_YCbCr, {2, 2}, {1, 1}, true, 1, false, false},
+    {"ycc_arithmetic", 16, 16, 3, JCS_YCbCr, {2, 2}, {1, 1}, false, 0, true, false},
+    {"rgb", 16, 16, 3, JCS_RGB, {1, 1}, {1, 1}, false, 0, false, true},
+    {"cmyk", 16, 16, 4, JCS_CMYK, {1, 1}, {1, 1}, false, 0, false, true},
+    {"ycck", 24, 24, 4, JCS_YCCK, {2, 2}, {1, 1}, false, 0, false, false},
 };
 
-int components_of(J_COLOR_SPACE space) {
-  return space == JCS_GRAYSCALE ? 1 : space == JCS_CMYK ? 4 : 3;
-}
+// A comment, an EXIF block, a JFXX extension, an APP0 too short to be anything, an
+// APP14 that is not Adobe's and an empty comment.
+const std::vector<std::pair<int, std::string>> kSeedMarkers = {
+    {JPEG_COM, "seed comment"},
+    {JPEG_APP0 + 1, std::string("Exif\0\0MM\0\x2A", 10)},
+    {JPEG_APP0, std::string("JFXX\0\x13", 6)},
+    {JPEG_APP0, "JFI"},
+    {JPEG_APP0 + 14, "NotAdobe"},
+    {JPEG_COM, ""},
+};
 
-// Smooth ramps with a little texture: some coefficients in every block.
-JSAMPLE sample(int x, int y, int c) {
-  return static_cast<JSAMPLE>((x * 7 + y * 5 + c * 50 + ((x ^ y) & 3) * 9) & 0xFF);
-}
-
-void write_markers(j_compress_ptr cinfo) {
-  const std::string comment = "seed comment";
-  jpeg_write_marker(cinfo, JPEG_COM, reinterpret_cast<const JOCTET*>(comment.data()),
-                    comment.size());
-  const JOCTET exif[] = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42};
-  jpeg_write_marker(cinfo, JPEG_APP0 + 1, exif, sizeof exif);
-  const JOCTET jfxx[] = {'J', 'F', 'X', 'X', 0, 0x13};
-  jpeg_write_marker(cinfo, JPEG_APP0, jfxx, sizeof jfxx);
-  const JOCTET short_app0[] = {'J', 'F', 'I'};
-  jpeg_write_marker(cinfo, JPEG_APP0, short_app0, sizeof short_app0);
-  const JOCTET other_app14[] = {'N', 'o', 't', 'A', 'd', 'o', 'b', 'e'};
-  jpeg_write_marker(cinfo, JPEG_APP0 + 14, other_app14, sizeof other_app14);
-  jpeg_write_marker(cinfo, JPEG_COM, nullptr, 0);
-}
-
-std::vector<unsigned char> make_jpeg(const SeedImage& image) {
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr errors;
-  cinfo.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  int components = components_of(image.in_space);
-  cinfo.image_width = image.width;
-  cinfo.image_height = image.height;
-  cinfo.input_components = components;
-  cinfo.in_color_space = image.in_space;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_colorspace(&cinfo, image.jpeg_space);
-  for (int ci = 0; ci < cinfo.num_components; ++ci) {
-    const Sampling& s = ci == 0 ? image.first : image.others;
-    cinfo.comp_info[ci].h_samp_factor = s.h;
-    cinfo.comp_info[ci].v_samp_factor = s.v;
-  }
-  jpeg_set_quality(&cinfo, 85, TRUE);
-  if (image.progressive) jpeg_simple_progression(&cinfo);
-  cinfo.restart_interval = image.restart_blocks;
-  cinfo.arith_code = image.arithmetic ? TRUE : FALSE;
-  jpeg_start_compress(&cinfo, TRUE);
-  if (image.markers) write_markers(&cinfo);
-  std::vector<JSAMPLE> row(static_cast<std::size_t>(image.width) * components);
-  JSAMPROW rows[1] = {row.data()};
-  while (cinfo.next_scanline < cinfo.image_height) {
-    int y = static_cast<int>(cinfo.next_scanline);
-    for (int x = 0; x < image.width; ++x) {
-      for (int c = 0; c < components; ++c) row[x * components + c] = sample(x, y, c);
-    }
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  std::vector<unsigned char> bytes(buffer, buffer + size);
-  jpeg_destroy_compress(&cinfo);
-  std::free(buffer);
-  return bytes;
+std::string make_seed_jpeg(const SeedImage& seed) {
+  FixtureImage image;
+  image.width = seed.width;
+  image.height = seed.height;
+  image.components = seed.components;
+  image.jpeg_space = seed.jpeg_space;
+  image.h_samp = seed.first.h;
+  image.v_samp = seed.first.v;
+  image.others_h_samp = seed.others.h;
+  image.others_v_samp = seed.others.v;
+  image.quality = 85;
+  image.progressive = seed.progressive;
+  image.restart_blocks = seed.restart_blocks;
+  image.arithmetic = seed.arithmetic;
+  if (seed.markers) image.markers = kSeedMarkers;
+  return make_jpeg(image);
 }
 
 // Every kind once per image, with the other switches varied along.
 void write_seeds(const std::string& folder, const SeedImage& image) {
-  std::vector<unsigned char> jpeg = make_jpeg(image);
+  const std::string jpeg = make_seed_jpeg(image);
   for (int kind = 0; kind < 8; ++kind) {
     unsigned char first = static_cast<unsigned char>(kind | ((kind & 1) << 3) |
                                                      ((kind == 2 || kind == 5) << 4) |

@@ -14,7 +14,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "decompressor/decode_rows.h"
 #include "decompressor/decompressor_switches.h"
@@ -26,12 +25,11 @@
 #include "frontend/platform.h"
 #include "fuzz/library_errors.h"
 #include "fuzz/program_run.h"
+#include "tests/support/jpeg_maker.h"
 
 namespace {
 
 using namespace decompressor;
-
-constexpr JDIMENSION kSide = 16;
 
 // a.jpg and g.jpg exist, out/ is a writable folder target, and the maps are a
 // good one, a bad one and one of too many colours.
@@ -56,41 +54,18 @@ bool names_only_local_maps(int argc, char** argv) {
 }
 
 // A 16x16 JPEG with a comment and an APP12 marker for the listing.
-std::vector<unsigned char> make_small_jpeg(bool gray) {
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr errors;
-  cinfo.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = kSide;
-  cinfo.image_height = kSide;
-  cinfo.input_components = gray ? 1 : 3;
-  cinfo.in_color_space = gray ? JCS_GRAYSCALE : JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_start_compress(&cinfo, TRUE);
-  const JOCTET comment[] = {'H', 'i', '\r', '\n', 0xFF, '\\'};
-  jpeg_write_marker(&cinfo, JPEG_COM, comment, sizeof comment);
-  const JOCTET app12[] = {'D', 'u', 'c', 'k', 'y', 0, 1};
-  jpeg_write_marker(&cinfo, JPEG_APP0 + 12, app12, sizeof app12);
-  std::vector<JSAMPLE> row(kSide * cinfo.input_components);
-  JSAMPROW rows[1] = {row.data()};
-  while (cinfo.next_scanline < cinfo.image_height) {
-    for (std::size_t i = 0; i < row.size(); ++i)
-      row[i] = static_cast<JSAMPLE>(i * 29 + cinfo.next_scanline * 17);
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  std::vector<unsigned char> bytes(buffer, buffer + size);
-  std::free(buffer);
-  return bytes;
+std::string make_small_jpeg(bool gray) {
+  FixtureImage image;
+  image.components = gray ? 1 : 3;
+  image.quality = 75;
+  image.comments = {std::string("Hi\r\n\xFF\\", 6)};
+  image.markers = {{JPEG_APP0 + 12, std::string("Ducky\0\1", 7)}};
+  return make_jpeg(image);
 }
 
-const std::vector<unsigned char>& stand_in_jpeg(const std::string& input) {
-  static const std::vector<unsigned char> colour = make_small_jpeg(false);
-  static const std::vector<unsigned char> gray = make_small_jpeg(true);
+const std::string& stand_in_jpeg(const std::string& input) {
+  static const std::string colour = make_small_jpeg(false);
+  static const std::string gray = make_small_jpeg(true);
   return input == "g.jpg" ? gray : colour;
 }
 
@@ -130,8 +105,8 @@ int decompress_cycle(j_decompress_ptr cinfo, int argc, char** argv, int last_don
   if (index >= argc) show_decompressor_usage(kMissingNameTopic);
   const std::string input = argv[index];
   if (!is_plain_file(input)) return index;
-  const std::vector<unsigned char>& jpeg = stand_in_jpeg(input);
-  jpeg_mem_src(cinfo, jpeg.data(), jpeg.size());
+  const std::string& jpeg = stand_in_jpeg(input);
+  jpeg_mem_src(cinfo, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
   jpeg_read_header(cinfo, TRUE);
   index = parse_decompressor_switches(cinfo, argc, argv, last_done, true);
   ImageSink* sink = create_output_sink(cinfo, run_state.output_format);

@@ -24,8 +24,6 @@ BmpFile bmp(Change change) {
   return f;
 }
 
-std::string bytes_of(const char* text, std::size_t size) { return std::string(text, size); }
-
 // The headers and colour map of the description with other pixel data.
 std::string with_pixel_data(const BmpFile& f, const std::string& data) {
   std::string bytes = make_bmp(f);
@@ -257,7 +255,7 @@ TEST(BmpKinds, RunLengthFilesAreLoadedAsAnExtraPassEvenTopDown) {
       f.height = height;
     });
     testing::internal::CaptureStderr();
-    SourceRun run = run_bmp(make_bmp(f), options);
+    SourceRun run = run_source(open_bmp_source, make_bmp(f), options);
     testing::internal::GetCapturedStderr();
     ASSERT_TRUE(run.ok) << run.message;
     EXPECT_EQ(run.extra_passes_total, 1);
@@ -307,7 +305,7 @@ TEST(BmpKinds, AnEmbeddedProfileIsHandedOnAndNoOtherColourSpaceIs) {
   };
   for (const ProfileCase& c : cases) {
     SCOPED_TRACE(c.name);
-    SourceRun run = run_bmp(make_bmp(c.file));
+    SourceRun run = run_source(open_bmp_source, make_bmp(c.file));
     ASSERT_TRUE(run.ok) << run.message;
     EXPECT_EQ(run.has_icc_profile, !c.profile.empty());
     EXPECT_EQ(run.icc_profile, c.profile);
@@ -316,8 +314,8 @@ TEST(BmpKinds, AnEmbeddedProfileIsHandedOnAndNoOtherColourSpaceIs) {
 }
 
 TEST(BmpKinds, TheOtherReadersHandOnNoProfile) {
-  std::string targa = bytes_of("\0\0\x02", 3) + std::string(9, '\0') +
-                      bytes_of("\x01\0\x01\0\x18\x20", 6) + "\x10\x20\x30";
+  std::string targa = std::string("\0\0\x02", 3) + std::string(9, '\0') +
+                      std::string("\x01\0\x01\0\x18\x20", 6) + "\x10\x20\x30";
   SourceRun from_targa = run_source(open_targa_source, targa);
   SourceRun from_ppm = run_source(open_ppm_source, "P6 1 1 255 abc");
   for (const SourceRun& run : {from_targa, from_ppm}) {
@@ -425,25 +423,25 @@ TEST(BmpKinds, RefusesWhatItCannotRead) {
          f.colors_used = 3;
        })),
        BmpColormapUnsupported},
-      {"RLE8, a run past the row", with_pixel_data(runs(8), bytes_of("\x05\x01", 2)),
+      {"RLE8, a run past the row", with_pixel_data(runs(8), std::string("\x05\x01", 2)),
        BmpRunInvalid},
-      {"RLE8, a run after a full row", with_pixel_data(runs(8), bytes_of("\x04\x01\x01\x01", 4)),
+      {"RLE8, a run after a full row", with_pixel_data(runs(8), std::string("\x04\x01\x01\x01", 4)),
        BmpRunInvalid},
       {"RLE8, a literal past the row",
-       with_pixel_data(runs(8), bytes_of("\x00\x05\x01\x02\x03\x04\x05\x00", 8)), BmpRunInvalid},
+       with_pixel_data(runs(8), std::string("\x00\x05\x01\x02\x03\x04\x05\x00", 8)), BmpRunInvalid},
       {"RLE8, a delta past the row",
-       with_pixel_data(runs(8), bytes_of("\x02\x01\x00\x02\x03\x00", 6)), BmpRunInvalid},
-      {"RLE8, a delta below the image", with_pixel_data(runs(8), bytes_of("\x00\x02\x00\x03", 4)),
-       BmpRunInvalid},
-      {"RLE4, a run past the row", with_pixel_data(runs(4), bytes_of("\x05\x12", 2)),
+       with_pixel_data(runs(8), std::string("\x02\x01\x00\x02\x03\x00", 6)), BmpRunInvalid},
+      {"RLE8, a delta below the image",
+       with_pixel_data(runs(8), std::string("\x00\x02\x00\x03", 4)), BmpRunInvalid},
+      {"RLE4, a run past the row", with_pixel_data(runs(4), std::string("\x05\x12", 2)),
        BmpRunInvalid},
       {"RLE4, a literal past the row",
-       with_pixel_data(runs(4), bytes_of("\x00\x05\x12\x34\x50\x00", 6)), BmpRunInvalid},
-      {"RLE8, cut in a code", with_pixel_data(runs(8), bytes_of("\x02\x01\x00", 3)),
+       with_pixel_data(runs(4), std::string("\x00\x05\x12\x34\x50\x00", 6)), BmpRunInvalid},
+      {"RLE8, cut in a code", with_pixel_data(runs(8), std::string("\x02\x01\x00", 3)),
        JERR_INPUT_EOF},
-      {"RLE8, no end", with_pixel_data(runs(8), bytes_of("\x04\x01", 2)), JERR_INPUT_EOF},
+      {"RLE8, no end", with_pixel_data(runs(8), std::string("\x04\x01", 2)), JERR_INPUT_EOF},
       {"RLE8, an image end for 8000 x 8000 pixels",
-       with_pixel_data(runs(8, 8000, 8000), bytes_of("\x00\x01", 2)), BmpRunTooShort},
+       with_pixel_data(runs(8, 8000, 8000), std::string("\x00\x01", 2)), BmpRunTooShort},
       {"RLE8, line ends for 9000 x 4000 pixels",
        with_pixel_data(runs(8, 9000, 4000), std::string(4000 * 2, '\0')), BmpRunTooShort},
       {"profile inside the header", with_field(profiled, profile_offset, 100), BmpProfileInvalid},
@@ -457,7 +455,7 @@ TEST(BmpKinds, RefusesWhatItCannotRead) {
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.name);
-    SourceRun run = run_bmp(c.bytes);
+    SourceRun run = run_source(open_bmp_source, c.bytes);
     EXPECT_FALSE(run.ok);
     EXPECT_EQ(run.error_code, c.code) << run.message;
   }
@@ -465,7 +463,7 @@ TEST(BmpKinds, RefusesWhatItCannotRead) {
 
 TEST(BmpKinds, AnImageEndAloneServesUpToAMegapixelOfIndexZero) {
   BmpFile f = runs(8, 1024, 1024);
-  SourceRun largest = run_bmp(with_pixel_data(f, bytes_of("\x00\x01", 2)));
+  SourceRun largest = run_source(open_bmp_source, with_pixel_data(f, std::string("\x00\x01", 2)));
   ASSERT_TRUE(largest.ok) << largest.message;
   const std::vector<unsigned char> zero = {palette_sample(0, 0), palette_sample(0, 1),
                                            palette_sample(0, 2)};
@@ -473,7 +471,8 @@ TEST(BmpKinds, AnImageEndAloneServesUpToAMegapixelOfIndexZero) {
   EXPECT_TRUE(std::equal(zero.begin(), zero.end(), largest.pixels.begin()));
   EXPECT_TRUE(std::equal(zero.begin(), zero.end(), largest.pixels.end() - 3));
   f.width = 1025;
-  EXPECT_EQ(run_bmp(with_pixel_data(f, bytes_of("\x00\x01", 2))).error_code, BmpRunTooShort);
+  SourceRun run = run_source(open_bmp_source, with_pixel_data(f, std::string("\x00\x01", 2)));
+  EXPECT_EQ(run.error_code, BmpRunTooShort);
 }
 
 // Small valid files of each new kind, for the sweeps.
@@ -532,7 +531,7 @@ TEST(BmpKinds, EveryTruncationEndsCleanly) {
   for (const BmpFile& f : sweep_files()) {
     std::string bytes = make_bmp(f);
     for (std::size_t length = 0; length < bytes.size(); ++length) {
-      SourceRun run = run_bmp(bytes.substr(0, length));
+      SourceRun run = run_source(open_bmp_source, bytes.substr(0, length));
       if (run_length(f) && run.ok) {
         EXPECT_EQ(run.pixels, expected_pixels(f)) << "cut at " << length;
       } else {
@@ -556,12 +555,6 @@ std::string p6(const BmpFile& f) {
   std::vector<unsigned char> rgb = expected_pixels(f);
   return "P6\n" + std::to_string(f.width) + " " + std::to_string(rows_of(f)) + "\n255\n" +
          std::string(rgb.begin(), rgb.end());
-}
-
-RunResult pressel(const TempDir& dir, const std::vector<std::string>& args) {
-  RunOptions options;
-  options.working_dir = dir.path();
-  return run_program(PROGRAM_PRESSEL, args, options);
 }
 
 // The JFIF density fields set as a file without a density has them.
@@ -636,7 +629,7 @@ TEST(BmpKindsEndToEnd, EveryKindGivesTheJpegOfAPpmFileOfTheSamePixels) {
     args.push_back(name + ".bmp");
     args.push_back(name + "_ppm.ppm");
   }
-  RunResult run = pressel(dir, args);
+  RunResult run = run_in(dir, PROGRAM_PRESSEL, args);
   ASSERT_EQ(run.status, 0) << run.err;
   for (std::size_t i = 0; i < layouts.size(); ++i) {
     std::string name = "image" + std::to_string(i);
@@ -660,9 +653,9 @@ TEST(BmpKindsEndToEnd, HostileFilesEndWithTheirMessageAndStatus1) {
   const Case cases[] = {
       {"overlapping masks", make_bmp(fields16({0xF800, 0x0FE0, 0x001F})),
        "Invalid BMP file: bad bit field masks\n"},
-      {"a run past the row", with_pixel_data(runs(8), bytes_of("\x05\x01", 2)),
+      {"a run past the row", with_pixel_data(runs(8), std::string("\x05\x01", 2)),
        "Invalid BMP file: run-length data beyond the image\n"},
-      {"a bomb", with_pixel_data(runs(8, 8000, 8000), bytes_of("\x00\x01", 2)),
+      {"a bomb", with_pixel_data(runs(8, 8000, 8000), std::string("\x00\x01", 2)),
        "Invalid BMP file: too little run-length data for the image size\n"},
       {"profile inside the header", with_field(profiled, 14 + 112, 0),
        "Invalid BMP file: bad color profile offset or size\n"},
@@ -673,7 +666,7 @@ TEST(BmpKindsEndToEnd, HostileFilesEndWithTheirMessageAndStatus1) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     dir.write("bad.bmp", c.bytes);
-    RunResult run = pressel(dir, {"bad.bmp"});
+    RunResult run = run_in(dir, PROGRAM_PRESSEL, {"bad.bmp"});
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
   }

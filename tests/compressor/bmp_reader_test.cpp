@@ -51,7 +51,7 @@ TEST(BmpReader, EveryLayoutDeliversTheImageTopRowFirst) {
 }
 
 TEST(BmpReader, NothingIsTracedAtLevelZero) {
-  SourceRun run = run_bmp(make_bmp(BmpFile{}));
+  SourceRun run = run_source(open_bmp_source, make_bmp(BmpFile{}));
   ASSERT_TRUE(run.ok);
   EXPECT_EQ(run.trace, "");
 }
@@ -62,8 +62,8 @@ TEST(BmpReader, TopDownAndBottomUpFilesGiveTheSameJpeg) {
   bottom_up.height = 10;
   BmpFile top_down = bottom_up;
   top_down.height = -10;
-  SourceRun a = run_bmp(make_bmp(bottom_up));
-  SourceRun b = run_bmp(make_bmp(top_down));
+  SourceRun a = run_source(open_bmp_source, make_bmp(bottom_up));
+  SourceRun b = run_source(open_bmp_source, make_bmp(top_down));
   ASSERT_TRUE(a.ok && b.ok);
   EXPECT_EQ(a.jpeg, b.jpeg);
 }
@@ -85,7 +85,7 @@ TEST(BmpReader, DensityComesFromBothPixelsPerMetreFields) {
     BmpFile f;
     f.x_ppm = c.x;
     f.y_ppm = c.y;
-    SourceRun run = run_bmp(make_bmp(f));
+    SourceRun run = run_source(open_bmp_source, make_bmp(f));
     ASSERT_TRUE(run.ok);
     EXPECT_EQ(run.density_unit, c.unit);
     EXPECT_EQ(run.x_density, c.x_density);
@@ -99,7 +99,7 @@ TEST(BmpReader, FillerBeforeThePixelsIsSkipped) {
   f.palette_entries = 16;
   f.colors_used = 16;
   f.extra_filler = 5000;
-  SourceRun run = run_bmp(make_bmp(f));
+  SourceRun run = run_source(open_bmp_source, make_bmp(f));
   ASSERT_TRUE(run.ok) << run.message;
   EXPECT_EQ(run.pixels, expected_pixels(f));
 }
@@ -152,7 +152,7 @@ TEST(BmpReader, RefusesWhatItCannotRead) {
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.name);
-    SourceRun run = run_bmp(make_bmp(c.file));
+    SourceRun run = run_source(open_bmp_source, make_bmp(c.file));
     EXPECT_FALSE(run.ok);
     EXPECT_EQ(run.error_code, c.code) << run.message;
   }
@@ -165,7 +165,7 @@ TEST(BmpReader, RowSizesBeyondWhatTheLibraryHoldsAreRefused) {
   for (const BmpFile& f : {f24, f8}) {
     for (std::uint32_t width : widths) {
       SCOPED_TRACE(width);
-      SourceRun run = run_bmp(with_field(make_bmp(f), 18, width));
+      SourceRun run = run_source(open_bmp_source, with_field(make_bmp(f), 18, width));
       EXPECT_FALSE(run.ok);
       EXPECT_EQ(run.error_code, JERR_WIDTH_OVERFLOW) << run.message;
     }
@@ -174,23 +174,24 @@ TEST(BmpReader, RowSizesBeyondWhatTheLibraryHoldsAreRefused) {
 
 TEST(BmpReader, DimensionsTheLibraryRefusesEndCleanly) {
   BmpFile f;
-  SourceRun wide = run_bmp(with_field(make_bmp(f), 18, 70000));
+  SourceRun wide = run_source(open_bmp_source, with_field(make_bmp(f), 18, 70000));
   EXPECT_EQ(wide.error_code, JERR_IMAGE_TOO_BIG) << wide.message;
-  SourceRun tall = run_bmp(with_field(make_bmp(f), 22, 0x7FFFFFFF));
+  SourceRun tall = run_source(open_bmp_source, with_field(make_bmp(f), 22, 0x7FFFFFFF));
   EXPECT_EQ(tall.error_code, JERR_IMAGE_TOO_BIG) << tall.message;
-  SourceRun tallest_top_down = run_bmp(with_field(make_bmp(f), 22, 0x80000000));
+  SourceRun tallest_top_down = run_source(open_bmp_source, with_field(make_bmp(f), 22, 0x80000000));
   EXPECT_EQ(tallest_top_down.error_code, JERR_IMAGE_TOO_BIG) << tallest_top_down.message;
   // Within the library's limits the claimed size is only found short of data.
-  SourceRun large = run_bmp(with_field(with_field(make_bmp(f), 18, 65000), 22, 65000));
+  SourceRun large =
+      run_source(open_bmp_source, with_field(with_field(make_bmp(f), 18, 65000), 22, 65000));
   EXPECT_EQ(large.error_code, JERR_INPUT_EOF) << large.message;
 }
 
 TEST(BmpReader, SignatureAndOffsetAreChecked) {
   std::string bytes = make_bmp(BmpFile{});
   bytes[1] = 'A';
-  EXPECT_EQ(run_bmp(bytes).error_code, BmpSignatureMissing);
+  EXPECT_EQ(run_source(open_bmp_source, bytes).error_code, BmpSignatureMissing);
   // The offset is a signed field: beyond 2 GB it points back into the headers.
-  SourceRun far = run_bmp(with_field(make_bmp(BmpFile{}), 10, 0x80000036));
+  SourceRun far = run_source(open_bmp_source, with_field(make_bmp(BmpFile{}), 10, 0x80000036));
   EXPECT_EQ(far.error_code, BmpHeaderLengthInvalid) << far.message;
 }
 
@@ -211,7 +212,7 @@ TEST(BmpReader, EveryTruncationIsAPrematureEnd) {
   for (const BmpFile& f : {mapped, os2, top_down, BmpFile{}}) {
     std::string bytes = make_bmp(f);
     for (std::size_t length = 0; length < bytes.size(); ++length) {
-      SourceRun run = run_bmp(bytes.substr(0, length));
+      SourceRun run = run_source(open_bmp_source, bytes.substr(0, length));
       ASSERT_EQ(run.error_code, JERR_INPUT_EOF) << "cut at " << length << ": " << run.message;
     }
   }
@@ -237,7 +238,7 @@ TEST(BmpReader, LoadingABottomUpFileIsAnExtraProgressPass) {
   SourceRunOptions options;
   options.progress = true;
   testing::internal::CaptureStderr();
-  SourceRun run = run_bmp(make_bmp(BmpFile{}), options);
+  SourceRun run = run_source(open_bmp_source, make_bmp(BmpFile{}), options);
   std::string drawn = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(run.ok);
   EXPECT_EQ(run.extra_passes_total, 1);
@@ -247,7 +248,7 @@ TEST(BmpReader, LoadingABottomUpFileIsAnExtraProgressPass) {
   BmpFile top_down;
   top_down.height = -3;
   testing::internal::CaptureStderr();
-  SourceRun direct = run_bmp(make_bmp(top_down), options);
+  SourceRun direct = run_source(open_bmp_source, make_bmp(top_down), options);
   testing::internal::GetCapturedStderr();
   ASSERT_TRUE(direct.ok);
   EXPECT_EQ(direct.extra_passes_total, 0);
@@ -264,7 +265,7 @@ TEST(BmpReader, LargeImagesGoThroughTemporaryFilesUnderAMemoryLimit) {
   SourceRunOptions options;
   options.max_memory = 256 * 1024;
   for (const BmpFile& file : {f, run_length}) {
-    SourceRun run = run_bmp(make_bmp(file), options);
+    SourceRun run = run_source(open_bmp_source, make_bmp(file), options);
     ASSERT_TRUE(run.ok) << run.message;
     EXPECT_EQ(run.pixels, expected_pixels(file));
   }
@@ -280,12 +281,6 @@ namespace {
 std::string p6(unsigned width, unsigned height, const std::vector<unsigned char>& rgb) {
   return "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n" +
          std::string(rgb.begin(), rgb.end());
-}
-
-RunResult pressel(const TempDir& dir, const std::vector<std::string>& args) {
-  RunOptions options;
-  options.working_dir = dir.path();
-  return run_program(PROGRAM_PRESSEL, args, options);
 }
 
 TEST(BmpEndToEnd, EveryLayoutGivesTheJpegOfAPpmFileOfTheSamePixels) {
@@ -312,7 +307,7 @@ TEST(BmpEndToEnd, EveryLayoutGivesTheJpegOfAPpmFileOfTheSamePixels) {
     args.push_back(name + ".bmp");
     args.push_back(name + "_ppm.ppm");
   }
-  RunResult run = pressel(dir, args);
+  RunResult run = run_in(dir, PROGRAM_PRESSEL, args);
   ASSERT_EQ(run.status, 0) << run.err;
   for (std::size_t i = 0; i < files.size(); ++i) {
     std::string name = "image" + std::to_string(i);
@@ -330,7 +325,7 @@ TEST(BmpEndToEnd, DensityComesFromThePixelsPerMetreFields) {
   TempDir dir;
   dir.write("dense.bmp", make_bmp(f));
   dir.write("plain.ppm", p6(5, 3, expected_pixels(f)));
-  RunResult run = pressel(dir, {"dense.bmp", "plain.ppm"});
+  RunResult run = run_in(dir, PROGRAM_PRESSEL, {"dense.bmp", "plain.ppm"});
   ASSERT_EQ(run.status, 0) << run.err;
   std::string dense = dir.read("dense.jpg");
   std::string plain = dir.read("plain.jpg");
@@ -348,10 +343,10 @@ TEST(BmpEndToEnd, DebugSwitchPrintsTheSizeLine) {
   f.bits = 8;
   TempDir dir;
   dir.write("os2.bmp", make_bmp(f));
-  RunResult run = pressel(dir, {"-debug", "os2.bmp"});
+  RunResult run = run_in(dir, PROGRAM_PRESSEL, {"-debug", "os2.bmp"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("5x3 8-bit colormapped OS2 BMP image\n"), std::string::npos) << run.err;
-  run = pressel(dir, {"os2.bmp"});
+  run = run_in(dir, PROGRAM_PRESSEL, {"os2.bmp"});
   EXPECT_EQ(run.err.find("BMP image"), std::string::npos) << run.err;
 }
 
@@ -385,7 +380,7 @@ TEST(BmpEndToEnd, HostileFilesEndWithTheirMessageAndStatus1) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     dir.write("bad.bmp", c.bytes);
-    RunResult run = pressel(dir, {"bad.bmp"});
+    RunResult run = run_in(dir, PROGRAM_PRESSEL, {"bad.bmp"});
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
   }
@@ -398,7 +393,8 @@ TEST(BmpEndToEnd, LargeBottomUpFileUnderAMemoryLimit) {
   TempDir dir;
   dir.write("large.bmp", make_bmp(f));
   dir.write("large_ppm.ppm", p6(1500, 1000, expected_pixels(f)));
-  RunResult run = pressel(dir, {"-maxmemory", "1000", "large.bmp", "large_ppm.ppm"});
+  RunResult run =
+      run_in(dir, PROGRAM_PRESSEL, {"-maxmemory", "1000", "large.bmp", "large_ppm.ppm"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(dir.read("large.jpg"), dir.read("large_ppm.jpg"));
 }

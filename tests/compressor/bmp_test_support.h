@@ -11,10 +11,6 @@
 
 namespace bmp_files {
 
-inline SourceRun run_bmp(const std::string& bytes, SourceRunOptions options = {}) {
-  return run_source(open_bmp_source, bytes, options);
-}
-
 inline std::uint32_t field32(const std::string& bytes, std::size_t offset) {
   auto byte = [&](std::size_t i) {
     return std::uint32_t{static_cast<unsigned char>(bytes[offset + i])};
@@ -35,7 +31,7 @@ inline std::string with_field(std::string bytes, std::size_t offset, std::uint32
 inline void expect_read_as_made(const BmpFile& f, const std::string& trace) {
   SourceRunOptions options;
   options.trace_level = 1;
-  SourceRun run = run_bmp(make_bmp(f), options);
+  SourceRun run = run_source(open_bmp_source, make_bmp(f), options);
   ASSERT_TRUE(run.ok) << run.message;
   EXPECT_EQ(run.width, static_cast<unsigned>(f.width));
   EXPECT_EQ(run.height, rows_of(f));
@@ -54,7 +50,7 @@ inline void expect_byte_flips_end_cleanly(const BmpFile& f) {
     for (int mask : {0xFF, 0x80, 0x01}) {
       std::string damaged = bytes;
       damaged[at] = static_cast<char>(damaged[at] ^ mask);
-      SourceRun run = run_bmp(damaged);
+      SourceRun run = run_source(open_bmp_source, damaged);
       if (run.ok) {
         EXPECT_EQ(run.pixels.size(), std::size_t{run.width} * run.height * 3);
         EXPECT_EQ(run.has_icc_profile, !run.icc_profile.empty());

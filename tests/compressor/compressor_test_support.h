@@ -4,11 +4,11 @@
 
 #include <cstdint>
 #include <map>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/support/jpeg_markers.h"
 #include "tests/support/run_program.h"
 
 namespace compressor_test {
@@ -89,31 +89,24 @@ struct JpegLayout {
 
 inline JpegLayout read_layout(const std::string& bytes) {
   JpegLayout layout;
-  auto at = [&](std::size_t i) -> unsigned { return static_cast<unsigned char>(bytes.at(i)); };
-  if (bytes.size() < 4 || at(0) != 0xFF || at(1) != 0xD8) throw std::runtime_error("no SOI");
-  std::size_t i = 2;
-  for (;;) {
-    if (at(i) != 0xFF) throw std::runtime_error("marker expected");
-    unsigned code = at(i + 1);
-    if (code == 0xFF) {
-      ++i;
-      continue;
-    }
-    if (code == 0xD9) return layout;
-    std::size_t length = (at(i + 2) << 8) | at(i + 3);
-    std::size_t p = i + 4, end = i + 2 + length;
+  MarkerWalk walk = walk_markers(bytes);
+  layout.restart_markers = walk.restart_markers;
+  for (const Segment& segment : walk.segments) {
+    const std::string& data = segment.data;
+    auto at = [&](std::size_t i) -> unsigned { return static_cast<unsigned char>(data.at(i)); };
+    const int code = segment.code;
     if (code >= 0xC0 && code <= 0xC2) {
-      layout.frame_marker = static_cast<int>(code);
-      layout.height = static_cast<int>((at(p + 1) << 8) | at(p + 2));
-      layout.width = static_cast<int>((at(p + 3) << 8) | at(p + 4));
-      for (unsigned c = 0, n = at(p + 5); c < n; ++c) {
-        std::size_t q = p + 6 + 3 * c;
+      layout.frame_marker = code;
+      layout.height = static_cast<int>((at(1) << 8) | at(2));
+      layout.width = static_cast<int>((at(3) << 8) | at(4));
+      for (unsigned c = 0, n = at(5); c < n; ++c) {
+        std::size_t q = 6 + 3 * c;
         layout.components.push_back({static_cast<int>(at(q)), static_cast<int>(at(q + 1) >> 4),
                                      static_cast<int>(at(q + 1) & 15),
                                      static_cast<int>(at(q + 2))});
       }
     } else if (code == 0xDB) {
-      while (p < end) {
+      for (std::size_t p = 0; p < data.size();) {
         JpegLayout::QuantTable table{static_cast<int>(at(p) >> 4), {}};
         int id = static_cast<int>(at(p) & 15);
         ++p;
@@ -124,35 +117,29 @@ inline JpegLayout read_layout(const std::string& bytes) {
         layout.quant_tables[id] = table;
       }
     } else if (code == 0xC4) {
-      while (p < end) {
+      for (std::size_t p = 0; p < data.size();) {
         std::pair<int, int> key{static_cast<int>(at(p) >> 4), static_cast<int>(at(p) & 15)};
         std::size_t values = 0;
         for (int k = 1; k <= 16; ++k) values += at(p + k);
-        layout.huffman_tables[key] = bytes.substr(p + 1, 16 + values);
+        layout.huffman_tables[key] = data.substr(p + 1, 16 + values);
         p += 17 + values;
       }
     } else if (code == 0xDD) {
-      layout.restart_interval = static_cast<int>((at(p) << 8) | at(p + 1));
+      layout.restart_interval = static_cast<int>((at(0) << 8) | at(1));
     } else if (code == 0xDA) {
       JpegLayout::Scan scan;
-      unsigned n = at(p);
+      unsigned n = at(0);
       for (unsigned c = 0; c < n; ++c)
-        scan.component_ids.push_back(static_cast<int>(at(p + 1 + 2 * c)));
-      std::size_t q = p + 1 + 2 * n;
+        scan.component_ids.push_back(static_cast<int>(at(1 + 2 * c)));
+      std::size_t q = 1 + 2 * n;
       scan.ss = static_cast<int>(at(q));
       scan.se = static_cast<int>(at(q + 1));
       scan.ah = static_cast<int>(at(q + 2) >> 4);
       scan.al = static_cast<int>(at(q + 2) & 15);
       layout.scans.push_back(scan);
-      // Entropy-coded data runs to the next marker that is neither a stuffed zero nor RSTn.
-      for (i = end; !(at(i) == 0xFF && at(i + 1) != 0x00 && (at(i + 1) < 0xD0 || at(i + 1) > 0xD7));
-           ++i) {
-        if (at(i) == 0xFF && at(i + 1) >= 0xD0 && at(i + 1) <= 0xD7) ++layout.restart_markers;
-      }
-      continue;
     }
-    i = end;
   }
+  return layout;
 }
 
 // The natural (row by row) position of each zigzag position.
@@ -160,14 +147,5 @@ constexpr int kNaturalOrder[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 2
                                    12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
                                    35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
                                    58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
-
-// Runs pressel in dir with args and no standard input.
-inline RunResult run_pressel(const TempDir& dir, const std::vector<std::string>& args,
-                             const std::string& keys = "", const std::string& program = kPressel) {
-  RunOptions options;
-  options.working_dir = dir.path();
-  options.stdin_bytes = keys;
-  return run_program(program, args, options);
-}
 
 }  // namespace compressor_test

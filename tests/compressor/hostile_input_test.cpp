@@ -108,7 +108,7 @@ TEST_P(HostilePnmInput, EndsTheBatchWithItsMessageAndLeavesTheInput) {
   dir.write("next.ppm", color_ppm());
   std::vector<std::string> args = c.switches;
   args.insert(args.end(), {"in.img", "next.ppm"});
-  RunResult r = run_pressel(dir, args);
+  RunResult r = run_in(dir, kPressel, args);
   EXPECT_EQ(r.status, 1);
   hostile::expect_ends_with(r.err, c.message + "\n");
   EXPECT_EQ(r.err.find(kPause), std::string::npos) << "no pause";

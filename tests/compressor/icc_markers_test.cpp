@@ -2,7 +2,8 @@
 // profile is cut, and the refusal of one too long for 255 markers.
 #include "compressor/icc_markers.h"
 #include "frontend/addon_messages.h"
-#include "tests/compressor/jpeg_segments.h"
+#include "tests/support/jpeg_maker.h"
+#include "tests/support/jpeg_markers.h"
 
 #include <gtest/gtest.h>
 
@@ -12,39 +13,23 @@
 
 namespace {
 
-using jpeg_segments::header_segments;
-using jpeg_segments::Segment;
 
 constexpr std::size_t kChunk = 65519;
 
 // A 16x8 gray JPEG file in memory with profile written after jpeg_start_compress.
 std::string compress_with_profile(const std::string& profile) {
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr jerr;
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_compress(&cinfo);
-  install_addon_messages(&jerr);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = 16;
-  cinfo.image_height = 8;
-  cinfo.input_components = 1;
-  cinfo.in_color_space = JCS_GRAYSCALE;
-  jpeg_set_defaults(&cinfo);
-  jpeg_start_compress(&cinfo, TRUE);
-  write_icc_markers(&cinfo, reinterpret_cast<const JOCTET*>(profile.data()),
-                    static_cast<unsigned>(profile.size()));
-  std::vector<JSAMPLE> row(16, 0x80);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  std::string bytes(reinterpret_cast<char*>(buffer), size);
-  std::free(buffer);
-  return bytes;
+  FixtureImage image;
+  image.height = 8;
+  image.components = 1;
+  image.h_samp = image.v_samp = 1;
+  image.quality = 75;
+  image.pixels.assign(16 * 8, 0x80);
+  image.after_header = [&profile](j_compress_ptr cinfo) {
+    install_addon_messages(cinfo->err);
+    write_icc_markers(cinfo, reinterpret_cast<const JOCTET*>(profile.data()),
+                      static_cast<unsigned>(profile.size()));
+  };
+  return make_jpeg(image);
 }
 
 std::string profile_of(std::size_t bytes) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-using compressor_test::run_pressel;
+using compressor_test::kPressel;
 
 // A 2x2 uncompressed true-colour Targa file, top row first, with id_length bytes
 // of identification; its first byte is id_length.
@@ -59,7 +59,7 @@ TEST(InputFormat, TargaFilesThatStartOtherwiseAreKnownByTheirName) {
     SCOPED_TRACE(c.name + " starting with " + std::to_string(static_cast<unsigned char>(c.bytes[0])));
     TempDir dir;
     dir.write(c.name, c.bytes);
-    RunResult run = run_pressel(dir, {"-outfile", "out.jpg", c.name});
+    RunResult run = run_in(dir, kPressel, {"-outfile", "out.jpg", c.name});
     if (!c.message.empty()) {
       EXPECT_EQ(run.status, 1);
       EXPECT_EQ(run.err, c.name + " ..." + c.message + "\n");
@@ -69,7 +69,7 @@ TEST(InputFormat, TargaFilesThatStartOtherwiseAreKnownByTheirName) {
     ASSERT_EQ(run.status, 0) << run.err;
     ASSERT_TRUE(dir.exists("out.jpg"));
     if (c.forced_alike) {
-      ASSERT_EQ(run_pressel(dir, {"-targa", "-outfile", "forced.jpg", c.name}).status, 0);
+      ASSERT_EQ(run_in(dir, kPressel, {"-targa", "-outfile", "forced.jpg", c.name}).status, 0);
       EXPECT_TRUE(dir.read("out.jpg") == dir.read("forced.jpg"));
     }
   }

@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "tests/compressor/compressor_test_support.h"
-#include "tests/compressor/jpeg_segments.h"
 #include "tests/compressor/png_test_files.h"
 #include "tests/compressor/source_harness.h"
+#include "tests/support/jpeg_markers.h"
 
 namespace {
 
 using namespace png_test;
 using compressor_test::make_pnm;
-using compressor_test::run_pressel;
+using compressor_test::kPressel;
 
 // Sample i of the image, spread over 0..maximum.
 unsigned spread(std::size_t i, unsigned maximum) {
@@ -178,10 +178,6 @@ const char* trace_of(int color_type) {
   }
 }
 
-SourceRun run_png(const std::string& bytes, SourceRunOptions options = {}) {
-  return run_source(open_png_source, bytes, options);
-}
-
 TEST(PngReader, EveryKindPlainOrInterlacedGivesTheJpegOfAPnmFileOfTheSamePixels) {
   for (const PngKind& kind : every_kind()) {
     for (bool interlaced : {false, true}) {
@@ -189,7 +185,7 @@ TEST(PngReader, EveryKindPlainOrInterlacedGivesTheJpegOfAPnmFileOfTheSamePixels)
       PngPicture picture = picture_of(kind, 37, 23, interlaced);
       SourceRunOptions options;
       options.trace_level = 1;
-      SourceRun run = run_png(encode_png(picture), options);
+      SourceRun run = run_source(open_png_source, encode_png(picture), options);
       ASSERT_TRUE(run.ok) << run.message;
       EXPECT_EQ(run.width, 37u);
       EXPECT_EQ(run.height, 23u);
@@ -214,7 +210,7 @@ TEST(PngReader, InterlacedImagesOfEverySmallSizeArriveWhole) {
       for (int height : {1, 2, 3, 5, 8, 9, 17}) {
         SCOPED_TRACE(testing::Message() << kind.name << " " << width << "x" << height);
         PngPicture picture = picture_of(kind, width, height, true);
-        SourceRun run = run_png(encode_png(picture));
+        SourceRun run = run_source(open_png_source, encode_png(picture));
         ASSERT_TRUE(run.ok) << run.message;
         EXPECT_TRUE(run.pixels == expected_pixels(kind, picture));
       }
@@ -226,7 +222,8 @@ TEST(PngReader, LoadingAnInterlacedFileIsAnExtraProgressPass) {
   for (bool interlaced : {false, true}) {
     SourceRunOptions options;
     options.progress = true;
-    SourceRun run = run_png(encode_png(picture_of(kind_named("rgb 8"), 37, 23, interlaced)), options);
+    const std::string png = encode_png(picture_of(kind_named("rgb 8"), 37, 23, interlaced));
+    SourceRun run = run_source(open_png_source, png, options);
     ASSERT_TRUE(run.ok) << run.message;
     EXPECT_EQ(run.extra_passes_total, interlaced ? 1 : 0);
     EXPECT_EQ(run.extra_passes_done, interlaced ? 1 : 0);
@@ -237,8 +234,9 @@ TEST(PngReader, LargeInterlacedImagesGoThroughTemporaryFilesUnderAMemoryLimit) {
   const PngKind rgb{"rgb 8", SPNG_COLOR_TYPE_TRUECOLOR, 8};
   SourceRunOptions small_memory;
   small_memory.max_memory = 60000;
-  SourceRun plain = run_png(encode_png(picture_of(rgb, 301, 200, false)));
-  SourceRun interlaced = run_png(encode_png(picture_of(rgb, 301, 200, true)), small_memory);
+  SourceRun plain = run_source(open_png_source, encode_png(picture_of(rgb, 301, 200, false)));
+  SourceRun interlaced =
+      run_source(open_png_source, encode_png(picture_of(rgb, 301, 200, true)), small_memory);
   ASSERT_TRUE(plain.ok) << plain.message;
   ASSERT_TRUE(interlaced.ok) << interlaced.message;
   EXPECT_TRUE(interlaced.pixels == plain.pixels);
@@ -268,7 +266,7 @@ TEST(PngReader, DensityComesFromPixelsPerMetre) {
     PngPicture picture = picture_of(kind_named("rgb 8"), 5, 3, false);
     picture.has_density = c.present;
     picture.density = c.phys;
-    SourceRun run = run_png(encode_png(picture));
+    SourceRun run = run_source(open_png_source, encode_png(picture));
     ASSERT_TRUE(run.ok) << run.message;
     EXPECT_EQ(run.density_unit, c.unit);
     EXPECT_EQ(run.x_density, c.x);
@@ -378,7 +376,7 @@ TEST(PngReader, RefusesDamagedAndOversizedFilesWithTheirMessage) {
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.name);
-    SourceRun run = run_png(c.bytes);
+    SourceRun run = run_source(open_png_source, c.bytes);
     EXPECT_FALSE(run.ok);
     EXPECT_EQ(run.error_code, c.code);
     EXPECT_EQ(run.message, c.message);
@@ -392,7 +390,7 @@ TEST(PngReader, DecompressionBombsInChunksAreRefused) {
   picture.profile = std::string(20 << 20, 'z');
   const std::string png = encode_png(picture);
   EXPECT_LT(png.size(), 100000u);
-  SourceRun run = run_png(png);
+  SourceRun run = run_source(open_png_source, png);
   EXPECT_EQ(run.error_code, PngBeyondLimits) << run.message;
 }
 
@@ -401,11 +399,11 @@ TEST(PngReader, DecompressionBombsInChunksAreRefused) {
 TEST(PngReader, EveryTruncationIsAPrematureEnd) {
   for (const std::string& png :
        {small_png(), encode_png(picture_of(kind_named("rgba 16"), 4, 3, false))}) {
-    SourceRun whole = run_png(png);
+    SourceRun whole = run_source(open_png_source, png);
     ASSERT_TRUE(whole.ok) << whole.message;
     for (std::size_t length = 0; length < png.size(); ++length) {
       SCOPED_TRACE(testing::Message() << "cut at " << length << " of " << png.size());
-      SourceRun run = run_png(png.substr(0, length));
+      SourceRun run = run_source(open_png_source, png.substr(0, length));
       if (length < png.size() - 4) {
         EXPECT_EQ(run.error_code, JERR_INPUT_EOF) << run.message;
       } else {
@@ -436,7 +434,7 @@ TEST(PngReader, ByteFlipsEndCleanly) {
       }
     }
     for (const std::string& bytes : damaged) {
-      SourceRun run = run_png(bytes);
+      SourceRun run = run_source(open_png_source, bytes);
       if (run.ok) {
         EXPECT_EQ(run.pixels.size(), std::size_t{run.width} * run.height * run.components);
       } else {
@@ -462,7 +460,7 @@ TEST(PngEndToEnd, PngFilesGiveTheJpegOfAPnmFileOfTheSamePixels) {
       args.insert(args.end(), {stem + ".dat", stem + "_pnm.ppm"});
     }
   }
-  RunResult run = run_pressel(dir, args);
+  RunResult run = run_in(dir, kPressel, args);
   ASSERT_EQ(run.status, 0) << run.err;
   for (std::size_t i = 0; i < args.size(); i += 2) {
     std::string stem = args[i].substr(0, args[i].size() - 4);
@@ -485,16 +483,16 @@ TEST(PngEndToEnd, ProfileAndDensityReachTheJpegFile) {
   picture.has_density = true;
   picture.density = {11811, 2835, 1};
   dir.write("profiled.png", encode_png(picture));
-  RunResult run = run_pressel(dir, {"plain.png", "profiled.png"});
+  RunResult run = run_in(dir, kPressel, {"plain.png", "profiled.png"});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string plain = dir.read("plain.jpg"), profiled = dir.read("profiled.jpg");
-  EXPECT_TRUE(jpeg_segments::icc_profile_of(profiled) == picture.profile);
-  EXPECT_EQ(jpeg_segments::icc_profile_of(plain), "");
-  std::string jfif = jpeg_segments::header_segments(profiled).at(0).data;
+  EXPECT_TRUE(icc_profile_of(profiled) == picture.profile);
+  EXPECT_EQ(icc_profile_of(plain), "");
+  std::string jfif = header_segments(profiled).at(0).data;
   EXPECT_EQ(jfif.substr(0, 5), std::string("JFIF\0", 5));
   EXPECT_EQ(jfif.substr(7, 5), std::string("\x02\x00\x76\x00\x1c", 5)) << "dots per cm, 118 x 28";
-  std::string plain_jfif = jpeg_segments::header_segments(plain).at(0).data;
-  std::string profiled_rest = jpeg_segments::without_app2(profiled);
+  std::string plain_jfif = header_segments(plain).at(0).data;
+  std::string profiled_rest = without_segments(profiled, 0xE2);
   profiled_rest.replace(6 + 7, 5, plain_jfif.substr(7, 5));
   EXPECT_TRUE(profiled_rest == plain);
 }
@@ -518,7 +516,7 @@ TEST(PngEndToEnd, HostileFilesEndTheBatchWithTheirMessageAndNoOutput) {
     TempDir dir;
     dir.write("bad.png", c.bytes);
     dir.write("good.png", png);
-    RunResult run = run_pressel(dir, {"bad.png", "good.png"});
+    RunResult run = run_in(dir, kPressel, {"bad.png", "good.png"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "bad.png ..." + std::string(c.message)) << run.err;
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"bad.png", "good.png"}));

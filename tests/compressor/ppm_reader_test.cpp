@@ -232,7 +232,7 @@ std::vector<std::string> compress_each(const std::vector<std::string>& images,
     dir.write(name + ".pnm", images[i]);
     std::vector<std::string> args = switches;
     args.push_back(name + ".pnm");
-    RunResult r = run_pressel(dir, args);
+    RunResult r = run_in(dir, kPressel, args);
     EXPECT_EQ(r.status, 0) << r.err;
     outputs.push_back(dir.read(name + ".jpg"));
   }

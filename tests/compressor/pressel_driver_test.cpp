@@ -12,11 +12,6 @@ namespace {
 const std::string kFullUsageTail =
     "  -SCans file    Create multi-scan JPEG per script file\n" + kPause;
 
-bool ends_with(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() &&
-         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 struct NamingCase {
   std::vector<std::string> inputs;  // files made before the run (folders created too)
   std::vector<std::string> folders;
@@ -65,7 +60,7 @@ TEST(PresselDriver, OutputNamesAndTargets) {
     TempDir dir;
     for (const std::string& folder : c.folders) ::mkdir(dir.file(folder).c_str(), 0755);
     for (const std::string& input : c.inputs) dir.write(input, color_ppm());
-    RunResult r = run_pressel(dir, c.args);
+    RunResult r = run_in(dir, kPressel, c.args);
     SCOPED_TRACE(::testing::PrintToString(c.args));
     EXPECT_EQ(r.status, 0) << r.err;
     for (const std::string& name : c.written) {
@@ -81,12 +76,12 @@ TEST(PresselDriver, OutputNamesAndTargets) {
 TEST(PresselDriver, AnnouncesEachFileAndItsOutput) {
   TempDir dir;
   dir.write("a.ppm", color_ppm());
-  RunResult r = run_pressel(dir, {"a.ppm"});
+  RunResult r = run_in(dir, kPressel, {"a.ppm"});
   EXPECT_EQ(r.err.rfind("a.ppm ...\rJPEGing a.ppm  => a.jpg\n", 0), 0u) << r.err;
   // After a path longer than 25 characters the separator is a new line.
   const std::string long_name = "a_rather_long_input_name.ppm";
   dir.write(long_name, color_ppm());
-  r = run_pressel(dir, {long_name});
+  r = run_in(dir, kPressel, {long_name});
   EXPECT_NE(r.err.find("\rJPEGing " + long_name + "\n     => a_rather_long_input_name.jpg\n"),
             std::string::npos)
       << r.err;
@@ -94,7 +89,7 @@ TEST(PresselDriver, AnnouncesEachFileAndItsOutput) {
 
 TEST(PresselDriver, NoInputNameAfterTheSwitches) {
   TempDir dir;
-  RunResult r = run_pressel(dir, {"-quality", "80"});
+  RunResult r = run_in(dir, kPressel, {"-quality", "80"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err.rfind(kPressel + ": missing input file name\nUSAGE: " + kPressel, 0), 0u)
       << r.err;
@@ -104,7 +99,7 @@ TEST(PresselDriver, NoInputNameAfterTheSwitches) {
 TEST(PresselDriver, SwitchesAfterTheLastInputEndTheRunAfterItsFiles) {
   TempDir dir;
   dir.write("a.ppm", color_ppm());
-  RunResult r = run_pressel(dir, {"a.ppm", "-quality", "50"});
+  RunResult r = run_in(dir, kPressel, {"a.ppm", "-quality", "50"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(kPressel + ": missing input file name\n"), std::string::npos);
   EXPECT_TRUE(ends_with(r.err, kFullUsageTail));
@@ -116,7 +111,7 @@ TEST(PresselDriver, SwitchesAfterTheLastInputEndTheRunAfterItsFiles) {
 TEST(PresselDriver, AnInputThatCannotBeOpenedEndsTheBatch) {
   TempDir dir;
   dir.write("b.ppm", color_ppm());
-  RunResult r = run_pressel(dir, {"missing.ppm", "b.ppm"});
+  RunResult r = run_in(dir, kPressel, {"missing.ppm", "b.ppm"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, kPressel + ": can't open missing.ppm\n   Path or File Not Found\n");
   EXPECT_FALSE(dir.exists("b.jpg"));
@@ -126,13 +121,13 @@ TEST(PresselDriver, AnOutputFolderThatCannotBeWrittenEndsTheBatch) {
   TempDir dir;
   dir.write("a.ppm", color_ppm());
   dir.write("file", "x");
-  RunResult r = run_pressel(dir, {"-outfile", "none/", "a.ppm", "a.ppm"});
+  RunResult r = run_in(dir, kPressel, {"-outfile", "none/", "a.ppm", "a.ppm"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(
       r.err,
       "a.ppm ...\nCannot access output folder. Err=2\nOut= none/\n   Path or File Not Found\n");
   // A path through a file has an errno outside the text table.
-  r = run_pressel(dir, {"-outfile", "file/", "a.ppm"});
+  r = run_in(dir, kPressel, {"-outfile", "file/", "a.ppm"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "a.ppm ...\nCannot access output folder. Err=20\nOut= file/\n    \n");
   EXPECT_EQ(dir.list(), (std::vector<std::string>{"a.ppm", "file"}));
@@ -143,7 +138,7 @@ TEST(PresselDriver, ReadOnlyOutputFolder) {
   TempDir dir;
   dir.write("a.ppm", color_ppm());
   ::mkdir(dir.file("ro").c_str(), 0555);
-  RunResult r = run_pressel(dir, {"-outfile", "ro/", "a.ppm"});
+  RunResult r = run_in(dir, kPressel, {"-outfile", "ro/", "a.ppm"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "a.ppm ...\nCannot access output folder. Err=13\nOut= ro/\n   File currently LOCKED by "
@@ -164,7 +159,7 @@ TEST(PresselDriver, SameInputAndOutputSkipsTheFileAndGoesOn) {
     ::mkdir(dir.file("sub").c_str(), 0755);
     dir.write("a.ppm", image);
     dir.write("b.ppm", image);
-    RunResult r = run_pressel(dir, {target[0], target[1], "a.ppm", "b.ppm"});
+    RunResult r = run_in(dir, kPressel, {target[0], target[1], "a.ppm", "b.ppm"});
     SCOPED_TRACE(target[1]);
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_EQ(r.err.rfind("a.ppm ..." + kSameNames + " In= a.ppm\nOut= " + target[1] + "\n", 0), 0u)
@@ -183,7 +178,8 @@ TEST(PresselDriver, OutputThatIsTheInputUnderAnotherNameIsRefused) {
   ASSERT_EQ(::symlink("a.ppm", dir.file("a.jpg").c_str()), 0);
   ASSERT_EQ(::link(dir.file("a.ppm").c_str(), dir.file("hard.jpg").c_str()), 0);
   ASSERT_EQ(::link(dir.file("a.ppm").c_str(), dir.file("hard.ppm").c_str()), 0);
-  RunResult r = run_pressel(dir, {"a.ppm", "hard.ppm", "-outfile", "./sub/", "sub/x.jpg"}, "aaa");
+  RunResult r = run_in(dir, kPressel, {"a.ppm", "hard.ppm", "-outfile", "./sub/", "sub/x.jpg"},
+                       RunOptions().keys("aaa"));
   EXPECT_EQ(r.status, 2) << r.err;
   EXPECT_NE(r.err.find(kSameNames + " In= a.ppm\nOut= a.jpg\n"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find(kSameNames + " In= hard.ppm\nOut= hard.jpg\n"), std::string::npos) << r.err;
@@ -198,7 +194,7 @@ TEST(PresselDriver, OutputThatCannotBeCreatedSkipsTheFile) {
   TempDir dir;
   dir.write("a.ppm", color_ppm());
   dir.write("b.ppm", color_ppm());
-  RunResult r = run_pressel(dir, {"-outfile", "none/x.jpg", "a.ppm", "b.ppm"});
+  RunResult r = run_in(dir, kPressel, {"-outfile", "none/x.jpg", "a.ppm", "b.ppm"});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("\rJPEGing a.ppm  => none/x.jpg\n" + kPressel +
                        ": can't create none/x.jpg\n   Path or File Not Found\n"),
@@ -226,7 +222,7 @@ TEST(PresselDriver, OverwritePromptThroughAPipe) {
     dir.write("b.ppm", color_ppm());
     dir.write("a.jpg", "old a");
     dir.write("b.jpg", "old b");
-    RunResult r = run_pressel(dir, {"a.ppm", "b.ppm"}, c.keys);
+    RunResult r = run_in(dir, kPressel, {"a.ppm", "b.ppm"}, RunOptions().keys(c.keys));
     SCOPED_TRACE("keys " + ::testing::PrintToString(c.keys));
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_EQ(dir.read("a.jpg") != "old a", c.a_replaced);
@@ -245,7 +241,7 @@ TEST(PresselDriver, PromptReportsOtherKeys) {
   TempDir dir;
   dir.write("a.ppm", color_ppm());
   dir.write("a.jpg", "old");
-  RunResult r = run_pressel(dir, {"a.ppm"}, "\ny");
+  RunResult r = run_in(dir, kPressel, {"a.ppm"}, RunOptions().keys("\ny"));
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.err.find("[y/n/a/e] \n\nKeycode=10\n\rOutput File: a.jpg "), std::string::npos)
       << r.err;
@@ -255,7 +251,7 @@ TEST(PresselDriver, GifInputEndsTheBatchWithoutPause) {
   TempDir dir;
   dir.write("a.gif", "GIF89a\x01\x00\x01\x00");
   dir.write("b.ppm", color_ppm());
-  RunResult r = run_pressel(dir, {"a.gif", "b.ppm"});
+  RunResult r = run_in(dir, kPressel, {"a.gif", "b.ppm"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "a.gif ...GIF unsupported - CompuServe restriction. Sorry.\n");
   EXPECT_FALSE(dir.exists("b.jpg"));
@@ -279,7 +275,7 @@ TEST(PresselDriver, UnreadableInputsEndTheBatchWithTheLibrarysMessage) {
     TempDir dir;
     dir.write("a.img", c.bytes);
     dir.write("b.ppm", color_ppm());
-    RunResult r = run_pressel(dir, {"a.img", "b.ppm"});
+    RunResult r = run_in(dir, kPressel, {"a.img", "b.ppm"});
     SCOPED_TRACE(c.message);
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(ends_with(r.err, c.message + "\n")) << r.err;
@@ -318,7 +314,7 @@ TEST(PresselDriver, TheFirstByteChoosesTheReader) {
     dir.write("in.img", c.bytes);
     std::vector<std::string> args = c.switches;
     args.push_back("in.img");
-    RunResult r = run_pressel(dir, args);
+    RunResult r = run_in(dir, kPressel, args);
     SCOPED_TRACE(::testing::PrintToString(c.switches) + " " +
                  (c.message.empty() ? "compressed" : c.message));
     if (c.message.empty()) {
@@ -334,7 +330,7 @@ TEST(PresselDriver, TheFirstByteChoosesTheReader) {
 TEST(PresselDriver, ReaderErrorsComeBeforeTheSameNameCheck) {
   TempDir dir;
   dir.write("a.ppm", "P9\n");
-  RunResult r = run_pressel(dir, {"-outfile", "a.ppm", "a.ppm"});
+  RunResult r = run_in(dir, kPressel, {"-outfile", "a.ppm", "a.ppm"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "a.ppm ...Not a PPM/PGM file\n");
   EXPECT_EQ(dir.read("a.ppm"), "P9\n");
@@ -343,8 +339,8 @@ TEST(PresselDriver, ReaderErrorsComeBeforeTheSameNameCheck) {
 TEST(PresselDriver, SecondBuildWritesTheSameFiles) {
   TempDir dir;
   dir.write("a.ppm", color_ppm());
-  ASSERT_EQ(run_pressel(dir, {"-outfile", "one.jpg", "a.ppm"}).status, 0);
-  RunResult r = run_pressel(dir, {"-outfile", "two.jpg", "a.ppm"}, "", kPresselk);
+  ASSERT_EQ(run_in(dir, kPressel, {"-outfile", "one.jpg", "a.ppm"}).status, 0);
+  RunResult r = run_in(dir, kPresselk, {"-outfile", "two.jpg", "a.ppm"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(dir.read("one.jpg"), dir.read("two.jpg"));
 }

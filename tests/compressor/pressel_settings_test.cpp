@@ -20,7 +20,7 @@ std::string compress(const std::vector<std::string>& switches,
   for (const auto& file : files) dir.write(file.first, file.second);
   std::vector<std::string> args = switches;
   args.push_back("in.ppm");
-  RunResult r = run_pressel(dir, args);
+  RunResult r = run_in(dir, kPressel, args);
   EXPECT_EQ(r.status, 0) << r.err;
   return dir.read("in.jpg");
 }
@@ -188,7 +188,7 @@ TEST(PresselSettings, SwitchesBetweenInputsApplyToLaterFilesOnly) {
   TempDir dir;
   dir.write("a.ppm", color_ppm());
   dir.write("b.ppm", color_ppm());
-  RunResult r = run_pressel(dir, {"-grayscale", "a.ppm", "-quality", "50", "b.ppm"});
+  RunResult r = run_in(dir, kPressel, {"-grayscale", "a.ppm", "-quality", "50", "b.ppm"});
   ASSERT_EQ(r.status, 0) << r.err;
   JpegLayout a = read_layout(dir.read("a.jpg"));
   JpegLayout b = read_layout(dir.read("b.jpg"));

@@ -2,6 +2,7 @@
 // the debug banner.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -10,61 +11,81 @@
 #include "frontend/console.h"
 #include "tests/compressor/compressor_test_support.h"
 #include "tests/support/help_and_version.h"
+#include "tests/support/in_process.h"
 
 namespace compressor_test {
 namespace {
 
-const std::string kHeading =
-    "Input filenames may use wildcards (* and ?)\n"
-    "Output filename defaults to input name with .jpg\n";
+// The text of each usage topic, byte for byte as pressel and presselk print it before
+// the pause; the full usage follows a first line that names the program.
+const std::map<std::string, std::string> kUsage = {
+    {"full",
+     "Input filenames may use wildcards (* and ?)\n"
+     "Output filename defaults to input name with .jpg\n"
+     "  -Quality N     Compression quality 0..100   Default=75 Yuck<50 Silly>95\n"
+     "  -GRayscale     Create monochrome JPEG file\n"
+     "  -Progressive   Create progressive JPEG file\n"
+     "  -SMooth N      Smooth dithered input (N=1..100 is strength)\n"
+     "  -Outfile name  If specfified, must PRECEDE input file name\n"
+     "  -NOoptimize    NO Optimize Huffman table (faster, but bigger file)\n"
+     "  -TARga         Input file is Targa format (usually not needed)\n"
+     "Advanced Switches:\n"
+     "  -dct int       Use integer DCT method (default)\n"
+     "  -dct fast      Use fast integer DCT (less accurate)\n"
+     "  -dct float     Use floating-point DCT method\n"
+     "  -Restart N     Set restart interval in rows, or in blocks with B\n"
+     "  -MAXmemory N   Maximum memory to use (in kbytes)\n"
+     "  -DBG           Show debug info\n"
+     "  -Baseline      Force baseline quantization tables\n"
+     "  -QTables file  Use quantization tables given in file\n"
+     "  -QSlots N[,...]    Set component quantization tables\n"
+     "  -Sample HxV[,...]  Set component sampling factors\n"
+     "  -SCans file    Create multi-scan JPEG per script file\n"},
+    // After an unknown keyword.
+    {"switches",
+     "  -Quality N     Compression quality 0..100   Default=75 Yuck<50 Silly>95\n"
+     "  -GRayscale     Create monochrome JPEG file\n"
+     "  -Progressive   Create progressive JPEG file\n"
+     "  -SMooth N      Smooth dithered input (N=1..100 is strength)\n"
+     "  -Outfile name  If specfified, must PRECEDE input file name\n"
+     "  -NOoptimize    NO Optimize Huffman table (faster, but bigger file)\n"
+     "  -TARga         Input file is Targa format (usually not needed)\n"
+     "Advanced Switches:\n"
+     "  -dct int       Use integer DCT method (default)\n"
+     "  -dct fast      Use fast integer DCT (less accurate)\n"
+     "  -dct float     Use floating-point DCT method\n"
+     "  -Restart N     Set restart interval in rows, or in blocks with B\n"
+     "  -MAXmemory N   Maximum memory to use (in kbytes)\n"
+     "  -DBG           Show debug info\n"
+     "  -Baseline      Force baseline quantization tables\n"
+     "  -QTables file  Use quantization tables given in file\n"
+     "  -QSlots N[,...]    Set component quantization tables\n"
+     "  -Sample HxV[,...]  Set component sampling factors\n"
+     "  -SCans file    Create multi-scan JPEG per script file\n"},
+    {"quality",
+     "  -Quality N     Compression quality 0..100   Default=75 Yuck<50 Silly>95\n"
+     "  -QTables file  Use quantization tables given in file\n"
+     "  -QSlots N[,...]    Set component quantization tables\n"},
+    {"sample",
+     "  -SMooth N      Smooth dithered input (N=1..100 is strength)\n"
+     "  -Sample HxV[,...]  Set component sampling factors\n"
+     "  -SCans file    Create multi-scan JPEG per script file\n"},
+    {"dct",
+     "  -dct int       Use integer DCT method (default)\n"
+     "  -dct fast      Use fast integer DCT (less accurate)\n"
+     "  -dct float     Use floating-point DCT method\n"},
+    {"restart", "  -Restart N     Set restart interval in rows, or in blocks with B\n"},
+    {"memory", "  -MAXmemory N   Maximum memory to use (in kbytes)\n"},
+    {"outfile",
+     "  -Outfile name  If specfified, must PRECEDE input file name\n"
+     "  -NOoptimize    NO Optimize Huffman table (faster, but bigger file)\n"},
+};
 
-const std::string kSwitchLines =
-    "  -Quality N     Compression quality 0..100   Default=75 Yuck<50 Silly>95\n"
-    "  -GRayscale     Create monochrome JPEG file\n"
-    "  -Progressive   Create progressive JPEG file\n"
-    "  -SMooth N      Smooth dithered input (N=1..100 is strength)\n"
-    "  -Outfile name  If specfified, must PRECEDE input file name\n"
-    "  -NOoptimize    NO Optimize Huffman table (faster, but bigger file)\n"
-    "  -TARga         Input file is Targa format (usually not needed)\n"
-    "Advanced Switches:\n"
-    "  -dct int       Use integer DCT method (default)\n"
-    "  -dct fast      Use fast integer DCT (less accurate)\n"
-    "  -dct float     Use floating-point DCT method\n"
-    "  -Restart N     Set restart interval in rows, or in blocks with B\n"
-    "  -MAXmemory N   Maximum memory to use (in kbytes)\n"
-    "  -DBG           Show debug info\n"
-    "  -Baseline      Force baseline quantization tables\n"
-    "  -QTables file  Use quantization tables given in file\n"
-    "  -QSlots N[,...]    Set component quantization tables\n"
-    "  -Sample HxV[,...]  Set component sampling factors\n"
-    "  -SCans file    Create multi-scan JPEG per script file\n";
+std::string usage(const std::string& topic) { return kUsage.at(topic) + kPause; }
 
 std::string full_usage(const std::string& program) {
-  return "USAGE: " + program + " [switches] inputfile(s)\n" + kHeading + kSwitchLines + kPause;
+  return "USAGE: " + program + " [switches] inputfile(s)\n" + usage("full");
 }
-
-const std::string kQualityTopic =
-    "  -Quality N     Compression quality 0..100   Default=75 Yuck<50 Silly>95\n"
-    "  -QTables file  Use quantization tables given in file\n"
-    "  -QSlots N[,...]    Set component quantization tables\n" +
-    kPause;
-const std::string kSampleTopic =
-    "  -SMooth N      Smooth dithered input (N=1..100 is strength)\n"
-    "  -Sample HxV[,...]  Set component sampling factors\n"
-    "  -SCans file    Create multi-scan JPEG per script file\n" +
-    kPause;
-const std::string kDctTopic =
-    "  -dct int       Use integer DCT method (default)\n"
-    "  -dct fast      Use fast integer DCT (less accurate)\n"
-    "  -dct float     Use floating-point DCT method\n" +
-    kPause;
-const std::string kRestartTopic =
-    "  -Restart N     Set restart interval in rows, or in blocks with B\n" + kPause;
-const std::string kMemoryTopic = "  -MAXmemory N   Maximum memory to use (in kbytes)\n" + kPause;
-const std::string kOutfileTopic =
-    "  -Outfile name  If specfified, must PRECEDE input file name\n"
-    "  -NOoptimize    NO Optimize Huffman table (faster, but bigger file)\n" +
-    kPause;
 
 struct AbbreviationCase {
   std::vector<std::string> switches;
@@ -125,7 +146,7 @@ TEST(PresselSwitches, AbbreviationsFollowTheKeywordTable) {
     dir.write("s.txt", "0 1 2;");
     std::vector<std::string> args = c.switches;
     args.push_back("in.ppm");
-    RunResult r = run_pressel(dir, args);
+    RunResult r = run_in(dir, kPressel, args);
     std::string shown = c.switches[0];
     SCOPED_TRACE(shown);
     if (c.accepted) {
@@ -134,7 +155,7 @@ TEST(PresselSwitches, AbbreviationsFollowTheKeywordTable) {
     } else {
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(r.err,
-                kPressel + ": UNKNOWN KEYWORD " + shown.substr(1) + "\n" + kSwitchLines + kPause);
+                kPressel + ": UNKNOWN KEYWORD " + shown.substr(1) + "\n" + usage("switches"));
     }
   }
 }
@@ -143,7 +164,7 @@ TEST(PresselSwitches, TargaAbbreviationChoosesTheTargaReader) {
   TempDir dir;
   dir.write("in.ppm", color_ppm());
   for (const char* spelling : {"-tar", "-TARGA"}) {
-    RunResult r = run_pressel(dir, {spelling, "in.ppm"});
+    RunResult r = run_in(dir, kPressel, {spelling, "in.ppm"});
     EXPECT_EQ(r.err.find("UNKNOWN KEYWORD"), std::string::npos) << r.err;
     EXPECT_FALSE(dir.exists("in.jpg") && r.status == 0) << "a PPM file read as Targa";
   }
@@ -154,7 +175,7 @@ TEST(PresselSwitches, FullUsageWithoutArgumentsForHelpAndQuestionMark) {
   dir.write("in.ppm", color_ppm());
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, {"-help"}, {"-H"}, {"-?"}, {"-?", "in.ppm"}}) {
-    RunResult r = run_pressel(dir, args);
+    RunResult r = run_in(dir, kPressel, args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, full_usage(kPressel));
   }
@@ -163,40 +184,41 @@ TEST(PresselSwitches, FullUsageWithoutArgumentsForHelpAndQuestionMark) {
 
 struct TopicCase {
   std::vector<std::string> args;
-  std::string usage;
+  const char* topic;  // standard error ends with its text and the pause
 };
 
 TEST(PresselSwitches, MissingOrBadValuesShowTheirTopic) {
   const TopicCase cases[] = {
-      {{"-quality", "high", "in.ppm"}, kQualityTopic},
-      {{"in.ppm", "-q"}, kQualityTopic},
-      {{"-qslots"}, kQualityTopic},
-      {{"-qtables"}, kQualityTopic},
-      {{"-dct", "medium", "in.ppm"}, kDctTopic},
-      {{"-dct", "f", "in.ppm"}, kDctTopic},
-      {{"-dct"}, kDctTopic},
-      {{"-restart", "65536", "in.ppm"}, kRestartTopic},
-      {{"-restart", "-1", "in.ppm"}, kRestartTopic},
-      {{"-restart", "b", "in.ppm"}, kRestartTopic},
-      {{"-maxmemory", "lots", "in.ppm"}, kMemoryTopic},
-      {{"-smooth", "101", "in.ppm"}, kSampleTopic},
-      {{"-smooth", "-1", "in.ppm"}, kSampleTopic},
-      {{"-smooth", "4294967296", "in.ppm"}, kSampleTopic},  // not read as 0
-      {{"-smooth", "-4294967286", "in.ppm"}, kSampleTopic},  // not read as 10
-      {{"-restart", "99999999999999999999", "in.ppm"}, kRestartTopic},
-      {{"-smu", "x", "in.ppm"}, kSampleTopic},
-      {{"-sample"}, kSampleTopic},
-      {{"-scans"}, kSampleTopic},
-      {{"-outfile"}, kOutfileTopic},
+      {{"-quality", "high", "in.ppm"}, "quality"},
+      {{"in.ppm", "-q"}, "quality"},
+      {{"-qslots"}, "quality"},
+      {{"-qtables"}, "quality"},
+      {{"-dct", "medium", "in.ppm"}, "dct"},
+      {{"-dct", "f", "in.ppm"}, "dct"},
+      {{"-dct"}, "dct"},
+      {{"-restart", "65536", "in.ppm"}, "restart"},
+      {{"-restart", "-1", "in.ppm"}, "restart"},
+      {{"-restart", "b", "in.ppm"}, "restart"},
+      {{"-maxmemory", "lots", "in.ppm"}, "memory"},
+      {{"-smooth", "101", "in.ppm"}, "sample"},
+      {{"-smooth", "-1", "in.ppm"}, "sample"},
+      {{"-smooth", "4294967296", "in.ppm"}, "sample"},  // not read as 0
+      {{"-smooth", "-4294967286", "in.ppm"}, "sample"},  // not read as 10
+      {{"-restart", "99999999999999999999", "in.ppm"}, "restart"},
+      {{"-smu", "x", "in.ppm"}, "sample"},
+      {{"-sample"}, "sample"},
+      {{"-scans"}, "sample"},
+      {{"-outfile"}, "outfile"},
   };
   for (const TopicCase& c : cases) {
     TempDir dir;
     dir.write("in.ppm", color_ppm());
-    RunResult r = run_pressel(dir, c.args);
+    RunResult r = run_in(dir, kPressel, c.args);
     SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
     EXPECT_EQ(r.status, 1);
-    ASSERT_GE(r.err.size(), c.usage.size());
-    EXPECT_EQ(r.err.substr(r.err.size() - c.usage.size()), c.usage);
+    const std::string text = usage(c.topic);
+    ASSERT_GE(r.err.size(), text.size());
+    EXPECT_EQ(r.err.substr(r.err.size() - text.size()), text);
     // Only a fault found after the input would leave its output behind.
     bool after_input = c.args[0] == "in.ppm";
     EXPECT_EQ(dir.exists("in.jpg"), after_input);
@@ -206,8 +228,8 @@ TEST(PresselSwitches, MissingOrBadValuesShowTheirTopic) {
 TEST(PresselSwitches, ValueFaultsBeforeTheInputPrintOnlyTheTopic) {
   TempDir dir;
   dir.write("in.ppm", color_ppm());
-  RunResult r = run_pressel(dir, {"-dct", "medium", "in.ppm"});
-  EXPECT_EQ(r.err, kDctTopic);
+  RunResult r = run_in(dir, kPressel, {"-dct", "medium", "in.ppm"});
+  EXPECT_EQ(r.err, usage("dct"));
 }
 
 TEST(PresselSwitches, AcceptedValueSpellings) {
@@ -224,7 +246,7 @@ TEST(PresselSwitches, AcceptedValueSpellings) {
     dir.write("in.ppm", color_ppm());
     std::vector<std::string> args = switches;
     args.push_back("in.ppm");
-    RunResult r = run_pressel(dir, args);
+    RunResult r = run_in(dir, kPressel, args);
     EXPECT_EQ(r.status, 0) << switches[0] << " " << switches[1] << "\n" << r.err;
     EXPECT_TRUE(dir.exists("in.jpg"));
   }
@@ -232,22 +254,23 @@ TEST(PresselSwitches, AcceptedValueSpellings) {
 
 TEST(PresselSwitches, BadTableAndSamplingValuesAreFoundInTheSecondParse) {
   const TopicCase cases[] = {
-      {{"-sample", "9x9", "in.ppm"}, kSampleTopic},
-      {{"-sample", "2*2", "in.ppm"}, kSampleTopic},
-      {{"-qslots", "4", "in.ppm"}, kQualityTopic},
-      {{"-qtables", "missing.txt", "in.ppm"}, kQualityTopic},
-      {{"-scans", "missing.txt", "in.ppm"}, kSampleTopic},
+      {{"-sample", "9x9", "in.ppm"}, "sample"},
+      {{"-sample", "2*2", "in.ppm"}, "sample"},
+      {{"-qslots", "4", "in.ppm"}, "quality"},
+      {{"-qtables", "missing.txt", "in.ppm"}, "quality"},
+      {{"-scans", "missing.txt", "in.ppm"}, "sample"},
   };
   for (const TopicCase& c : cases) {
     TempDir dir;
     dir.write("in.ppm", color_ppm());
-    RunResult r = run_pressel(dir, c.args);
+    RunResult r = run_in(dir, kPressel, c.args);
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
     EXPECT_EQ(r.status, 1);
     // The input was opened and announced before the fault was seen.
     EXPECT_EQ(r.err.rfind("in.ppm ...", 0), 0u) << r.err;
-    ASSERT_GE(r.err.size(), c.usage.size());
-    EXPECT_EQ(r.err.substr(r.err.size() - c.usage.size()), c.usage);
+    const std::string text = usage(c.topic);
+    ASSERT_GE(r.err.size(), text.size());
+    EXPECT_EQ(r.err.substr(r.err.size() - text.size()), text);
     EXPECT_FALSE(dir.exists("in.jpg"));
   }
 }
@@ -255,7 +278,7 @@ TEST(PresselSwitches, BadTableAndSamplingValuesAreFoundInTheSecondParse) {
 TEST(PresselSwitches, AnOutfileValueIsNeverAnInput) {
   TempDir dir;
   dir.write("in.ppm", color_ppm());
-  RunResult r = run_pressel(dir, {"-outfile", "in.ppm", "-outfile", "out.jpg", "in.ppm"});
+  RunResult r = run_in(dir, kPressel, {"-outfile", "in.ppm", "-outfile", "out.jpg", "in.ppm"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(dir.list(), (std::vector<std::string>{"in.ppm", "out.jpg"}));
 }
@@ -263,7 +286,7 @@ TEST(PresselSwitches, AnOutfileValueIsNeverAnInput) {
 TEST(PresselSwitches, ArithmeticCodingIsRefusedAfterThePause) {
   TempDir dir;
   dir.write("in.ppm", color_ppm());
-  RunResult r = run_pressel(dir, {"-arith", "in.ppm"});
+  RunResult r = run_in(dir, kPressel, {"-arith", "in.ppm"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, kPressel + ": sorry, arithmetic coding not supported\n" + kPause);
   EXPECT_FALSE(dir.exists("in.jpg"));
@@ -273,7 +296,7 @@ TEST(PresselSwitches, DebugSwitchesShowTheBannerOnceAndRaiseTheTraceLevel) {
   TempDir dir;
   dir.write("a.pgm", gray_pgm(5, 3));
   dir.write("b.ppm", make_pnm('3', 4, 2, 255, pattern_samples(4, 2, 3, 255)));
-  RunResult r = run_pressel(dir, {"-debug", "-VERBOSE", "a.pgm", "-dbg", "b.ppm"});
+  RunResult r = run_in(dir, kPressel, {"-debug", "-VERBOSE", "a.pgm", "-dbg", "b.ppm"});
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string banner =
       "pressel JPEG compressor, build " + build_date() + " (libjpeg API 62)\n" +
@@ -293,28 +316,23 @@ TEST(PresselSwitches, DebugSwitchesShowTheBannerOnceAndRaiseTheTraceLevel) {
 
 // Each debug switch raises the level by one, counted afresh by every parse.
 TEST(PresselSwitches, TwoDebugSwitchesReachTraceLevelTwo) {
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr errors;
-  cinfo.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&cinfo);
+  CompressObject object;
+  jpeg_compress_struct& cinfo = object.cinfo;
   cinfo.in_color_space = JCS_RGB;
   jpeg_set_defaults(&cinfo);
-  std::vector<std::string> args = {"pressel", "-debug", "-dbg", "a.ppm"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  CommandLine line({"pressel", "-debug", "-dbg", "a.ppm"});
   shared_run.banner_shown = true;  // keeps the banner out of the test's output
   for (bool apply : {false, true}) {
-    EXPECT_EQ(compressor::parse_compressor_switches(&cinfo, 4, argv.data(), 0, apply), 3);
+    EXPECT_EQ(compressor::parse_compressor_switches(&cinfo, line.argc(), line.argv(), 0, apply),
+              3);
     EXPECT_EQ(cinfo.err->trace_level, 2) << apply;
   }
-  jpeg_destroy_compress(&cinfo);
 }
 
 TEST(PresselSwitches, WithoutDebugNothingIsTraced) {
   TempDir dir;
   dir.write("a.pgm", gray_pgm(5, 3));
-  RunResult r = run_pressel(dir, {"a.pgm"});
+  RunResult r = run_in(dir, kPressel, {"a.pgm"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err.find("PGM image"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("JPEG compressor"), std::string::npos) << r.err;
@@ -322,10 +340,10 @@ TEST(PresselSwitches, WithoutDebugNothingIsTraced) {
 
 TEST(PresselSwitches, SecondBuildPrintsTheSameTexts) {
   TempDir dir;
-  RunResult r = run_pressel(dir, {"-xyz"}, "", kPresselk);
+  RunResult r = run_in(dir, kPresselk, {"-xyz"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, kPresselk + ": UNKNOWN KEYWORD xyz\n" + kSwitchLines + kPause);
-  r = run_pressel(dir, {}, "", kPresselk);
+  EXPECT_EQ(r.err, kPresselk + ": UNKNOWN KEYWORD xyz\n" + usage("switches"));
+  r = run_in(dir, kPresselk, {});
   EXPECT_EQ(r.err, full_usage(kPresselk));
 }
 
@@ -335,10 +353,10 @@ TEST(PresselSwitches, HelpAndVersionOnStandardOutput) {
   dir.write("in.ppm", color_ppm());
   for (const std::string& program : {kPressel, kPresselk}) {
     using namespace help_and_version;
-    expect_help(program, dir.path(),
+    expect_help(program, dir,
                 {{"--help"}, {"--help", "in.ppm"}, {"-q", "50", "--HELP", "in.ppm"}},
                 without_pause(full_usage(program), kPause) + later_switches(Section::Compressor));
-    expect_version(program, dir.path(), "in.ppm");
+    expect_version(program, dir, "in.ppm");
   }
   EXPECT_EQ(dir.list(), std::vector<std::string>{"in.ppm"});
 }

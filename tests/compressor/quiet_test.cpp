@@ -32,7 +32,8 @@ TEST(PresselQuiet, HoldsFromWhereItStandsAndStillAsks) {
   TempDir dir;
   write_inputs(dir);
   dir.write("b.jpg", "old");
-  RunResult r = run_pressel(dir, {"a.ppm", "-quiet", "-debug", "b.pgm"}, "n");
+  RunResult r =
+      run_in(dir, kPressel, {"a.ppm", "-quiet", "-debug", "b.pgm"}, RunOptions().keys("n"));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err.rfind("a.ppm ...\rJPEGing a.ppm  => a.jpg\n", 0), 0u) << r.err;
   EXPECT_EQ(r.err.find("JPEG compressor"), std::string::npos) << "a banner under -quiet";

@@ -21,15 +21,6 @@ namespace {
 
 using namespace surroundings;
 
-RunResult run_in(const TempDir& dir, const std::vector<std::string>& args,
-                 const std::vector<std::string>& env = {}) {
-  RunOptions options;
-  options.working_dir = dir.path();
-  options.stdin_bytes = "y";  // for the question about an existing target
-  options.env = env;
-  return run_program(kPressel, args, options);
-}
-
 // --- no room for the output ---------------------------------------------------------
 
 TEST(PresselSurroundings, AnOutputDeviceWithNoRoomEndsWithTheWriteError) {
@@ -38,7 +29,7 @@ TEST(PresselSurroundings, AnOutputDeviceWithNoRoomEndsWithTheWriteError) {
   TempDir dir;
   dir.write("a.ppm", ppm);
   dir.write("b.ppm", ppm);
-  RunResult r = run_in(dir, {"-outfile", "/dev/full", "a.ppm", "b.ppm"});
+  RunResult r = run_in(dir, kPressel, {"-outfile", "/dev/full", "a.ppm", "b.ppm"}, answering_yes());
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(ends_with(r.err, kWriteError)) << r.err;
   EXPECT_EQ(dir.list(), (std::vector<std::string>{"a.ppm", "b.ppm"}));
@@ -52,7 +43,7 @@ TEST(PresselSurroundings, AFullFileSystemEndsWithTheWriteErrorAndLeavesNoOutput)
   if (!full.mounted()) GTEST_SKIP() << "cannot mount here: " << std::strerror(errno);
   ASSERT_TRUE(full.fill());
   dir.write("a.ppm", ppm);
-  RunResult r = run_in(dir, {"-outfile", "full/a.jpg", "a.ppm"});
+  RunResult r = run_in(dir, kPressel, {"-outfile", "full/a.jpg", "a.ppm"}, answering_yes());
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(ends_with(r.err, kWriteError)) << r.err;
   EXPECT_EQ(dir.read("a.ppm"), ppm);
@@ -68,7 +59,8 @@ TEST(PresselSurroundings, TemporaryFilesOnAFullFileSystemEndTheRun) {
   ASSERT_TRUE(full.fill());
   dir.write("a.ppm", ppm);
   // Optimized tables keep the whole image's coefficients: beyond the limit, on disk.
-  RunResult r = run_in(dir, {"-maxmemory", "1", "a.ppm"}, {"TMPDIR=" + dir.file("full")});
+  RunResult r = run_in(dir, kPressel, {"-maxmemory", "1", "a.ppm"},
+                       answering_yes().with_env({"TMPDIR=" + dir.file("full")}));
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(ends_with(r.err, kTemporaryWriteError)) << r.err;
   EXPECT_EQ(dir.read("a.ppm"), ppm);
@@ -83,7 +75,7 @@ TEST(PresselSurroundings, AnUnwritableFolderTargetEndsTheBatchBeforeAnyOutput) {
   if (ro.error == 0) GTEST_SKIP() << "no read-only folder can be had here";
   dir.write("a.ppm", ppm);
   dir.write("b.ppm", ppm);
-  RunResult r = run_in(dir, {"-outfile", "ro/", "a.ppm", "b.ppm"});
+  RunResult r = run_in(dir, kPressel, {"-outfile", "ro/", "a.ppm", "b.ppm"}, answering_yes());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "a.ppm ...\nCannot access output folder. Err=" + std::to_string(ro.error) +
                        "\nOut= ro/\n   " + ro.error_text + "\n");
@@ -98,7 +90,7 @@ TEST(PresselSurroundings, AnOutputFileInAnUnwritableFolderIsSkipped) {
   if (ro.error == 0) GTEST_SKIP() << "no read-only folder can be had here";
   dir.write("a.ppm", ppm);
   dir.write("b.ppm", ppm);
-  RunResult r = run_in(dir, {"-outfile", "ro/a.jpg", "a.ppm", "b.ppm"});
+  RunResult r = run_in(dir, kPressel, {"-outfile", "ro/a.jpg", "a.ppm", "b.ppm"}, answering_yes());
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find(kPressel + ": can't create ro/a.jpg\n   " + ro.error_text + "\n"),
             std::string::npos)
@@ -131,7 +123,7 @@ TEST(PresselSurroundings, AnInputThatIsGoneOrAFolderEndsTheBatchWhereItStands) {
     if (c.folder) {
       ASSERT_EQ(::mkdir(dir.file("b.ppm").c_str(), 0755), 0);
     }
-    RunResult r = run_in(dir, {"a.ppm", "b.ppm", "c.ppm"});
+    RunResult r = run_in(dir, kPressel, {"a.ppm", "b.ppm", "c.ppm"}, answering_yes());
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(ends_with(r.err, c.message)) << r.err;
     std::vector<std::string> files = {"a.jpg", "a.ppm", "c.ppm"};
@@ -149,7 +141,7 @@ TEST(PresselSurroundings, WithoutStandardErrorTheOutputIsTheSame) {
   const std::string ppm = color_ppm();
   TempDir with;
   with.write("a.ppm", ppm);
-  ASSERT_EQ(run_in(with, {"a.ppm"}).status, 0);
+  ASSERT_EQ(run_in(with, kPressel, {"a.ppm"}, answering_yes()).status, 0);
   for (const char* closed : kClosedStreams) {
     SCOPED_TRACE(closed);
     TempDir without;

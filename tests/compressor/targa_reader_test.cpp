@@ -146,10 +146,6 @@ std::vector<unsigned char> expected(const TargaFile& f) {
   return out;
 }
 
-SourceRun run_targa(const std::string& bytes, SourceRunOptions options = {}) {
-  return run_source(open_targa_source, bytes, options);
-}
-
 TargaFile kind(int type, int bits, std::vector<Pixel> pixels, int map_length = 0) {
   TargaFile f;
   f.image_type = type;
@@ -191,7 +187,7 @@ TEST(TargaReader, EveryKindPlainOrPackedTopDownOrNotDeliversTheImage) {
           f.id = id;
           SourceRunOptions options;
           options.trace_level = 1;
-          SourceRun run = run_targa(make_targa(f), options);
+          SourceRun run = run_source(open_targa_source, make_targa(f), options);
           ASSERT_TRUE(run.ok) << run.message;
           EXPECT_EQ(run.width, 7u);
           EXPECT_EQ(run.height, 4u);
@@ -207,9 +203,9 @@ TEST(TargaReader, EveryKindPlainOrPackedTopDownOrNotDeliversTheImage) {
 
 TEST(TargaReader, TopDownAndBottomUpFilesGiveTheSameJpeg) {
   TargaFile f = kind(2, 24, image(7, 4, bgr));
-  SourceRun bottom_up = run_targa(make_targa(f));
+  SourceRun bottom_up = run_source(open_targa_source, make_targa(f));
   f.descriptor = 0x20;
-  SourceRun top_down = run_targa(make_targa(f));
+  SourceRun top_down = run_source(open_targa_source, make_targa(f));
   ASSERT_TRUE(bottom_up.ok && top_down.ok);
   EXPECT_EQ(bottom_up.jpeg, top_down.jpeg);
 }
@@ -221,7 +217,7 @@ TEST(TargaReader, SixteenBitWordsSpreadEachChannelToEightBits) {
   f.height = 1;
   for (int bits : {15, 16}) {
     f.pixel_bits = bits;
-    SourceRun run = run_targa(make_targa(f));
+    SourceRun run = run_source(open_targa_source, make_targa(f));
     ASSERT_TRUE(run.ok);
     EXPECT_EQ(run.pixels, (std::vector<unsigned char>{255, 255, 255, 0, 0, 255, 0, 255, 0, 255, 0,
                                                       0, 0, 0, 0, 8, 8, 8}));
@@ -235,12 +231,12 @@ TEST(TargaReader, PacketsRepeatOrListPixelsAndRunOnAcrossRows) {
   f.descriptor = 0x20;
   // A repeat of three, a list of three, then a repeat that spans the row end.
   f.packed = std::string("\x82\x0A\x02\x01\x02\x03\x81\x09", 8);
-  SourceRun run = run_targa(make_targa(f));
+  SourceRun run = run_source(open_targa_source, make_targa(f));
   ASSERT_TRUE(run.ok) << run.message;
   EXPECT_EQ(run.pixels, (std::vector<unsigned char>{10, 10, 10, 1, 2, 3, 9, 9}));
   // A last packet that claims more pixels than the image has left ends the image.
   f.packed = std::string("\x82\x0A\x02\x01\x02\x03\xFF\x09", 8);
-  run = run_targa(make_targa(f));
+  run = run_source(open_targa_source, make_targa(f));
   ASSERT_TRUE(run.ok) << run.message;
   EXPECT_EQ(run.pixels, (std::vector<unsigned char>{10, 10, 10, 1, 2, 3, 9, 9}));
 }
@@ -296,7 +292,7 @@ TEST(TargaReader, RefusesWhatItCannotRead) {
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.name);
-    SourceRun run = run_targa(make_targa(c.file));
+    SourceRun run = run_source(open_targa_source, make_targa(c.file));
     EXPECT_FALSE(run.ok);
     EXPECT_EQ(run.error_code, c.code) << run.message;
   }
@@ -305,14 +301,14 @@ TEST(TargaReader, RefusesWhatItCannotRead) {
 TEST(TargaReader, IndexesBeyondTheMapAreRefused) {
   for (int type : {1, 9}) {
     TargaFile f = kind(type, 8, image(7, 4, mapped), 10);  // indexes 10 to 13 have none
-    SourceRun run = run_targa(make_targa(f));
+    SourceRun run = run_source(open_targa_source, make_targa(f));
     EXPECT_FALSE(run.ok);
     EXPECT_EQ(run.error_code, TargaColormapUnsupported) << run.message;
   }
   TargaFile full = kind(1, 8, std::vector<Pixel>(4, Pixel(1, '\xFF')), 256);
   full.width = 2;
   full.height = 2;
-  SourceRun run = run_targa(make_targa(full));
+  SourceRun run = run_source(open_targa_source, make_targa(full));
   ASSERT_TRUE(run.ok) << run.message;
   EXPECT_EQ(run.pixels, expected(full));
 }
@@ -328,10 +324,10 @@ std::string with_size(const TargaFile& f, unsigned width, unsigned height) {
 
 TEST(TargaReader, DimensionsTheLibraryRefusesEndCleanly) {
   TargaFile f = kind(2, 24, image(7, 4, bgr));
-  EXPECT_EQ(run_targa(with_size(f, 65535, 4)).error_code, JERR_IMAGE_TOO_BIG);
-  EXPECT_EQ(run_targa(with_size(f, 65500, 65500)).error_code, JERR_INPUT_EOF);
+  EXPECT_EQ(run_source(open_targa_source, with_size(f, 65535, 4)).error_code, JERR_IMAGE_TOO_BIG);
+  EXPECT_EQ(run_source(open_targa_source, with_size(f, 65500, 65500)).error_code, JERR_INPUT_EOF);
   f.descriptor = 0x20;
-  EXPECT_EQ(run_targa(with_size(f, 4, 65535)).error_code, JERR_IMAGE_TOO_BIG);
+  EXPECT_EQ(run_source(open_targa_source, with_size(f, 4, 65535)).error_code, JERR_IMAGE_TOO_BIG);
 }
 
 // A file cut anywhere ends with the library's end-of-file error, also inside the
@@ -346,7 +342,7 @@ TEST(TargaReader, EveryTruncationIsAPrematureEnd) {
         f.id = "id";
         std::string bytes = make_targa(f);
         for (std::size_t length = 0; length < bytes.size(); ++length) {
-          SourceRun run = run_targa(bytes.substr(0, length));
+          SourceRun run = run_source(open_targa_source, bytes.substr(0, length));
           ASSERT_EQ(run.error_code, JERR_INPUT_EOF)
               << c.name << " +" << packed << " cut at " << length << ": " << run.message;
         }
@@ -377,12 +373,13 @@ TEST(TargaReader, PixelsAcrossTheEndOfAReadArriveWhole) {
         f.height = height;
         f.id = id;
         std::string bytes = make_targa(f);
-        SourceRun run = run_targa(bytes);
+        SourceRun run = run_source(open_targa_source, bytes);
         ASSERT_TRUE(run.ok) << run.message;
         EXPECT_EQ(run.pixels, expected(f));
         for (std::size_t length : {65535, 65536, 65537, 65538, 131073}) {
           if (length >= bytes.size()) continue;
-          EXPECT_EQ(run_targa(bytes.substr(0, length)).error_code, JERR_INPUT_EOF) << length;
+          SourceRun cut = run_source(open_targa_source, bytes.substr(0, length));
+          EXPECT_EQ(cut.error_code, JERR_INPUT_EOF) << length;
         }
       }
     }
@@ -405,7 +402,7 @@ TEST(TargaReader, ByteFlipsEndCleanly) {
       for (int mask : {0xFF, 0x80, 0x01, 0x20}) {
         std::string damaged = bytes;
         damaged[at] = static_cast<char>(damaged[at] ^ mask);
-        SourceRun run = run_targa(damaged);
+        SourceRun run = run_source(open_targa_source, damaged);
         if (run.ok) {
           EXPECT_EQ(run.pixels.size(), std::size_t{run.width} * run.height * run.components);
         } else {
@@ -421,7 +418,7 @@ TEST(TargaReader, LoadingABottomUpFileIsAnExtraProgressPass) {
   options.progress = true;
   TargaFile f = kind(2, 24, image(7, 4, bgr));
   testing::internal::CaptureStderr();
-  SourceRun run = run_targa(make_targa(f), options);
+  SourceRun run = run_source(open_targa_source, make_targa(f), options);
   std::string drawn = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(run.ok);
   EXPECT_EQ(run.extra_passes_total, 1);
@@ -430,7 +427,7 @@ TEST(TargaReader, LoadingABottomUpFileIsAnExtraProgressPass) {
 
   f.descriptor = 0x20;
   testing::internal::CaptureStderr();
-  SourceRun direct = run_targa(make_targa(f), options);
+  SourceRun direct = run_source(open_targa_source, make_targa(f), options);
   testing::internal::GetCapturedStderr();
   ASSERT_TRUE(direct.ok);
   EXPECT_EQ(direct.extra_passes_total, 0);
@@ -448,12 +445,6 @@ std::string pnm(int components, unsigned width, unsigned height,
                 const std::vector<unsigned char>& samples) {
   return std::string(components == 1 ? "P5\n" : "P6\n") + std::to_string(width) + " " +
          std::to_string(height) + "\n255\n" + std::string(samples.begin(), samples.end());
-}
-
-RunResult pressel(const TempDir& dir, const std::vector<std::string>& args) {
-  RunOptions options;
-  options.working_dir = dir.path();
-  return run_program(PROGRAM_PRESSEL, args, options);
 }
 
 // Every kind, plain and packed, bottom-up and top-down, with and without an
@@ -484,7 +475,7 @@ TEST(TargaEndToEnd, EveryKindGivesTheJpegOfAPnmFileOfTheSamePixels) {
   args.insert(args.end(), detected.begin(), detected.end());
   args.push_back("-targa");
   args.insert(args.end(), forced.begin(), forced.end());
-  RunResult run = pressel(dir, args);
+  RunResult run = run_in(dir, PROGRAM_PRESSEL, args);
   ASSERT_EQ(run.status, 0) << run.err;
   for (int i = 0; i < n; ++i) {
     std::string name = "t" + std::to_string(i);
@@ -498,7 +489,7 @@ TEST(TargaEndToEnd, EveryKindGivesTheJpegOfAPnmFileOfTheSamePixels) {
   for (const std::string& name : detected) again.write(name, dir.read(name));
   args = {"-targa"};
   args.insert(args.end(), detected.begin(), detected.end());
-  run = pressel(again, args);
+  run = run_in(again, PROGRAM_PRESSEL, args);
   ASSERT_EQ(run.status, 0) << run.err;
   for (const std::string& name : detected) {
     std::string jpeg = name.substr(0, name.size() - 4) + ".jpg";
@@ -509,7 +500,7 @@ TEST(TargaEndToEnd, EveryKindGivesTheJpegOfAPnmFileOfTheSamePixels) {
 TEST(TargaEndToEnd, DebugSwitchPrintsTheSizeLine) {
   TempDir dir;
   dir.write("m.tga", make_targa(kind(1, 8, image(7, 4, mapped), 16)));
-  RunResult run = pressel(dir, {"-dbg", "m.tga"});
+  RunResult run = run_in(dir, PROGRAM_PRESSEL, {"-dbg", "m.tga"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("7x4 colormapped Targa image\n"), std::string::npos) << run.err;
 }
@@ -536,7 +527,7 @@ TEST(TargaEndToEnd, HostileFilesEndWithTheirMessageAndStatus1) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     dir.write("bad.tga", c.bytes);
-    RunResult run = pressel(dir, {"bad.tga"});
+    RunResult run = run_in(dir, PROGRAM_PRESSEL, {"bad.tga"});
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
   }

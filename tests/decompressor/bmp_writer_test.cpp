@@ -17,20 +17,11 @@ struct BmpLayout {
   bool os2;
   std::size_t info_bytes;
   int entry_bytes;
-  const char* format_switch;
+  SpoolexOutput format;
 };
 
-constexpr BmpLayout kWindows = {false, 40, 4, "-bmp"};
-constexpr BmpLayout kOs2 = {true, 12, 3, "-os2"};
-
-// Runs spoolex in dir on a.jpg with switches and the layout's switch; returns a.bmp.
-std::string write_bmp(const TempDir& dir, const BmpLayout& layout,
-                      std::vector<std::string> switches = {}) {
-  switches.insert(switches.end(), {layout.format_switch, "a.jpg"});
-  RunResult run = run_program(kSpoolex, switches, in_dir(dir, "y"));
-  if (run.status != 0) throw std::runtime_error("spoolex failed: " + run.err);
-  return dir.read("a.bmp");
-}
+constexpr BmpLayout kWindows = {false, 40, 4, {"-bmp", "a.bmp"}};
+constexpr BmpLayout kOs2 = {true, 12, 3, {"-os2", "a.bmp"}};
 
 struct HeaderCase {
   const char* what;
@@ -56,7 +47,7 @@ TEST(BmpOutput, HeaderFieldsForEachLayoutAndPixelFormat) {
       {"7x3 colour at half size", 14, 6, 3, {"-scale", "1/2"}, kWindows, 24, 0, 54, 54 + 24 * 3},
   };
   for (const HeaderCase& c : cases) {
-    std::string what = std::string(c.what) + " " + c.layout.format_switch;
+    std::string what = std::string(c.what) + " " + c.layout.format.format_switch;
     FixtureImage image;
     image.width = c.width;
     image.height = c.height;
@@ -64,7 +55,7 @@ TEST(BmpOutput, HeaderFieldsForEachLayoutAndPixelFormat) {
     if (c.components == 1) image.jpeg_space = JCS_GRAYSCALE;
     TempDir dir;
     dir.write("a.jpg", make_jpeg(image));
-    std::string bmp = write_bmp(dir, c.layout, c.switches);
+    std::string bmp = write_output(dir, c.layout.format, c.switches);
     unsigned width = static_cast<unsigned>(c.width), height = static_cast<unsigned>(c.height);
     if (!c.switches.empty() && c.switches[0] == "-scale") width /= 2, height /= 2;
 
@@ -96,7 +87,7 @@ TEST(BmpOutput, HeaderFieldsForEachLayoutAndPixelFormat) {
 
 // The palette the file should hold: the library's map as B, G, R (and 0), zero
 // entries after it, or the gray ramp when there is no map.
-std::string expected_palette(const RawDecode& decoded, const BmpLayout& layout) {
+std::string expected_palette(const DecodedImage& decoded, const BmpLayout& layout) {
   std::string palette;
   for (int i = 0; i < 256; ++i) {
     unsigned char entry[4] = {};
@@ -115,7 +106,7 @@ std::string expected_palette(const RawDecode& decoded, const BmpLayout& layout) 
 
 // The rows of the file, bottom row of the image first, each padded with zeros to a
 // multiple of 4 bytes: B, G, R for colour, else the gray values or indexes as given.
-std::string expected_rows(const RawDecode& decoded) {
+std::string expected_rows(const DecodedImage& decoded) {
   std::size_t data_width = static_cast<std::size_t>(decoded.width) * decoded.components;
   std::size_t row_width = (data_width + 3) / 4 * 4;
   std::string rows;
@@ -132,41 +123,38 @@ std::string expected_rows(const RawDecode& decoded) {
 TEST(BmpOutput, PixelsAreTheLibrarysRowsBottomUp) {
   TempDir dir;
   dir.write("map.gif", map_file());
-  for (const FixtureImage& image : colour_and_gray()) {
-    const std::string jpeg = make_jpeg(image);
-    dir.write("a.jpg", jpeg);
-    for (const SettingsCase& c : settings_cases()) {
-      RawDecode expected = raw_decode(jpeg, c.configure);
-      for (const BmpLayout& layout : {kWindows, kOs2}) {
-        std::string what = label(c.switches) + layout.format_switch +
-                           (image.components == 1 ? " (gray)" : " (colour)");
-        std::string bmp = write_bmp(dir, layout, c.switches);
-        std::size_t pixels_at = le32(bmp, 10);
-        std::size_t palette_at = 14 + layout.info_bytes;
-        bool eight_bit = expected.components == 1;
-        EXPECT_EQ(pixels_at, palette_at + (eight_bit ? 256u * layout.entry_bytes : 0)) << what;
-        if (eight_bit) {
-          EXPECT_TRUE(bmp.substr(palette_at, pixels_at - palette_at) ==
-                      expected_palette(expected, layout))
-              << what;
-        }
-        EXPECT_TRUE(bmp.substr(pixels_at) == expected_rows(expected)) << what;
+  for_each_image_and_case(dir, settings_cases(), [&](const std::string& jpeg,
+                                                      const SettingsCase& c,
+                                                      const std::string& what_image) {
+    DecodedImage expected = decode_jpeg(jpeg, c.configure);
+    for (const BmpLayout& layout : {kWindows, kOs2}) {
+      std::string what = what_image + " " + layout.format.format_switch;
+      std::string bmp = write_output(dir, layout.format, c.switches);
+      std::size_t pixels_at = le32(bmp, 10);
+      std::size_t palette_at = 14 + layout.info_bytes;
+      bool eight_bit = expected.components == 1;
+      EXPECT_EQ(pixels_at, palette_at + (eight_bit ? 256u * layout.entry_bytes : 0)) << what;
+      if (eight_bit) {
+        EXPECT_TRUE(bmp.substr(palette_at, pixels_at - palette_at) ==
+                    expected_palette(expected, layout))
+            << what;
       }
+      EXPECT_TRUE(bmp.substr(pixels_at) == expected_rows(expected)) << what;
     }
-  }
+  });
 }
 
 TEST(BmpOutput, QuantizedPaletteIsTheMapThenZeroEntries) {
   TempDir dir;
   const std::string jpeg = make_jpeg(FixtureImage{});
   dir.write("a.jpg", jpeg);
-  RawDecode expected = raw_decode(jpeg, [](jpeg_decompress_struct& c) {
+  DecodedImage expected = decode_jpeg(jpeg, [](jpeg_decompress_struct& c) {
     c.quantize_colors = TRUE;
     c.desired_number_of_colors = 10;
   });
   ASSERT_EQ(expected.colours(), 10);
   for (const BmpLayout& layout : {kWindows, kOs2}) {
-    std::string bmp = write_bmp(dir, layout, {"-colors", "10"});
+    std::string bmp = write_output(dir, layout.format, {"-colors", "10"});
     std::size_t palette_at = 14 + layout.info_bytes;
     for (int i = 0; i < 256; ++i) {
       std::string entry = bmp.substr(palette_at + i * layout.entry_bytes, layout.entry_bytes);
@@ -176,7 +164,7 @@ TEST(BmpOutput, QuantizedPaletteIsTheMapThenZeroEntries) {
         wanted[1] = static_cast<char>(expected.colormap[1][i]);
         wanted[2] = static_cast<char>(expected.colormap[0][i]);
       }
-      EXPECT_EQ(entry, wanted) << layout.format_switch << " entry " << i;
+      EXPECT_EQ(entry, wanted) << layout.format.format_switch << " entry " << i;
     }
   }
 }
@@ -187,11 +175,11 @@ TEST(BmpOutput, AnImageKeptInTemporaryFilesIsWrittenTheSame) {
     dir.write("a.jpg", make_jpeg(image));
     for (const std::vector<std::string>& switches :
          std::vector<std::vector<std::string>>{{}, {"-colors", "10"}, {"-grayscale"}}) {
-      std::string in_memory = write_bmp(dir, kWindows, switches);
+      std::string in_memory = write_output(dir, kWindows.format, switches);
       // A limit of 1000 bytes leaves room for one row: every row swaps the array.
       std::vector<std::string> limited = switches;
       limited.insert(limited.begin(), {"-maxmemory", "1"});
-      EXPECT_TRUE(write_bmp(dir, kWindows, limited) == in_memory) << label(switches);
+      EXPECT_TRUE(write_output(dir, kWindows.format, limited) == in_memory) << label(switches);
     }
   }
 }
@@ -207,7 +195,7 @@ TEST(BmpOutput, DensityIsGivenOnlyInDotsPerCentimetre) {
   for (const DensityCase& c : cases) {
     TempDir dir;
     dir.write("a.jpg", with_density(make_jpeg(FixtureImage{}), c.unit, c.x, c.y));
-    std::string bmp = write_bmp(dir, kWindows);
+    std::string bmp = write_output(dir, kWindows.format);
     EXPECT_EQ(le32(bmp, 38), c.x_per_metre) << "unit " << c.unit;
     EXPECT_EQ(le32(bmp, 42), c.y_per_metre) << "unit " << c.unit;
   }
@@ -218,7 +206,7 @@ TEST(BmpOutput, WritingTheFileIsAnExtraProgressPass) {
   image.height = 100;
   TempDir dir;
   dir.write("a.jpg", make_jpeg(image));
-  RunResult run = run_program(kSpoolex, {"a.jpg"}, in_dir(dir));
+  RunResult run = run_in(dir, kSpoolex, {"a.jpg"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("\rPass 1/2:  50% "), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("\rPass 2/2:   0% "), std::string::npos) << run.err;

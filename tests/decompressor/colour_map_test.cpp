@@ -9,6 +9,7 @@
 
 #include "decompressor_test_support.h"
 #include "frontend/addon_messages.h"
+#include "tests/support/in_process.h"
 
 namespace {
 
@@ -26,37 +27,24 @@ struct MapResult {
   long position = 0;  // where the reader left the file
 };
 
-struct ErrorEscape {
-  jpeg_error_mgr pub;
-  std::jmp_buf escape;
-};
-
-void escape_on_error(j_common_ptr cinfo) {
-  std::longjmp(reinterpret_cast<ErrorEscape*>(cinfo->err)->escape, 1);
-}
-
 MapResult read_map(const std::string& bytes) {
   MapResult result;
   std::string file_bytes = bytes;
   std::FILE* file = fmemopen(file_bytes.data(), file_bytes.size(), "rb");
-  jpeg_decompress_struct cinfo;
-  ErrorEscape jerr;
-  cinfo.err = jpeg_std_error(&jerr.pub);
-  jerr.pub.error_exit = escape_on_error;
-  jpeg_create_decompress(&cinfo);
-  install_addon_messages(&jerr.pub);
-  if (setjmp(jerr.escape) == 0) {
+  EscapingDecompress job;
+  jpeg_decompress_struct& cinfo = job.cinfo;
+  install_addon_messages(&job.jerr.pub);
+  if (setjmp(job.escape) == 0) {
     read_colour_map_file(&cinfo, file);
     for (int i = 0; i < cinfo.actual_number_of_colors; ++i) {
       result.colours.push_back(
           {cinfo.colormap[0][i], cinfo.colormap[1][i], cinfo.colormap[2][i]});
     }
   } else {
-    result.error_code = jerr.pub.msg_code;
-    result.error_param = jerr.pub.msg_parm.i[0];
+    result.error_code = job.jerr.pub.msg_code;
+    result.error_param = job.jerr.pub.msg_parm.i[0];
   }
   result.position = std::ftell(file);
-  jpeg_destroy_decompress(&cinfo);
   std::fclose(file);
   return result;
 }

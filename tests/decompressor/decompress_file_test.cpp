@@ -10,20 +10,15 @@
 #include <vector>
 
 #include "decompressor_test_support.h"
+#include "tests/support/jpeg_markers.h"
 
 namespace {
 
 using namespace decompressor_test;
 
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 std::string decompressing(const std::string& input, const std::string& output) {
   return "\rDecompressing " + input + "  => " + output + "\n";
 }
-
-std::string colour_jpeg() { return make_jpeg(FixtureImage{}); }
 
 std::string gray_jpeg() {
   FixtureImage image;
@@ -35,9 +30,9 @@ std::string gray_jpeg() {
 
 TEST(SpoolexBatch, EachInputGetsItsOwnOutput) {
   TempDir dir;
-  dir.write("a.jpg", colour_jpeg());
+  dir.write("a.jpg", make_jpeg(FixtureImage{}));
   dir.write("b.jpg", gray_jpeg());
-  RunResult run = run_program(kSpoolex, {"-pnm", "a.jpg", "b.jpg"}, in_dir(dir));
+  RunResult run = run_in(dir, kSpoolex, {"-pnm", "a.jpg", "b.jpg"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(contains(run.err, decompressing("a.jpg", "a.ppm"))) << run.err;
   EXPECT_TRUE(contains(run.err, decompressing("b.jpg", "b.ppm"))) << run.err;
@@ -74,8 +69,8 @@ TEST(SpoolexBatch, OutputNamesAndTargets) {
     for (const char* folder : {"out", "pics", "pics.d", "out.d", "2023.06"}) {
       ::mkdir(dir.file(folder).c_str(), 0755);
     }
-    for (const std::string& input : c.inputs) dir.write(input, colour_jpeg());
-    RunResult run = run_program(kSpoolex, c.args, in_dir(dir));
+    for (const std::string& input : c.inputs) dir.write(input, make_jpeg(FixtureImage{}));
+    RunResult run = run_in(dir, kSpoolex, c.args);
     EXPECT_EQ(run.status, 0) << c.what << "\n" << run.err;
     for (const std::string& output : c.outputs) {
       EXPECT_TRUE(dir.exists(output)) << c.what << ": " << output << "\n" << run.err;
@@ -85,9 +80,9 @@ TEST(SpoolexBatch, OutputNamesAndTargets) {
 
 TEST(SpoolexBatch, PatternsStandForTheirMatches) {
   TempDir dir;
-  dir.write("b.jpg", colour_jpeg());
-  dir.write("A.jpg", colour_jpeg());
-  RunResult run = run_program(kSpoolex, {"-pnm", "*.JPG"}, in_dir(dir));
+  dir.write("b.jpg", make_jpeg(FixtureImage{}));
+  dir.write("A.jpg", make_jpeg(FixtureImage{}));
+  RunResult run = run_in(dir, kSpoolex, {"-pnm", "*.JPG"});
   EXPECT_EQ(run.status, 0) << run.err;
   std::size_t a = run.err.find(decompressing("A.jpg", "A.ppm"));
   std::size_t b = run.err.find(decompressing("b.jpg", "b.ppm"));
@@ -98,9 +93,9 @@ TEST(SpoolexBatch, PatternsStandForTheirMatches) {
 
 TEST(SpoolexBatch, SwitchesApplyToTheNamesAfterThem) {
   TempDir dir;
-  dir.write("a.jpg", colour_jpeg());
-  dir.write("b.jpg", colour_jpeg());
-  RunResult run = run_program(kSpoolex, {"-pnm", "a.jpg", "-grayscale", "b.jpg"}, in_dir(dir));
+  dir.write("a.jpg", make_jpeg(FixtureImage{}));
+  dir.write("b.jpg", make_jpeg(FixtureImage{}));
+  RunResult run = run_in(dir, kSpoolex, {"-pnm", "a.jpg", "-grayscale", "b.jpg"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(read_pnm(dir.read("a.ppm")).components, 3);
   EXPECT_EQ(read_pnm(dir.read("b.ppm")).components, 1);
@@ -108,8 +103,8 @@ TEST(SpoolexBatch, SwitchesApplyToTheNamesAfterThem) {
 
 TEST(SpoolexBatch, SwitchAfterTheLastNameAsksForOneMore) {
   TempDir dir;
-  dir.write("a.jpg", colour_jpeg());
-  RunResult run = run_program(kSpoolex, {"-pnm", "a.jpg", "-grayscale"}, in_dir(dir));
+  dir.write("a.jpg", make_jpeg(FixtureImage{}));
+  RunResult run = run_in(dir, kSpoolex, {"-pnm", "a.jpg", "-grayscale"});
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(dir.exists("a.ppm"));
   const std::string ending = kSpoolex + ": missing input file name\n" + kPause;
@@ -120,8 +115,8 @@ TEST(SpoolexBatch, SwitchAfterTheLastNameAsksForOneMore) {
 TEST(SpoolexBatch, LongNamesPutTheOutputOnANewLine) {
   TempDir dir;
   const std::string input = "a-rather-long-photo-name-1.jpg";
-  dir.write(input, colour_jpeg());
-  RunResult run = run_program(kSpoolex, {"-pnm", input}, in_dir(dir));
+  dir.write(input, make_jpeg(FixtureImage{}));
+  RunResult run = run_in(dir, kSpoolex, {"-pnm", input});
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(contains(run.err, "\rDecompressing " + input + "\n     => " +
                                     "a-rather-long-photo-name-1.ppm\n"))
@@ -139,10 +134,9 @@ TEST(SpoolexBatch, UnwritableFolderTargetSkipsEachFile) {
   };
   for (const FolderCase& c : cases) {
     TempDir dir;
-    dir.write("a.jpg", colour_jpeg());
-    dir.write("b.jpg", colour_jpeg());
-    RunResult run = run_program(kSpoolex, {"-pnm", "-outfile", c.target, "a.jpg", "b.jpg"},
-                                in_dir(dir));
+    dir.write("a.jpg", make_jpeg(FixtureImage{}));
+    dir.write("b.jpg", make_jpeg(FixtureImage{}));
+    RunResult run = run_in(dir, kSpoolex, {"-pnm", "-outfile", c.target, "a.jpg", "b.jpg"});
     EXPECT_EQ(run.status, 2) << c.target;
     std::size_t first = run.err.find(c.message);
     ASSERT_NE(first, std::string::npos) << run.err;
@@ -155,9 +149,9 @@ TEST(SpoolexBatch, UnwritableFolderTargetSkipsEachFile) {
 TEST(SpoolexBatch, ReadOnlyFolderTargetSkipsTheFile) {
   if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
   TempDir dir;
-  dir.write("a.jpg", colour_jpeg());
+  dir.write("a.jpg", make_jpeg(FixtureImage{}));
   ::mkdir(dir.file("locked").c_str(), 0555);
-  RunResult run = run_program(kSpoolex, {"-pnm", "-outfile", "locked/", "a.jpg"}, in_dir(dir));
+  RunResult run = run_in(dir, kSpoolex, {"-pnm", "-outfile", "locked/", "a.jpg"});
   EXPECT_EQ(run.status, 2);
   EXPECT_TRUE(contains(run.err, "Err=13\nOut= locked/\n   File currently LOCKED by another task\n"))
       << run.err;
@@ -180,7 +174,7 @@ TEST(SpoolexBatch, OutputNamingTheInputIsRefused) {
   };
   for (const SameCase& c : cases) {
     TempDir dir;
-    const std::string jpeg = colour_jpeg();
+    const std::string jpeg = make_jpeg(FixtureImage{});
     dir.write(c.input, jpeg);
     dir.write("b.jpg", jpeg);
     ASSERT_EQ(::link(dir.file(c.input).c_str(), dir.file("hard.ppm").c_str()), 0);
@@ -191,7 +185,7 @@ TEST(SpoolexBatch, OutputNamingTheInputIsRefused) {
     args.push_back(c.input);
     args.push_back("b.jpg");
     std::string output = c.output == "DIR/a.ppm" ? dir.file("a.ppm") : c.output;
-    RunResult run = run_program(kSpoolex, args, in_dir(dir));
+    RunResult run = run_in(dir, kSpoolex, args);
     EXPECT_EQ(run.status, 2) << c.what;
     EXPECT_TRUE(contains(run.err, "\rSAME INPUT AND OUTPUT FILE NAMES.\n"
                                   "File or folder names or extension need to be different\n"
@@ -205,10 +199,10 @@ TEST(SpoolexBatch, OutputNamingTheInputIsRefused) {
 
 TEST(SpoolexBatch, SymbolicLinkToTheInputIsRefused) {
   TempDir dir;
-  const std::string jpeg = colour_jpeg();
+  const std::string jpeg = make_jpeg(FixtureImage{});
   dir.write("a.jpg", jpeg);
   ASSERT_EQ(::symlink("a.jpg", dir.file("a.ppm").c_str()), 0);
-  RunResult run = run_program(kSpoolex, {"-pnm", "a.jpg"}, in_dir(dir, "y"));
+  RunResult run = run_in(dir, kSpoolex, {"-pnm", "a.jpg"}, RunOptions().keys("y"));
   EXPECT_EQ(run.status, 2);
   EXPECT_TRUE(contains(run.err, "SAME INPUT AND OUTPUT FILE NAMES.")) << run.err;
   EXPECT_EQ(dir.read("a.jpg"), jpeg);
@@ -216,8 +210,8 @@ TEST(SpoolexBatch, SymbolicLinkToTheInputIsRefused) {
 
 TEST(SpoolexBatch, MissingInputIsSkipped) {
   TempDir dir;
-  dir.write("a.jpg", colour_jpeg());
-  RunResult run = run_program(kSpoolex, {"-pnm", "missing.jpg", "a.jpg"}, in_dir(dir));
+  dir.write("a.jpg", make_jpeg(FixtureImage{}));
+  RunResult run = run_in(dir, kSpoolex, {"-pnm", "missing.jpg", "a.jpg"});
   EXPECT_EQ(run.status, 2);
   EXPECT_TRUE(contains(run.err, kSpoolex + ": can't open missing.jpg\n   Path or File Not Found\n"))
       << run.err;
@@ -226,28 +220,22 @@ TEST(SpoolexBatch, MissingInputIsSkipped) {
 
 TEST(SpoolexBatch, OutputThatCannotBeCreatedIsSkipped) {
   TempDir dir;
-  dir.write("a.jpg", colour_jpeg());
-  dir.write("b.jpg", colour_jpeg());
-  RunResult run =
-      run_program(kSpoolex, {"-pnm", "-outfile", "nodir/x.ppm", "a.jpg", "b.jpg"}, in_dir(dir));
+  dir.write("a.jpg", make_jpeg(FixtureImage{}));
+  dir.write("b.jpg", make_jpeg(FixtureImage{}));
+  RunResult run = run_in(dir, kSpoolex, {"-pnm", "-outfile", "nodir/x.ppm", "a.jpg", "b.jpg"});
   EXPECT_EQ(run.status, 2);
   EXPECT_TRUE(contains(run.err, kSpoolex + ": can't create nodir/x.ppm\n\r")) << run.err;
   EXPECT_FALSE(contains(run.err, "Path or File Not Found")) << "no error-text line";
   EXPECT_TRUE(dir.exists("b.ppm"));
 }
 
-// The first position of marker code in a JPEG file.
-std::size_t marker_at(const std::string& jpeg, int code) {
-  return jpeg.find(std::string{'\xFF', static_cast<char>(code)});
-}
-
 TEST(SpoolexBatch, CorruptScanDataIsDecodedWithAWarning) {
   TempDir dir;
-  std::string jpeg = colour_jpeg();
-  std::size_t scan = marker_at(jpeg, 0xDA);
+  std::string jpeg = make_jpeg(FixtureImage{});
+  std::size_t scan = offset_of(jpeg, 0xDA);
   for (std::size_t i = scan + 20; i < jpeg.size() - 2; i += 7) jpeg[i] = '\x55';
   dir.write("a.jpg", jpeg);
-  RunResult run = run_program(kSpoolex, {"-pnm", "a.jpg"}, in_dir(dir));
+  RunResult run = run_in(dir, kSpoolex, {"-pnm", "a.jpg"});
   EXPECT_EQ(run.status, 2) << run.err;
   EXPECT_TRUE(contains(run.err, "Corrupt JPEG data")) << run.err;
   EXPECT_EQ(read_pnm(dir.read("a.ppm")).samples, library_decode(jpeg).samples);
@@ -260,7 +248,7 @@ TEST(SpoolexBatch, TruncatedJpegIsDecodedWithAWarning) {
   image.height = 64;
   std::string jpeg = make_jpeg(image);
   dir.write("a.jpg", jpeg.substr(0, jpeg.size() / 2));
-  RunResult run = run_program(kSpoolex, {"-pnm", "a.jpg"}, in_dir(dir));
+  RunResult run = run_in(dir, kSpoolex, {"-pnm", "a.jpg"});
   EXPECT_EQ(run.status, 2);
   EXPECT_TRUE(contains(run.err, "Premature end of JPEG file")) << run.err;
   DecodedImage decoded = read_pnm(dir.read("a.ppm"));
@@ -304,17 +292,17 @@ TEST(SpoolexBatch, FatalProblemsEndTheRun) {
   };
   for (const FatalCase& c : cases) {
     TempDir dir;
-    dir.write("a.jpg", colour_jpeg());
-    dir.write("b.jpg", colour_jpeg());
+    dir.write("a.jpg", make_jpeg(FixtureImage{}));
+    dir.write("b.jpg", make_jpeg(FixtureImage{}));
     dir.write("bad.map", "P6 0 0 255 ");
     dir.write("many.ppm", "P6 257 1 255 " + std::string(many.begin(), many.end()));
     dir.write("notjpeg.jpg", "BM not a JPEG file");
     dir.write("cmyk.jpg", make_cmyk_jpeg());
-    std::string empty = colour_jpeg();
-    std::size_t frame = marker_at(empty, 0xC0);
+    std::string empty = make_jpeg(FixtureImage{});
+    std::size_t frame = offset_of(empty, 0xC0);
     empty[frame + 7] = empty[frame + 8] = '\0';  // the frame's width
     dir.write("empty.jpg", empty);
-    RunResult run = run_program(kSpoolex, c.args, in_dir(dir));
+    RunResult run = run_in(dir, kSpoolex, c.args);
     EXPECT_EQ(run.status, 1) << c.what;
     EXPECT_TRUE(contains(run.err, c.message)) << c.what << "\n" << run.err;
     EXPECT_FALSE(contains(run.err, "press any key")) << c.what;
@@ -326,7 +314,7 @@ TEST(SpoolexBatch, FatalProblemsEndTheRun) {
 TEST(SpoolexBatch, PpmOfACmykFileIsBegunAndRemoved) {
   TempDir dir;
   dir.write("cmyk.jpg", make_cmyk_jpeg());
-  RunResult run = run_program(kSpoolex, {"-pnm", "cmyk.jpg"}, in_dir(dir));
+  RunResult run = run_in(dir, kSpoolex, {"-pnm", "cmyk.jpg"});
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(contains(run.err, decompressing("cmyk.jpg", "cmyk.ppm")));
   EXPECT_EQ(dir.list(), std::vector<std::string>{"cmyk.jpg"});
@@ -334,8 +322,8 @@ TEST(SpoolexBatch, PpmOfACmykFileIsBegunAndRemoved) {
 
 TEST(SpoolexBatch, MapFileThatCannotBeOpenedEndsAtOnce) {
   TempDir dir;
-  dir.write("a.jpg", colour_jpeg());
-  RunResult run = run_program(kSpoolex, {"-map", "nomap.gif", "-pnm", "a.jpg"}, in_dir(dir));
+  dir.write("a.jpg", make_jpeg(FixtureImage{}));
+  RunResult run = run_in(dir, kSpoolex, {"-map", "nomap.gif", "-pnm", "a.jpg"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, kSpoolex + ": can't open nomap.gif\n") << "no usage, no pause";
   EXPECT_EQ(dir.list(), (std::vector<std::string>{"a.jpg"}));
@@ -343,10 +331,10 @@ TEST(SpoolexBatch, MapFileThatCannotBeOpenedEndsAtOnce) {
 
 TEST(SpoolexBatch, WriteErrorEndsTheRun) {
   TempDir dir;
-  dir.write("a.jpg", colour_jpeg());
-  dir.write("b.jpg", colour_jpeg());
-  RunResult run =
-      run_program(kSpoolex, {"-pnm", "-outfile", "/dev/full", "a.jpg", "b.jpg"}, in_dir(dir, "y"));
+  dir.write("a.jpg", make_jpeg(FixtureImage{}));
+  dir.write("b.jpg", make_jpeg(FixtureImage{}));
+  RunResult run = run_in(dir, kSpoolex, {"-pnm", "-outfile", "/dev/full", "a.jpg", "b.jpg"},
+                         RunOptions().keys("y"));
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(contains(run.err, "Output file write error --- out of disk space?\n")) << run.err;
   EXPECT_FALSE(dir.exists("b.ppm"));
@@ -372,11 +360,11 @@ TEST(SpoolexPrompt, AnswersThroughAPipe) {
   };
   for (const PromptCase& c : cases) {
     TempDir dir;
-    dir.write("a.jpg", colour_jpeg());
-    dir.write("b.jpg", colour_jpeg());
+    dir.write("a.jpg", make_jpeg(FixtureImage{}));
+    dir.write("b.jpg", make_jpeg(FixtureImage{}));
     dir.write("a.ppm", "old");
     dir.write("b.ppm", "old");
-    RunResult run = run_program(kSpoolex, {"-pnm", "a.jpg", "b.jpg"}, in_dir(dir, c.keys));
+    RunResult run = run_in(dir, kSpoolex, {"-pnm", "a.jpg", "b.jpg"}, RunOptions().keys(c.keys));
     EXPECT_EQ(run.status, c.status) << c.what;
     EXPECT_EQ(dir.read("a.ppm") != "old", c.a_replaced) << c.what;
     EXPECT_EQ(dir.read("b.ppm") != "old", c.b_replaced) << c.what;
@@ -390,9 +378,9 @@ TEST(SpoolexPrompt, AnswersThroughAPipe) {
     EXPECT_TRUE(contains(run.err, prompt)) << c.what;
   }
   TempDir dir;
-  dir.write("a.jpg", colour_jpeg());
+  dir.write("a.jpg", make_jpeg(FixtureImage{}));
   dir.write("a.ppm", "old");
-  RunResult run = run_program(kSpoolex, {"-pnm", "a.jpg"}, in_dir(dir, "\ry"));
+  RunResult run = run_in(dir, kSpoolex, {"-pnm", "a.jpg"}, RunOptions().keys("\ry"));
   EXPECT_TRUE(contains(run.err, "\nKeycode=13\n")) << run.err;
 }
 

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "decompressor_test_support.h"
 #include "frontend/console.h"
+#include "tests/support/in_process.h"
 
 namespace {
 
@@ -22,34 +24,18 @@ std::string output_target() {
 
 // A decompression object holding the library's defaults for a small colour image, as
 // the second parse sees it.
-class HeaderDefaults {
+class HeaderDefaults : public DecompressObject {
  public:
-  HeaderDefaults() : jpeg_(make_jpeg(FixtureImage{})) {
-    cinfo.err = jpeg_std_error(&jerr_);
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(jpeg_.data()), jpeg_.size());
-    jpeg_read_header(&cinfo, TRUE);
-  }
-  ~HeaderDefaults() { jpeg_destroy_decompress(&cinfo); }
-  HeaderDefaults(const HeaderDefaults&) = delete;
-  HeaderDefaults& operator=(const HeaderDefaults&) = delete;
+  HeaderDefaults() : DecompressObject(make_jpeg(FixtureImage{})) {}
 
   int parse(std::vector<std::string> args, int last_done = 0, bool apply = true) {
-    args_ = std::move(args);  // kept, as argv is: the switches keep pointers into it
-    args_.insert(args_.begin(), "spoolex");
-    std::vector<char*> argv;
-    for (std::string& a : args_) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    return parse_decompressor_switches(&cinfo, static_cast<int>(args_.size()), argv.data(),
-                                       last_done, apply);
+    args.insert(args.begin(), "spoolex");
+    line_.emplace(std::move(args));  // kept, as argv is: the switches keep pointers into it
+    return parse_decompressor_switches(&cinfo, line_->argc(), line_->argv(), last_done, apply);
   }
 
-  jpeg_decompress_struct cinfo;
-
  private:
-  std::string jpeg_;
-  jpeg_error_mgr jerr_;
-  std::vector<std::string> args_;
+  std::optional<CommandLine> line_;
 };
 
 class SpoolexSwitches : public ::testing::Test {

@@ -18,20 +18,10 @@ namespace decompressor_test {
 inline const std::string kSpoolex = PROGRAM_SPOOLEX;
 inline const std::string kPause = "                      --- press any key ---\n";
 
-// Runs in dir, with keys for the prompt fed through a pipe.
-inline RunOptions in_dir(const TempDir& dir, const std::string& keys = "") {
-  RunOptions options;
-  options.working_dir = dir.path();
-  options.stdin_bytes = keys;
-  return options;
-}
-
-using Configure = DecodeSettings;
-
 // The pixels the library delivers for jpeg after configure has set the decoding
 // parameters over the header's defaults; colour indexes are looked up in the map the
 // library used, so the samples are what a PPM/PGM file of the output holds.
-inline DecodedImage library_decode(const std::string& jpeg, const Configure& configure = {}) {
+inline DecodedImage library_decode(const std::string& jpeg, const DecodeSettings& configure = {}) {
   DecodedImage image = decode_jpeg(jpeg, configure);
   if (!image.quantized) return image;
   DecodedImage looked_up;
@@ -68,30 +58,13 @@ inline DecodedImage read_pnm(const std::string& bytes) {
 }
 
 // A small CMYK JPEG file, which no writer of the decompressor can store.
-inline std::string make_cmyk_jpeg(int width = 8, int height = 8) {
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr jerr;
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = static_cast<JDIMENSION>(width);
-  cinfo.image_height = static_cast<JDIMENSION>(height);
-  cinfo.input_components = 4;
-  cinfo.in_color_space = JCS_CMYK;
-  jpeg_set_defaults(&cinfo);
-  jpeg_start_compress(&cinfo, TRUE);
-  std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 4, 0x40);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  std::string bytes(reinterpret_cast<char*>(buffer), size);
-  std::free(buffer);
-  return bytes;
+inline std::string make_cmyk_jpeg() {
+  FixtureImage image;
+  image.width = image.height = 8;
+  image.components = 4;
+  image.h_samp = image.v_samp = 1;
+  image.quality = 75;
+  return make_jpeg(image);
 }
 
 // A GIF file start whose global colour table holds colours (R, G, B triples), padded

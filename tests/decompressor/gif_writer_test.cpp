@@ -14,13 +14,6 @@ namespace {
 using namespace decompressor_test;
 using namespace writer_test;
 
-std::string write_gif(const TempDir& dir, std::vector<std::string> switches = {}) {
-  switches.insert(switches.end(), {"-gif", "a.jpg"});
-  RunResult run = run_program(kSpoolex, switches, in_dir(dir, "y"));
-  if (run.status != 0) throw std::runtime_error("spoolex failed: " + run.err);
-  return dir.read("a.gif");
-}
-
 std::string bytes_of(const std::vector<int>& values) {
   std::string bytes;
   for (int v : values) bytes += static_cast<char>(v);
@@ -68,7 +61,7 @@ TEST(GifOutput, FourPixelsOfTwoColours) {
       jpeg_of_pixels(4, 1, 3, {0, 0, 0, 255, 255, 255, 255, 255, 255, 0, 0, 0});
   dir.write("a.jpg", jpeg);
   dir.write("bw.gif", gif_map(black_white, 0x80));
-  RawDecode decoded = raw_decode(jpeg, [&](jpeg_decompress_struct& c) {
+  DecodedImage decoded = decode_jpeg(jpeg, [&](jpeg_decompress_struct& c) {
     install_map(c, black_white);
     c.dither_mode = JDITHER_NONE;
   });
@@ -77,7 +70,7 @@ TEST(GifOutput, FourPixelsOfTwoColours) {
                          bytes_of({0, 0, 0, 255, 255, 255}) +
                          bytes_of({0x2C, 0, 0, 0, 0, 4, 0, 1, 0, 0}) + bytes_of({2}) +
                          bytes_of({0x03, 0x44, 0x18, 0xB0}) + bytes_of({0x00, 0x3B});
-  std::string gif = write_gif(dir, {"-map", "bw.gif", "-dither", "none"});
+  std::string gif = write_output(dir, kGifOutput, {"-map", "bw.gif", "-dither", "none"});
   EXPECT_EQ(gif, expected);
   EXPECT_EQ(read_code_stream(gif, 13 + 6 + 10, 3).codes,
             (std::vector<int>{4, 0, 1, 4, 1, 0, 4, 5}));
@@ -98,11 +91,11 @@ TEST(GifOutput, OneGrayPixel) {
   TempDir dir;
   const std::string jpeg = jpeg_of_pixels(1, 1, 1, {128});
   dir.write("a.jpg", jpeg);
-  ASSERT_EQ(raw_decode(jpeg).samples, std::vector<unsigned char>{128});
+  ASSERT_EQ(decode_jpeg(jpeg).samples, std::vector<unsigned char>{128});
   std::string expected = "GIF87a" + bytes_of({1, 0, 1, 0, 0xF7, 0, 0}) + gray_ramp() +
                          bytes_of({0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0}) + bytes_of({8}) +
                          bytes_of({0x04, 0x00, 0x01, 0x05, 0x04}) + bytes_of({0x00, 0x3B});
-  EXPECT_EQ(write_gif(dir), expected);
+  EXPECT_EQ(write_output(dir, kGifOutput), expected);
 
   SKIP_WITHOUT_GIF_DECODER();
   GifPicture picture = decode_gif(dir.file("a.gif"));
@@ -116,8 +109,8 @@ TEST(GifOutput, ClearCodesKeepTheCodeWidth) {
   const std::string jpeg = jpeg_of_pixels(300, 1, 1, pixels);
   TempDir dir;
   dir.write("a.jpg", jpeg);
-  RawDecode decoded = raw_decode(jpeg);
-  std::string gif = write_gif(dir);
+  DecodedImage decoded = decode_jpeg(jpeg);
+  std::string gif = write_output(dir, kGifOutput);
   const std::size_t data_at = 13 + 768 + 10;
   ASSERT_EQ(byte_at(gif, data_at), 8u);
   CodeStream stream = read_code_stream(gif, data_at, 9);
@@ -148,7 +141,7 @@ TEST(GifOutput, HundredColoursGetATableOf128) {
   const std::string jpeg = make_jpeg(FixtureImage{});
   dir.write("a.jpg", jpeg);
   dir.write("map.gif", gif_map(hundred, 0x86));
-  std::string gif = write_gif(dir, {"-map", "map.gif"});
+  std::string gif = write_output(dir, kGifOutput, {"-map", "map.gif"});
   EXPECT_EQ(byte_at(gif, 10), 0xE6u);
   std::vector<unsigned char> table(gif.begin() + 13, gif.begin() + 13 + 128 * 3);
   std::vector<unsigned char> expected_table = hundred;
@@ -161,12 +154,12 @@ TEST(GifOutput, HundredColoursGetATableOf128) {
   GifPicture picture = decode_gif(dir.file("a.gif"));
   EXPECT_EQ(picture.palette, expected_table);
   EXPECT_EQ(picture.indexes,
-            raw_decode(jpeg, [&](jpeg_decompress_struct& c) { install_map(c, hundred); }).samples);
+            decode_jpeg(jpeg, [&](jpeg_decompress_struct& c) { install_map(c, hundred); }).samples);
 }
 
 // The settings spoolex decodes with for GIF output: colour is always quantized, to
 // at most 256 colours.
-Configure as_for_gif(const Configure& configure) {
+DecodeSettings as_for_gif(const DecodeSettings& configure) {
   return [configure](jpeg_decompress_struct& c) {
     if (configure) configure(c);
     if (c.out_color_space != JCS_GRAYSCALE) {
@@ -178,7 +171,7 @@ Configure as_for_gif(const Configure& configure) {
 
 // The global table the file should hold: the map (a gray map's values three times),
 // or the gray ramp, then zero entries up to a power of two.
-std::vector<unsigned char> expected_table(const RawDecode& decoded) {
+std::vector<unsigned char> expected_table(const DecodedImage& decoded) {
   std::vector<unsigned char> table;
   int colours = decoded.quantized ? decoded.colours() : 256;
   for (int i = 0; i < colours; ++i) {
@@ -202,26 +195,22 @@ TEST(GifOutput, PixelsAndTableAreTheLibrarys) {
                    }});
   TempDir dir;
   dir.write("map.gif", map_file());
-  for (const FixtureImage& image : colour_and_gray()) {
-    const std::string jpeg = make_jpeg(image);
-    dir.write("a.jpg", jpeg);
-    for (const SettingsCase& c : cases) {
-      std::string what = label(c.switches) + (image.components == 1 ? "(gray)" : "(colour)");
-      RawDecode decoded = raw_decode(jpeg, as_for_gif(c.configure));
-      std::string gif = write_gif(dir, c.switches);
-      std::vector<unsigned char> table = expected_table(decoded);
-      EXPECT_EQ(le16(gif, 6), static_cast<unsigned>(decoded.width)) << what;
-      EXPECT_EQ(le16(gif, 8), static_cast<unsigned>(decoded.height)) << what;
-      EXPECT_TRUE(gif.compare(13, table.size(), std::string(table.begin(), table.end())) == 0)
-          << what;
-      if (!gif_decoder_available()) continue;
-      GifPicture picture = decode_gif(dir.file("a.gif"));
-      EXPECT_EQ(picture.width, decoded.width) << what;
-      EXPECT_EQ(picture.height, decoded.height) << what;
-      EXPECT_EQ(picture.palette, table) << what;
-      EXPECT_TRUE(picture.indexes == decoded.samples) << what;
-    }
-  }
+  for_each_image_and_case(dir, cases, [&](const std::string& jpeg, const SettingsCase& c,
+                                           const std::string& what) {
+    DecodedImage decoded = decode_jpeg(jpeg, as_for_gif(c.configure));
+    std::string gif = write_output(dir, kGifOutput, c.switches);
+    std::vector<unsigned char> table = expected_table(decoded);
+    EXPECT_EQ(le16(gif, 6), static_cast<unsigned>(decoded.width)) << what;
+    EXPECT_EQ(le16(gif, 8), static_cast<unsigned>(decoded.height)) << what;
+    EXPECT_TRUE(gif.compare(13, table.size(), std::string(table.begin(), table.end())) == 0)
+        << what;
+    if (!gif_decoder_available()) return;
+    GifPicture picture = decode_gif(dir.file("a.gif"));
+    EXPECT_EQ(picture.width, decoded.width) << what;
+    EXPECT_EQ(picture.height, decoded.height) << what;
+    EXPECT_EQ(picture.palette, table) << what;
+    EXPECT_TRUE(picture.indexes == decoded.samples) << what;
+  });
   SKIP_WITHOUT_GIF_DECODER();
 }
 
@@ -237,9 +226,9 @@ TEST(GifOutput, ColourIsQuantizedToAtMost256Colours) {
       {{"-colors", "16"}, [](C c) { c.quantize_colors = TRUE, c.desired_number_of_colors = 16; }},
   };
   for (const SettingsCase& c : cases) {
-    RawDecode decoded = raw_decode(jpeg, c.configure);
+    DecodedImage decoded = decode_jpeg(jpeg, c.configure);
     ASSERT_LE(decoded.colours(), 256);
-    std::string gif = write_gif(dir, c.switches);
+    std::string gif = write_output(dir, kGifOutput, c.switches);
     int bits = 1;
     while ((1 << bits) < decoded.colours()) bits++;
     EXPECT_EQ(byte_at(gif, 10), 0x80u + (bits - 1) * 16 + (bits - 1)) << label(c.switches);

@@ -32,7 +32,7 @@ const Layout& fixture() {
     image.width = kWidth;
     image.height = kHeight;
     image.comments = {"a comment the listing reads"};
-    image.app_markers = {{JPEG_APP0 + 12, std::string("Ducky\0\x01", 7)}};
+    image.markers = {{JPEG_APP0 + 12, std::string("Ducky\0\x01", 7)}};
     return Layout{make_jpeg(image)};
   }();
   return layout;
@@ -144,22 +144,22 @@ const std::vector<HostileJpeg>& hostile_jpegs() {
       {"ScanNamesAComponentTheFrameLacks",
        [](const Layout& f) { return f.patched(f.offset_of(0xDA) + 5, "\x09"); },
        {"Invalid component ID 9 in SOS\n"}, Outcome::StopsBeforeOutput},
-      {"NoFrameHeader", [](const Layout& f) { return f.without(0xC0); },
+      {"NoFrameHeader", [](const Layout& f) { return without_segments(f.bytes, 0xC0); },
        {"Invalid JPEG file structure: SOS before SOF\n"}, Outcome::StopsBeforeOutput},
       // Found when decoding starts, after the output was created.
-      {"NoQuantizationTables", [](const Layout& f) { return f.without(0xDB); },
+      {"NoQuantizationTables", [](const Layout& f) { return without_segments(f.bytes, 0xDB); },
        {"Quantization table 0x00 was not defined\n"}, Outcome::StopsOnBegunOutput},
       // The library falls back on the standard Huffman tables.
-      {"NoHuffmanTables", [](const Layout& f) { return f.without(0xC4); }, {}, Outcome::Succeeds},
+      {"NoHuffmanTables", [](const Layout& f) { return without_segments(f.bytes, 0xC4); }, {},
+       Outcome::Succeeds},
   };
   return cases;
 }
 
 // What the error stream holds besides the announcements and the percent display.
 std::string library_messages(const std::string& err) {
-  static const std::regex display(
-      "\r(Decompressing [^\n]*\n| *[0-9]+% |Pass [0-9]+/[0-9]+: *[0-9]+% | +\r)");
-  return std::regex_replace(err, display, "");
+  static const std::regex announcement_or_wipe("\r(Decompressing [^\n]*\n| +\r)");
+  return std::regex_replace(strip_progress(err), announcement_or_wipe, "");
 }
 
 void PrintTo(const HostileJpeg& c, std::ostream* os) { *os << c.name; }
@@ -173,7 +173,7 @@ TEST_P(HostileJpegInput, EndsWithItsMessageAndStatusAndLeavesTheInput) {
   TempDir dir;
   dir.write("in.jpg", input);
   dir.write("next.jpg", fixture().bytes);
-  RunResult r = run_program(kSpoolex, {"-pnm", "in.jpg", "next.jpg"}, in_dir(dir));
+  RunResult r = run_in(dir, kSpoolex, {"-pnm", "in.jpg", "next.jpg"});
   expect_messages_in_order(r.err, c.messages);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(dir.read("in.jpg"), input);
@@ -267,8 +267,7 @@ TEST_P(HostileColourMap, EndsTheRunBeforeAnyOutput) {
   dir.write("in.jpg", jpeg);
   dir.write("next.jpg", jpeg);
   dir.write("colours.map", c.bytes);
-  RunResult r =
-      run_program(kSpoolex, {"-map", "colours.map", "-pnm", "in.jpg", "next.jpg"}, in_dir(dir));
+  RunResult r = run_in(dir, kSpoolex, {"-map", "colours.map", "-pnm", "in.jpg", "next.jpg"});
   EXPECT_EQ(r.status, 1);
   hostile::expect_ends_with(r.err, c.message);
   EXPECT_EQ(r.err.find("press any key"), std::string::npos) << "no pause";
@@ -285,7 +284,7 @@ TEST(HostileColourMapName, AFolderIsRefusedAsAMapThatCannotBeOpened) {
   TempDir dir;
   dir.write("in.jpg", fixture().bytes);
   ASSERT_EQ(::mkdir(dir.file("colours").c_str(), 0755), 0);
-  RunResult r = run_program(kSpoolex, {"-map", "colours", "-pnm", "in.jpg"}, in_dir(dir));
+  RunResult r = run_in(dir, kSpoolex, {"-map", "colours", "-pnm", "in.jpg"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, kSpoolex + ": can't open colours\n");
   EXPECT_EQ(dir.list(), sorted({"colours", "in.jpg"}));

@@ -10,14 +10,10 @@ namespace {
 
 using namespace decompressor_test;
 
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 RunResult decode_in(const TempDir& dir, const std::string& jpeg, std::vector<std::string> args) {
   dir.write("a.jpg", jpeg);
   args.insert(args.end(), {"-pnm", "a.jpg"});
-  return run_program(kSpoolex, args, in_dir(dir, "y"));
+  return run_in(dir, kSpoolex, args, RunOptions().keys("y"));
 }
 
 std::string with_comment(const std::string& text) {
@@ -61,7 +57,7 @@ TEST(MarkerListing, ByteRules) {
 TEST(MarkerListing, App12AndOnlyWhenTracing) {
   FixtureImage image;
   image.comments = {"note"};
-  image.app_markers = {{JPEG_APP0 + 12, "Ducky"}, {JPEG_APP0 + 13, "other"}};
+  image.markers = {{JPEG_APP0 + 12, "Ducky"}, {JPEG_APP0 + 13, "other"}};
   const std::string jpeg = make_jpeg(image);
   TempDir dir;
   RunResult traced = decode_in(dir, jpeg, {"-dbg"});

@@ -60,7 +60,7 @@ struct State {
 };
 
 void decode_into(State* state, const std::string& jpeg, OutputFormat format,
-                 const Configure& configure) {
+                 const DecodeSettings& configure) {
   j_decompress_ptr cinfo = &state->cinfo;
   jpeg_mem_src(cinfo, reinterpret_cast<const unsigned char*>(jpeg.data()),
                static_cast<unsigned long>(jpeg.size()));
@@ -75,8 +75,8 @@ void decode_into(State* state, const std::string& jpeg, OutputFormat format,
 
 // Decodes jpeg under configure with the writer of format into a file (output, when
 // given, else a temporary one).
-WriterRun write_image(const std::string& jpeg, OutputFormat format, const Configure& configure = {},
-                      std::FILE* output = nullptr) {
+WriterRun write_image(const std::string& jpeg, OutputFormat format,
+                      const DecodeSettings& configure = {}, std::FILE* output = nullptr) {
   WriterRun run;
   auto* state = new State();
   state->cinfo.err = jpeg_std_error(&state->errors.pub);
@@ -100,10 +100,6 @@ WriterRun write_image(const std::string& jpeg, OutputFormat format, const Config
   }
   delete state;
   return run;
-}
-
-WriterRun write_png(const std::string& jpeg, const Configure& configure = {}) {
-  return write_image(jpeg, OutputFormat::Png, configure);
 }
 
 // What Pillow reads from a PNG file: its size, mode and pixels, a palette image's
@@ -167,7 +163,7 @@ TEST(PngOutput, PixelsAreThoseOfThePnmWriterUnderEverySetting) {
     for (const SettingsCase& c : settings_cases()) {
       std::string what = label(c.switches) + (image.components == 1 ? "(gray)" : "(colour)");
       SCOPED_TRACE(what);
-      WriterRun png = write_png(jpeg, c.configure);
+      WriterRun png = write_image(jpeg, OutputFormat::Png, c.configure);
       WriterRun pnm = write_image(jpeg, OutputFormat::Pnm, c.configure);
       ASSERT_TRUE(png.ok) << png.message;
       ASSERT_TRUE(pnm.ok) << pnm.message;
@@ -185,7 +181,7 @@ TEST(PngOutput, PixelsAreThoseOfThePnmWriterUnderEverySetting) {
 struct HeaderCase {
   const char* what;
   int components;  // of the JPEG file
-  Configure configure;
+  DecodeSettings configure;
   unsigned color_type;
   std::size_t palette_entries;
 };
@@ -212,7 +208,7 @@ TEST(PngOutput, HeaderChunksForEachKindOfOutput) {
     image.components = c.components;
     if (c.components == 1) image.jpeg_space = JCS_GRAYSCALE;
     const std::string jpeg = make_jpeg(image);
-    WriterRun run = write_png(jpeg, c.configure);
+    WriterRun run = write_image(jpeg, OutputFormat::Png, c.configure);
     ASSERT_TRUE(run.ok) << run.message;
     std::vector<png_test::Chunk> chunks = png_test::chunks_of(run.file);
     ASSERT_FALSE(chunks.empty());
@@ -274,7 +270,7 @@ TEST(PngOutput, TheColourProfileBecomesAnIccpChunkWhereItFits) {
     const char* what;
     int components;
     std::vector<std::pair<int, std::string>> markers;
-    Configure configure;
+    DecodeSettings configure;
     std::string profile;  // expected in the PNG file
   };
   const Case cases[] = {
@@ -294,8 +290,8 @@ TEST(PngOutput, TheColourProfileBecomesAnIccpChunkWhereItFits) {
     FixtureImage image;
     image.components = c.components;
     if (c.components == 1) image.jpeg_space = JCS_GRAYSCALE;
-    image.app_markers = c.markers;
-    WriterRun run = write_png(make_jpeg(image), c.configure);
+    image.markers = c.markers;
+    WriterRun run = write_image(make_jpeg(image), OutputFormat::Png, c.configure);
     ASSERT_TRUE(run.ok) << run.message;
     EXPECT_EQ(run.warnings, "");
     EXPECT_TRUE(iccp_profile_of(run, dir) == c.profile);
@@ -315,8 +311,8 @@ TEST(PngOutput, AnIncompleteSetOfProfileMarkersIsLeftOutWithAWarning) {
   TempDir dir;
   for (const auto& markers : sets) {
     FixtureImage image;
-    image.app_markers = markers;
-    WriterRun run = write_png(make_jpeg(image));
+    image.markers = markers;
+    WriterRun run = write_image(make_jpeg(image), OutputFormat::Png);
     ASSERT_TRUE(run.ok) << run.message;
     EXPECT_EQ(run.warnings, "Ignoring a damaged ICC profile\n");
     EXPECT_EQ(iccp_profile_of(run, dir), "");
@@ -343,7 +339,7 @@ TEST(PngOutput, TheDensityBecomesAPhysChunk) {
   const std::string jpeg = make_jpeg(FixtureImage{});
   for (const DensityCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "unit " << c.unit << " " << c.x << "x" << c.y);
-    WriterRun run = write_png(with_density(jpeg, c.unit, c.x, c.y));
+    WriterRun run = write_image(with_density(jpeg, c.unit, c.x, c.y), OutputFormat::Png);
     ASSERT_TRUE(run.ok) << run.message;
     bool found = false;
     for (const png_test::Chunk& chunk : png_test::chunks_of(run.file)) {
@@ -395,7 +391,7 @@ TEST(PngOutput, RowsReachTheFileAsTheyAreDecoded) {
 }
 
 TEST(PngOutput, CmykIsRefused) {
-  WriterRun run = write_png(make_cmyk_jpeg());
+  WriterRun run = write_image(make_cmyk_jpeg(), OutputFormat::Png);
   EXPECT_FALSE(run.ok);
   EXPECT_EQ(run.error_code, PngOutputColorSpace);
   EXPECT_EQ(run.message, "PNG output must be grayscale or RGB");

@@ -6,137 +6,82 @@
 #include <string>
 #include <vector>
 
-#include "decompressor_test_support.h"
+#include "writer_test_support.h"
 
 namespace {
 
 using namespace decompressor_test;
+using namespace writer_test;
 
-// The eight colours of the map files; the reference decode installs them itself.
-const std::vector<unsigned char> kMapColours = {
-    0, 0, 0, 255, 255, 255, 200, 30, 30, 30, 200, 30, 30, 30, 200, 220, 220, 40, 40, 200, 200,
-    128, 128, 128};
-
-void use_map_colours(jpeg_decompress_struct& cinfo) {
-  cinfo.colormap = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
-                                              JPOOL_IMAGE, 256, 3);
-  int count = static_cast<int>(kMapColours.size() / 3);
-  for (int i = 0; i < count; ++i) {
-    for (int c = 0; c < 3; ++c) cinfo.colormap[c][i] = kMapColours[i * 3 + c];
-  }
-  cinfo.actual_number_of_colors = count;
-  cinfo.quantize_colors = TRUE;
-}
-
+// The map's colours as a PPM file, each twice.
 std::string map_as_ppm() {
-  std::string bytes = "P6\n# the same colours, each twice\n16 1\n255\n";
+  std::string bytes = "P6\n# the same colours, each twice\n" +
+                      std::to_string(2 * kMapColours.size() / 3) + " 1\n255\n";
   for (int copy = 0; copy < 2; ++copy) bytes += std::string(kMapColours.begin(), kMapColours.end());
   return bytes;
 }
 
-struct SettingsCase {
-  std::vector<std::string> switches;
-  Configure configure;
-};
-
-std::vector<SettingsCase> settings_cases() {
+// Every writer's settings cases and more: a PPM file holds the pixels as delivered.
+std::vector<SettingsCase> pnm_settings_cases() {
   using C = jpeg_decompress_struct&;
-  auto colours = [](int n) {
-    return [n](C c) {
-      c.quantize_colors = TRUE;
-      c.desired_number_of_colors = n;
-    };
-  };
-  return {
-      {{}, {}},
-      {{"-scale", "1/2"}, [](C c) { c.scale_num = 1, c.scale_denom = 2; }},
+  std::vector<SettingsCase> cases = settings_cases();
+  cases.insert(cases.end(), {
       {{"-scale", "1/4"}, [](C c) { c.scale_num = 1, c.scale_denom = 4; }},
-      {{"-scale", "1/8"}, [](C c) { c.scale_num = 1, c.scale_denom = 8; }},
-      {{"-grayscale"}, [](C c) { c.out_color_space = JCS_GRAYSCALE; }},
-      {{"-colors", "16"}, colours(16)},
-      {{"-colors", "16", "-dither", "none"},
-       [=](C c) { colours(16)(c), c.dither_mode = JDITHER_NONE; }},
+      {{"-colors", "16"}, [](C c) { quantize_to(c, 16); }},
       {{"-colors", "16", "-dither", "ordered"},
-       [=](C c) { colours(16)(c), c.dither_mode = JDITHER_ORDERED; }},
-      {{"-colors", "16", "-dither", "fs"}, [=](C c) { colours(16)(c), c.dither_mode = JDITHER_FS; }},
-      {{"-colors", "16", "-onepass"}, [=](C c) { colours(16)(c), c.two_pass_quantize = FALSE; }},
+       [](C c) { quantize_to(c, 16), c.dither_mode = JDITHER_ORDERED; }},
+      {{"-colors", "16", "-dither", "fs"},
+       [](C c) { quantize_to(c, 16), c.dither_mode = JDITHER_FS; }},
+      {{"-colors", "16", "-onepass"}, [](C c) { quantize_to(c, 16), c.two_pass_quantize = FALSE; }},
       {{"-colors", "16", "-onepass", "-dither", "none"},
-       [=](C c) { colours(16)(c), c.two_pass_quantize = FALSE, c.dither_mode = JDITHER_NONE; }},
-      {{"-colors", "16", "-onepass", "-dither", "ordered"},
-       [=](C c) { colours(16)(c), c.two_pass_quantize = FALSE, c.dither_mode = JDITHER_ORDERED; }},
-      {{"-grayscale", "-colors", "4"},
-       [=](C c) { c.out_color_space = JCS_GRAYSCALE, colours(4)(c); }},
-      {{"-fast"},
+       [](C c) { quantize_to(c, 16), c.two_pass_quantize = FALSE, c.dither_mode = JDITHER_NONE; }},
+      {{"-fast", "-colors", "32"},
        [](C c) {
          c.two_pass_quantize = FALSE, c.dither_mode = JDITHER_ORDERED;
-         c.desired_number_of_colors = 216, c.dct_method = JDCT_IFAST;
-         c.do_fancy_upsampling = FALSE;
+         c.dct_method = JDCT_IFAST, c.do_fancy_upsampling = FALSE, quantize_to(c, 32);
        }},
-      {{"-fast", "-colors", "32"},
-       [=](C c) {
-         c.two_pass_quantize = FALSE, c.dither_mode = JDITHER_ORDERED;
-         c.dct_method = JDCT_IFAST, c.do_fancy_upsampling = FALSE, colours(32)(c);
-       }},
-      {{"-nosmooth"}, [](C c) { c.do_fancy_upsampling = FALSE; }},
       {{"-dct", "fast"}, [](C c) { c.dct_method = JDCT_IFAST; }},
-      {{"-dct", "float"}, [](C c) { c.dct_method = JDCT_FLOAT; }},
       {{"-dct", "int"}, [](C c) { c.dct_method = JDCT_ISLOW; }},
-      {{"-map", "map.gif"}, use_map_colours},
       {{"-map", "map.ppm", "-dither", "none"},
        [](C c) { use_map_colours(c), c.dither_mode = JDITHER_NONE; }},
       {{"-map", "map.gif", "-onepass", "-dither", "ordered"},
-       [](C c) { use_map_colours(c), c.two_pass_quantize = FALSE, c.dither_mode = JDITHER_ORDERED; }},
-  };
-}
-
-std::string label(const std::vector<std::string>& switches) {
-  std::string text;
-  for (const std::string& s : switches) text += s + " ";
-  return text;
+       [](C c) {
+         use_map_colours(c), c.two_pass_quantize = FALSE, c.dither_mode = JDITHER_ORDERED;
+       }},
+  });
+  return cases;
 }
 
 TEST(PnmOutput, PixelsAreTheLibrarys) {
-  FixtureImage colour;
-  colour.width = 45;
-  colour.height = 38;
-  FixtureImage gray = colour;
-  gray.components = 1;
-  gray.jpeg_space = JCS_GRAYSCALE;
-  gray.h_samp = gray.v_samp = 1;
   TempDir dir;
-  dir.write("map.gif", gif_map(kMapColours, 0x82));
+  dir.write("map.gif", map_file());
   dir.write("map.ppm", map_as_ppm());
-  for (const FixtureImage& image : {colour, gray}) {
-    const std::string jpeg = make_jpeg(image);
-    dir.write("a.jpg", jpeg);
-    for (const SettingsCase& c : settings_cases()) {
-      std::vector<std::string> args = c.switches;
-      args.insert(args.end(), {"-pnm", "a.jpg"});
-      RunResult run = run_program(kSpoolex, args, in_dir(dir, "y"));
-      std::string what = label(c.switches) + (image.components == 1 ? "(gray)" : "(colour)");
-      ASSERT_EQ(run.status, 0) << what << "\n" << run.err;
-      DecodedImage written = read_pnm(dir.read("a.ppm"));
-      DecodedImage expected = library_decode(jpeg, c.configure);
-      EXPECT_EQ(written.width, expected.width) << what;
-      EXPECT_EQ(written.height, expected.height) << what;
-      EXPECT_EQ(written.components, expected.components) << what;
-      EXPECT_TRUE(written.samples == expected.samples) << what;
-    }
-  }
+  for_each_image_and_case(dir, pnm_settings_cases(), [&](const std::string& jpeg,
+                                                          const SettingsCase& c,
+                                                          const std::string& what) {
+    DecodedImage written = read_pnm(write_output(dir, kPnmOutput, c.switches));
+    DecodedImage expected = library_decode(jpeg, c.configure);
+    EXPECT_EQ(written.width, expected.width) << what;
+    EXPECT_EQ(written.height, expected.height) << what;
+    EXPECT_EQ(written.components, expected.components) << what;
+    EXPECT_TRUE(written.samples == expected.samples) << what;
+  });
 }
 
 TEST(PnmOutput, QuantizedSamplesAreMapColoursNotIndexes) {
   TempDir dir;
   dir.write("a.jpg", make_jpeg(FixtureImage{}));
-  ASSERT_EQ(run_program(kSpoolex, {"-grayscale", "-colors", "4", "-pnm", "a.jpg"}, in_dir(dir)).status, 0);
+  ASSERT_EQ(run_in(dir, kSpoolex, {"-grayscale", "-colors", "4", "-pnm", "a.jpg"}).status, 0);
   DecodedImage gray = read_pnm(dir.read("a.ppm"));
   std::set<unsigned char> levels(gray.samples.begin(), gray.samples.end());
   EXPECT_EQ(gray.components, 1);
   EXPECT_LE(levels.size(), 4u);
   EXPECT_TRUE(levels.count(255) == 1 || levels.count(0) == 1) << "gray levels, not 0..3";
 
-  dir.write("map.gif", gif_map(kMapColours, 0x82));
-  ASSERT_EQ(run_program(kSpoolex, {"-map", "map.gif", "-pnm", "a.jpg"}, in_dir(dir, "y")).status, 0);
+  dir.write("map.gif", map_file());
+  RunResult mapping =
+      run_in(dir, kSpoolex, {"-map", "map.gif", "-pnm", "a.jpg"}, RunOptions().keys("y"));
+  ASSERT_EQ(mapping.status, 0);
   DecodedImage mapped = read_pnm(dir.read("a.ppm"));
   std::set<std::vector<unsigned char>> map_colours, used;
   for (std::size_t i = 0; i < kMapColours.size(); i += 3) {
@@ -155,7 +100,7 @@ TEST(PnmOutput, TwoByOneImageIsSeventeenBytes) {
   const std::string jpeg = make_jpeg(image);
   TempDir dir;
   dir.write("a.jpg", jpeg);
-  ASSERT_EQ(run_program(kSpoolex, {"-pnm", "a.jpg"}, in_dir(dir)).status, 0);
+  ASSERT_EQ(run_in(dir, kSpoolex, {"-pnm", "a.jpg"}).status, 0);
   DecodedImage expected = library_decode(jpeg);
   EXPECT_EQ(dir.read("a.ppm"),
             "P6\n2 1\n255\n" + std::string(expected.samples.begin(), expected.samples.end()));

@@ -38,7 +38,8 @@ TEST(SpoolexQuiet, HoldsFromWhereItStandsAndStillAsks) {
   TempDir dir;
   write_inputs(dir);
   dir.write("b.bmp", "old");
-  RunResult r = run_program(kSpoolex, {"a.jpg", "-quiet", "-verbose", "b.jpg"}, in_dir(dir, "n"));
+  RunResult r =
+      run_in(dir, kSpoolex, {"a.jpg", "-quiet", "-verbose", "b.jpg"}, RunOptions().keys("n"));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err.find("\rDecompressing a.jpg  => a.bmp\n"), 0u) << r.err;
   EXPECT_EQ(r.err.find("JPEG decompressor"), std::string::npos) << "a banner under -quiet";

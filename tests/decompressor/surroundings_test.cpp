@@ -28,13 +28,6 @@ std::string sample_jpeg(int width = 64, int height = 48) {
   return make_jpeg(image);
 }
 
-RunResult run_in(const TempDir& dir, const std::vector<std::string>& args,
-                 const std::vector<std::string>& env = {}) {
-  RunOptions options = in_dir(dir, "y");  // for the question about an existing target
-  options.env = env;
-  return run_program(kSpoolex, args, options);
-}
-
 // The BMP writer keeps the image until its finish, the PPM writer writes each row.
 const std::vector<std::string> kFormats[] = {{"-bmp"}, {"-pnm"}};
 
@@ -50,7 +43,7 @@ TEST(SpoolexSurroundings, AnOutputDeviceWithNoRoomEndsTheBatchWithTheWriteError)
     dir.write("b.jpg", jpeg);
     std::vector<std::string> args = format;
     args.insert(args.end(), {"-outfile", "/dev/full", "a.jpg", "b.jpg"});
-    RunResult r = run_in(dir, args);
+    RunResult r = run_in(dir, kSpoolex, args, answering_yes());
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(ends_with(r.err, kWriteError)) << r.err;
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"a.jpg", "b.jpg"}));
@@ -69,7 +62,7 @@ TEST(SpoolexSurroundings, AFullFileSystemEndsWithTheWriteErrorAndLeavesNoOutput)
     dir.write("a.jpg", jpeg);
     std::vector<std::string> args = format;
     args.insert(args.end(), {"-outfile", "full/a.out", "a.jpg"});
-    RunResult r = run_in(dir, args);
+    RunResult r = run_in(dir, kSpoolex, args, answering_yes());
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(ends_with(r.err, kWriteError)) << r.err;
     EXPECT_EQ(dir.read("a.jpg"), jpeg);
@@ -86,7 +79,8 @@ TEST(SpoolexSurroundings, TemporaryFilesOnAFullFileSystemEndTheRun) {
   ASSERT_TRUE(full.fill());
   dir.write("a.jpg", jpeg);
   // The BMP writer keeps the whole image: beyond the limit, on disk.
-  RunResult r = run_in(dir, {"-maxmemory", "1", "a.jpg"}, {"TMPDIR=" + dir.file("full")});
+  RunResult r = run_in(dir, kSpoolex, {"-maxmemory", "1", "a.jpg"},
+                       answering_yes().with_env({"TMPDIR=" + dir.file("full")}));
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(ends_with(r.err, kTemporaryWriteError)) << r.err;
   EXPECT_EQ(dir.read("a.jpg"), jpeg);
@@ -103,7 +97,7 @@ TEST(SpoolexSurroundings, AnUnwritableFolderTargetSkipsEachFile) {
   if (ro.error == 0) GTEST_SKIP() << "no read-only folder can be had here";
   dir.write("a.jpg", jpeg);
   dir.write("b.jpg", jpeg);
-  RunResult r = run_in(dir, {"-outfile", "ro/", "a.jpg", "b.jpg"});
+  RunResult r = run_in(dir, kSpoolex, {"-outfile", "ro/", "a.jpg", "b.jpg"}, answering_yes());
   EXPECT_EQ(r.status, 2);
   const std::string refusal = "\rCannot access output folder. Err=" + std::to_string(ro.error) +
                               "\nOut= ro/\n   " + ro.error_text + "\n";
@@ -120,7 +114,7 @@ TEST(SpoolexSurroundings, AnOutputFileInAnUnwritableFolderIsSkipped) {
   if (ro.error == 0) GTEST_SKIP() << "no read-only folder can be had here";
   dir.write("a.jpg", jpeg);
   dir.write("b.jpg", jpeg);
-  RunResult r = run_in(dir, {"-outfile", "ro/a.bmp", "a.jpg", "b.jpg"});
+  RunResult r = run_in(dir, kSpoolex, {"-outfile", "ro/a.bmp", "a.jpg", "b.jpg"}, answering_yes());
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(contains(r.err, kSpoolex + ": can't create ro/a.bmp\n\r")) << r.err;
   EXPECT_EQ(dir.list(), (std::vector<std::string>{"a.jpg", "b.bmp", "b.jpg", "ro"}));
@@ -151,7 +145,7 @@ TEST(SpoolexSurroundings, AnInputThatIsGoneOrAFolderIsSkipped) {
     if (c.folder) {
       ASSERT_EQ(::mkdir(dir.file("b.jpg").c_str(), 0755), 0);
     }
-    RunResult r = run_in(dir, {"a.jpg", "b.jpg", "c.jpg"});
+    RunResult r = run_in(dir, kSpoolex, {"a.jpg", "b.jpg", "c.jpg"}, answering_yes());
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(contains(r.err, c.message)) << r.err;
     std::vector<std::string> files = {"a.bmp", "a.jpg", "c.bmp", "c.jpg"};
@@ -173,7 +167,7 @@ TEST(SpoolexSurroundings, WithoutStandardErrorTheOutputIsTheSame) {
     const std::string output = format[0] == "-bmp" ? "a.bmp" : "a.ppm";
     TempDir with;
     with.write("a.jpg", jpeg);
-    ASSERT_EQ(run_in(with, args).status, 0);
+    ASSERT_EQ(run_in(with, kSpoolex, args, answering_yes()).status, 0);
     for (const char* closed : kClosedStreams) {
       SCOPED_TRACE(format[0] + " " + closed);
       TempDir without;

@@ -12,32 +12,25 @@ namespace {
 using namespace decompressor_test;
 using namespace writer_test;
 
-std::string write_targa(const TempDir& dir, std::vector<std::string> switches = {}) {
-  switches.insert(switches.end(), {"-targa", "a.jpg"});
-  RunResult run = run_program(kSpoolex, switches, in_dir(dir, "y"));
-  if (run.status != 0) throw std::runtime_error("spoolex failed: " + run.err);
-  return dir.read("a.tga");
-}
-
 TEST(TargaOutput, TwoByTwoColourImageIsThirtyBytes) {
   FixtureImage image;
   image.width = image.height = 2;
   const std::string jpeg = make_jpeg(image);
   TempDir dir;
   dir.write("a.jpg", jpeg);
-  RawDecode decoded = raw_decode(jpeg);
+  DecodedImage decoded = decode_jpeg(jpeg);
   std::string expected("\0\0\x02\0\0\0\0\0\0\0\0\0\x02\0\x02\0\x18\x20", 18);
   for (std::size_t i = 0; i < decoded.samples.size(); i += 3) {
     expected += {static_cast<char>(decoded.samples[i + 2]), static_cast<char>(decoded.samples[i + 1]),
                  static_cast<char>(decoded.samples[i])};
   }
-  EXPECT_EQ(write_targa(dir), expected);
+  EXPECT_EQ(write_output(dir, kTargaOutput), expected);
 }
 
 // What the file holds after its header: the colour map as B, G, R when colour
 // indexes are stored, then the rows top first: B, G, R, indexes, or gray values
 // (quantized gray looked up in its map).
-std::string expected_body(const RawDecode& decoded) {
+std::string expected_body(const DecodedImage& decoded) {
   std::string body;
   bool colour_map = decoded.quantized && decoded.map_components == 3;
   for (int i = 0; colour_map && i < decoded.colours(); ++i) {
@@ -61,25 +54,23 @@ struct HeaderCase {
   const char* what;
   int components;  // of the JPEG file
   std::vector<std::string> switches;
-  Configure configure;
+  DecodeSettings configure;
   unsigned map_type, kind, map_entries, entry_bits, pixel_bits;
 };
 
 TEST(TargaOutput, HeaderFieldsForEachPixelFormat) {
   using C = jpeg_decompress_struct&;
   const std::vector<unsigned char> five = {0, 0, 0, 255, 255, 255, 200, 30, 30, 30, 200, 30, 30, 30, 200};
-  auto colours = [](int n) {
-    return [n](C c) { c.quantize_colors = TRUE, c.desired_number_of_colors = n; };
-  };
   const std::vector<HeaderCase> cases = {
       {"true colour", 3, {}, {}, 0, 2, 0, 0, 24},
       {"colour mapped to 5", 3, {"-map", "five.gif"}, [&](C c) { install_map(c, five); },
        1, 1, 5, 24, 8},
-      {"colour quantized to 10", 3, {"-colors", "10"}, colours(10), 1, 1, 10, 24, 8},
+      {"colour quantized to 10", 3, {"-colors", "10"}, [](C c) { quantize_to(c, 10); },
+       1, 1, 10, 24, 8},
       {"grayscale file", 1, {}, {}, 0, 3, 0, 0, 8},
       {"colour made gray", 3, {"-grayscale"}, [](C c) { c.out_color_space = JCS_GRAYSCALE; },
        0, 3, 0, 0, 8},
-      {"gray quantized to 8", 1, {"-colors", "8"}, colours(8), 0, 3, 0, 0, 8},
+      {"gray quantized to 8", 1, {"-colors", "8"}, [](C c) { quantize_to(c, 8); }, 0, 3, 0, 0, 8},
       {"half size", 3, {"-scale", "1/2"}, [](C c) { c.scale_denom = 2; }, 0, 2, 0, 0, 24},
   };
   for (const HeaderCase& c : cases) {
@@ -92,8 +83,8 @@ TEST(TargaOutput, HeaderFieldsForEachPixelFormat) {
     TempDir dir;
     dir.write("a.jpg", jpeg);
     dir.write("five.gif", gif_map(five, 0x82));
-    std::string tga = write_targa(dir, c.switches);
-    RawDecode decoded = raw_decode(jpeg, c.configure);
+    std::string tga = write_output(dir, kTargaOutput, c.switches);
+    DecodedImage decoded = decode_jpeg(jpeg, c.configure);
     ASSERT_EQ(tga.size(), 18 + c.map_entries * 3 + decoded.width * decoded.height * c.pixel_bits / 8)
         << c.what;
     EXPECT_EQ(byte_at(tga, 0), 0u) << c.what << ": no identification field";
@@ -115,15 +106,12 @@ TEST(TargaOutput, HeaderFieldsForEachPixelFormat) {
 TEST(TargaOutput, PixelsAreTheLibrarysRowsTopFirst) {
   TempDir dir;
   dir.write("map.gif", map_file());
-  for (const FixtureImage& image : colour_and_gray()) {
-    const std::string jpeg = make_jpeg(image);
-    dir.write("a.jpg", jpeg);
-    for (const SettingsCase& c : settings_cases()) {
-      std::string what = label(c.switches) + (image.components == 1 ? "(gray)" : "(colour)");
-      std::string tga = write_targa(dir, c.switches);
-      EXPECT_TRUE(tga.substr(18) == expected_body(raw_decode(jpeg, c.configure))) << what;
-    }
-  }
+  for_each_image_and_case(dir, settings_cases(), [&](const std::string& jpeg,
+                                                      const SettingsCase& c,
+                                                      const std::string& what) {
+    std::string tga = write_output(dir, kTargaOutput, c.switches);
+    EXPECT_TRUE(tga.substr(18) == expected_body(decode_jpeg(jpeg, c.configure))) << what;
+  });
 }
 
 TEST(TargaOutput, TrueColourShowsOnePassOnTheProgressLine) {
@@ -131,7 +119,7 @@ TEST(TargaOutput, TrueColourShowsOnePassOnTheProgressLine) {
   image.height = 100;
   TempDir dir;
   dir.write("a.jpg", make_jpeg(image));
-  RunResult run = run_program(kSpoolex, {"-targa", "a.jpg"}, in_dir(dir));
+  RunResult run = run_in(dir, kSpoolex, {"-targa", "a.jpg"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("\r  50% "), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("Pass"), std::string::npos) << run.err;

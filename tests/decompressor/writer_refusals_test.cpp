@@ -10,6 +10,7 @@
 
 #include "decompressor/image_sink.h"
 #include "frontend/addon_messages.h"
+#include "tests/support/in_process.h"
 #include "writer_test_support.h"
 
 namespace {
@@ -36,7 +37,7 @@ TEST(WriterRefusals, CmykIsRefusedWhereEachWriterChecks) {
     dir.write("a.jpg", make_cmyk_jpeg());
     std::vector<std::string> args = c.switches;
     args.insert(args.end(), {"a.jpg", "a.jpg"});
-    RunResult run = run_program(kSpoolex, args, in_dir(dir));
+    RunResult run = run_in(dir, kSpoolex, args);
     std::string what = label(c.switches);
     EXPECT_EQ(run.status, 1) << what;
     if (c.file_begun) {
@@ -73,7 +74,7 @@ TEST(WriterRefusals, SizesTheHeadersCannotHoldAreRefusedBeforeTheFileIsCreated) 
     dir.write("a.jpg", with_room_for_frame(make_jpeg(FixtureImage{}), 40000, 16));
     std::vector<std::string> args = c.switches;
     args.push_back("a.jpg");
-    RunResult run = run_program(kSpoolex, args, in_dir(dir));
+    RunResult run = run_in(dir, kSpoolex, args);
     EXPECT_EQ(run.status, 1) << label(c.switches);
     EXPECT_EQ(run.err, c.message) << label(c.switches);
     EXPECT_FALSE(dir.exists(c.output)) << label(c.switches);
@@ -81,7 +82,7 @@ TEST(WriterRefusals, SizesTheHeadersCannotHoldAreRefusedBeforeTheFileIsCreated) 
   // A Windows BMP file of more than 4 GB could not state its own size.
   TempDir dir;
   dir.write("a.jpg", with_room_for_frame(make_jpeg(FixtureImage{}), 60000, 30000));
-  RunResult run = run_program(kSpoolex, {"a.jpg"}, in_dir(dir));
+  RunResult run = run_in(dir, kSpoolex, {"a.jpg"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "Image too wide for this implementation\n");
   EXPECT_FALSE(dir.exists("a.bmp"));
@@ -96,22 +97,13 @@ TEST(WriterRefusals, AFullDiskEndsTheRun) {
     dir.write("a.jpg", jpeg);
     std::vector<std::string> args = format;
     args.insert(args.end(), {"-outfile", "/dev/full", "a.jpg"});
-    RunResult run = run_program(kSpoolex, args, in_dir(dir, "y"));
+    RunResult run = run_in(dir, kSpoolex, args, RunOptions().keys("y"));
     EXPECT_EQ(run.status, 1) << label(format);
     const std::string message = "Output file write error --- out of disk space?\n";
     EXPECT_TRUE(run.err.size() >= message.size() &&
                 run.err.compare(run.err.size() - message.size(), message.size(), message) == 0)
         << label(format) << ": " << run.err;
   }
-}
-
-struct ErrorEscape {
-  jpeg_error_mgr pub;
-  std::jmp_buf escape;
-};
-
-void escape_on_error(j_common_ptr cinfo) {
-  std::longjmp(reinterpret_cast<ErrorEscape*>(cinfo->err)->escape, 1);
 }
 
 // A colour map of 300 entries in place of the quantizer's, as no library delivers.
@@ -133,14 +125,11 @@ struct Raised {
 Raised drive_with_oversized_map(ImageSink* (*create)(j_decompress_ptr), MapSwap swap) {
   const std::string jpeg = make_jpeg(FixtureImage{});
   std::FILE* out = std::tmpfile();
-  jpeg_decompress_struct cinfo;
-  ErrorEscape jerr;
-  cinfo.err = jpeg_std_error(&jerr.pub);
-  jerr.pub.error_exit = escape_on_error;
-  jpeg_create_decompress(&cinfo);
-  install_addon_messages(&jerr.pub);
+  EscapingDecompress job;
+  jpeg_decompress_struct& cinfo = job.cinfo;
+  install_addon_messages(&job.jerr.pub);
   Raised raised;
-  if (setjmp(jerr.escape) == 0) {
+  if (setjmp(job.escape) == 0) {
     jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
     jpeg_read_header(&cinfo, TRUE);
     cinfo.quantize_colors = TRUE;
@@ -157,9 +146,8 @@ Raised drive_with_oversized_map(ImageSink* (*create)(j_decompress_ptr), MapSwap 
     if (swap == MapSwap::BeforeFinish) oversize_colormap(cinfo);
     (*sink->finish)(&cinfo, sink);
   } else {
-    raised = {jerr.pub.msg_code, jerr.pub.msg_parm.i[0]};
+    raised = {job.jerr.pub.msg_code, job.jerr.pub.msg_parm.i[0]};
   }
-  jpeg_destroy_decompress(&cinfo);
   std::fclose(out);
   return raised;
 }

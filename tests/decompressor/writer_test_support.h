@@ -1,90 +1,64 @@
-// Helpers for the BMP, Targa and GIF writer tests: JPEG files of chosen pixels and
-// header fields, the library's rows as it delivers them (colour indexes kept, with
-// its colour map), little-endian fields, and an independent GIF decoder (Pillow).
+// Helpers for the writer tests: JPEG files of chosen pixels and header fields,
+// little-endian fields, colour maps and decoding settings with the switches that ask
+// for them, and an independent GIF decoder (Pillow).
 #pragma once
+
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "decompressor_test_support.h"
+#include "tests/support/jpeg_markers.h"
 
 namespace writer_test {
-
-using decompressor_test::Configure;
-
-// The library's rows as it delivers them, colour indexes kept with its colour map.
-using RawDecode = DecodedImage;
-
-inline RawDecode raw_decode(const std::string& jpeg, const Configure& configure = {}) {
-  return decode_jpeg(jpeg, configure);
-}
 
 // A JPEG file of exactly these pixels (components 1 or 3), without chroma
 // subsampling, so that small images with hard edges survive the coding closely.
 inline std::string jpeg_of_pixels(int width, int height, int components,
-                                  const std::vector<unsigned char>& pixels, int quality = 100) {
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr jerr;
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = static_cast<JDIMENSION>(width);
-  cinfo.image_height = static_cast<JDIMENSION>(height);
-  cinfo.input_components = components;
-  cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1;
-  jpeg_set_quality(&cinfo, quality, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  std::size_t stride = static_cast<std::size_t>(width) * components;
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<unsigned char*>(pixels.data()) + cinfo.next_scanline * stride;
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  std::string bytes(reinterpret_cast<char*>(buffer), size);
-  std::free(buffer);
-  return bytes;
+                                  std::vector<unsigned char> pixels) {
+  FixtureImage image;
+  image.width = width;
+  image.height = height;
+  image.components = components;
+  image.h_samp = image.v_samp = 1;
+  image.quality = 100;
+  image.pixels = std::move(pixels);
+  return make_jpeg(image);
 }
 
-inline std::size_t find_marker(const std::string& jpeg, unsigned char code) {
-  for (std::size_t i = 2; i + 1 < jpeg.size(); ++i) {
-    if (static_cast<unsigned char>(jpeg[i]) == 0xFF && static_cast<unsigned char>(jpeg[i + 1]) == code)
-      return i;
-  }
-  throw std::runtime_error("marker not found");
-}
+// A format switch of spoolex, and the name it gives the output of a.jpg.
+struct SpoolexOutput {
+  const char* format_switch;
+  const char* output;
+};
 
-inline void put_be16(std::string& bytes, std::size_t at, unsigned value) {
-  bytes[at] = static_cast<char>(value >> 8);
-  bytes[at + 1] = static_cast<char>(value & 0xFF);
+constexpr SpoolexOutput kGifOutput = {"-gif", "a.gif"};
+constexpr SpoolexOutput kPnmOutput = {"-pnm", "a.ppm"};
+constexpr SpoolexOutput kTargaOutput = {"-targa", "a.tga"};
+
+// Runs spoolex in dir on a.jpg with switches, then format's switch; returns the output.
+inline std::string write_output(const TempDir& dir, const SpoolexOutput& format,
+                                std::vector<std::string> switches = {}) {
+  switches.insert(switches.end(), {format.format_switch, "a.jpg"});
+  RunResult run = run_in(dir, decompressor_test::kSpoolex, switches, RunOptions().keys("y"));
+  if (run.status != 0) throw std::runtime_error("spoolex failed: " + run.err);
+  return dir.read(format.output);
 }
 
 // The JFIF marker's density fields set to unit, x and y.
 inline std::string with_density(std::string jpeg, int unit, unsigned x, unsigned y) {
-  std::size_t app0 = find_marker(jpeg, 0xE0);
+  std::size_t app0 = offset_of(jpeg, 0xE0);
   if (jpeg.compare(app0 + 4, 5, std::string("JFIF\0", 5)) != 0)
     throw std::runtime_error("no JFIF marker");
   jpeg[app0 + 11] = static_cast<char>(unit);
   put_be16(jpeg, app0 + 12, x);
   put_be16(jpeg, app0 + 14, y);
-  return jpeg;
-}
-
-// The baseline frame header claims width by height; the coded data stays as it
-// was, so only what happens before decoding can be tried on such a file.
-inline std::string with_frame_size(std::string jpeg, unsigned width, unsigned height) {
-  std::size_t sof = find_marker(jpeg, 0xC0);
-  put_be16(jpeg, sof + 5, height);
-  put_be16(jpeg, sof + 7, width);
   return jpeg;
 }
 
@@ -126,33 +100,35 @@ inline std::string map_file() { return decompressor_test::gif_map(kMapColours, 0
 // Decoding switches and the same settings made on a decompression object.
 struct SettingsCase {
   std::vector<std::string> switches;
-  Configure configure;
+  DecodeSettings configure;
 };
+
+// What -colors n asks of the library.
+inline void quantize_to(jpeg_decompress_struct& cinfo, int n) {
+  cinfo.quantize_colors = TRUE;
+  cinfo.desired_number_of_colors = n;
+}
 
 inline std::vector<SettingsCase> settings_cases() {
   using C = jpeg_decompress_struct&;
-  auto colours = [](int n) {
-    return [n](C c) {
-      c.quantize_colors = TRUE;
-      c.desired_number_of_colors = n;
-    };
-  };
   return {
       {{}, {}},
       {{"-scale", "1/2"}, [](C c) { c.scale_num = 1, c.scale_denom = 2; }},
       {{"-scale", "1/8"}, [](C c) { c.scale_num = 1, c.scale_denom = 8; }},
       {{"-grayscale"}, [](C c) { c.out_color_space = JCS_GRAYSCALE; }},
-      {{"-colors", "10"}, colours(10)},
+      {{"-colors", "10"}, [](C c) { quantize_to(c, 10); }},
       {{"-grayscale", "-colors", "2"},
-       [=](C c) { c.out_color_space = JCS_GRAYSCALE, colours(2)(c); }},
+       [](C c) { c.out_color_space = JCS_GRAYSCALE, quantize_to(c, 2); }},
       {{"-grayscale", "-colors", "3"},
-       [=](C c) { c.out_color_space = JCS_GRAYSCALE, colours(3)(c); }},
+       [](C c) { c.out_color_space = JCS_GRAYSCALE, quantize_to(c, 3); }},
       {{"-colors", "16", "-dither", "none"},
-       [=](C c) { colours(16)(c), c.dither_mode = JDITHER_NONE; }},
+       [](C c) { quantize_to(c, 16), c.dither_mode = JDITHER_NONE; }},
       {{"-colors", "16", "-onepass", "-dither", "ordered"},
-       [=](C c) { colours(16)(c), c.two_pass_quantize = FALSE, c.dither_mode = JDITHER_ORDERED; }},
+       [](C c) {
+         quantize_to(c, 16), c.two_pass_quantize = FALSE, c.dither_mode = JDITHER_ORDERED;
+       }},
       {{"-grayscale", "-colors", "4"},
-       [=](C c) { c.out_color_space = JCS_GRAYSCALE, colours(4)(c); }},
+       [](C c) { c.out_color_space = JCS_GRAYSCALE, quantize_to(c, 4); }},
       {{"-fast"},
        [](C c) {
          c.two_pass_quantize = FALSE, c.dither_mode = JDITHER_ORDERED;
@@ -183,6 +159,20 @@ inline std::vector<FixtureImage> colour_and_gray() {
   gray.jpeg_space = JCS_GRAYSCALE;
   gray.h_samp = gray.v_samp = 1;
   return {colour, gray};
+}
+
+// Writes each of colour_and_gray() to dir as a.jpg and calls check(jpeg, c, what) for
+// every settings case c; what names the two in messages.
+template <typename Check>
+void for_each_image_and_case(const TempDir& dir, const std::vector<SettingsCase>& cases,
+                             Check check) {
+  for (const FixtureImage& image : colour_and_gray()) {
+    const std::string jpeg = make_jpeg(image);
+    dir.write("a.jpg", jpeg);
+    for (const SettingsCase& c : cases) {
+      check(jpeg, c, label(c.switches) + (image.components == 1 ? "(gray)" : "(colour)"));
+    }
+  }
 }
 
 // Pillow, through the system's own interpreter (a pyenv interpreter earlier on the

@@ -4,20 +4,18 @@
 
 #include <string>
 
+#include "tests/support/in_process.h"
+
 namespace {
 
 std::string format(int code, int param0 = 0, int param1 = 0) {
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr jerr;
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_compress(&cinfo);
-  install_addon_messages(&jerr);
-  jerr.msg_code = code;
-  jerr.msg_parm.i[0] = param0;
-  jerr.msg_parm.i[1] = param1;
+  CompressObject object;
+  install_addon_messages(&object.jerr);
+  object.jerr.msg_code = code;
+  object.jerr.msg_parm.i[0] = param0;
+  object.jerr.msg_parm.i[1] = param1;
   char buffer[JMSG_LENGTH_MAX];
-  (*jerr.format_message)(reinterpret_cast<j_common_ptr>(&cinfo), buffer);
-  jpeg_destroy_compress(&cinfo);
+  (*object.jerr.format_message)(object.common(), buffer);
   return buffer;
 }
 
@@ -57,12 +55,9 @@ TEST(AddonMessages, NumbersMatchTheirNames) {
 TEST(AddonMessages, RaisedErrorPrintsItsLineAndExits) {
   EXPECT_EXIT(
       {
-        jpeg_compress_struct cinfo;
-        jpeg_error_mgr jerr;
-        cinfo.err = jpeg_std_error(&jerr);
-        jpeg_create_compress(&cinfo);
-        install_addon_messages(&jerr);
-        raise_addon_error(reinterpret_cast<j_common_ptr>(&cinfo), AddonLast);
+        CompressObject object;
+        install_addon_messages(&object.jerr);
+        raise_addon_error(object.common(), AddonLast);
       },
       testing::ExitedWithCode(1), "Bogus message code 1043\n");
 }
@@ -85,16 +80,12 @@ TEST(AddonMessages, RaisedErrorWithTextPrintsItCutToTheParameterSize) {
 
 TEST(AddonMessages, TraceNoteOnlyWithTracing) {
   for (int level : {0, 1}) {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    install_addon_messages(&jerr);
-    jerr.trace_level = level;
+    CompressObject object;
+    install_addon_messages(&object.jerr);
+    object.jerr.trace_level = level;
     testing::internal::CaptureStderr();
-    trace_addon_size(reinterpret_cast<j_common_ptr>(&cinfo), BmpInfo24, 640, 480);
+    trace_addon_size(object.common(), BmpInfo24, 640, 480);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), level ? "640x480 24-bit BMP image\n" : "");
-    jpeg_destroy_compress(&cinfo);
   }
 }
 

@@ -13,19 +13,12 @@
 #include "frontend/progress.h"
 #include "frontend/run_state.h"
 #include "tests/support/hostile_jpegs.h"
+#include "tests/support/in_process.h"
 #include "tests/support/jpeg_fixtures.h"
+#include "tests/support/jpeg_markers.h"
 #include "tests/support/run_program.h"
 
 namespace {
-
-struct TrappingErrorManager {
-  jpeg_error_mgr pub;  // first: the library sees only this
-  std::jmp_buf escape;
-};
-
-void trap_error(j_common_ptr cinfo) {
-  std::longjmp(reinterpret_cast<TrappingErrorManager*>(cinfo->err)->escape, 1);
-}
 
 // Counts warnings as the standard manager does, printing nothing.
 void keep_quiet(j_common_ptr cinfo, int level) {
@@ -84,16 +77,16 @@ class PipedFile {
 // Holds the setjmp, so that nothing it keeps past an error lives in its own frame.
 void read_stream_checked(std::FILE* input, Reading reading, int trace_level, Outcome* outcome) {
   jpeg_decompress_struct cinfo;
-  TrappingErrorManager jerr;
-  cinfo.err = jpeg_std_error(&jerr.pub);
-  jerr.pub.error_exit = trap_error;
+  EscapingErrors jerr;
+  std::jmp_buf escape;
+  cinfo.err = escaping_errors(&jerr, &escape);
   jerr.pub.emit_message = keep_quiet;
   jerr.pub.trace_level = trace_level;
   jpeg_create_decompress(&cinfo);
   install_addon_messages(&jerr.pub);
   ProgressMonitor monitor;
   j_common_ptr common = reinterpret_cast<j_common_ptr>(&cinfo);
-  if (setjmp(jerr.escape) == 0) {
+  if (setjmp(escape) == 0) {
     jpeg_stdio_src(&cinfo, input);
     jpeg_read_header(&cinfo, TRUE);
     refuse_input_beyond_limits(&cinfo, input);
@@ -139,7 +132,6 @@ Outcome read_checked(const std::string& path, Reading reading, int trace_level =
 }
 
 using hostile::progressive_with_scans;
-using hostile::with_frame_size;
 
 class InputLimitsTest : public testing::Test {
  protected:
@@ -167,15 +159,8 @@ TEST_F(InputLimitsTest, LeastCodedBytesIsOneBitPerBlockOfEveryComponent) {
   };
   for (const SizeCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-    std::string sized = with_frame_size(jpeg, c.width, c.height);
-    jpeg_decompress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(sized.data()), sized.size());
-    jpeg_read_header(&cinfo, TRUE);
-    EXPECT_EQ(least_coded_bytes(&cinfo), c.least);
-    jpeg_destroy_decompress(&cinfo);
+    DecompressObject sized(with_frame_size(jpeg, c.width, c.height));
+    EXPECT_EQ(least_coded_bytes(&sized.cinfo), c.least);
   }
 }
 
@@ -234,11 +219,11 @@ TEST_F(InputLimitsTest, PhotosCutShortStillDecode) {
 // marks the frame so, whatever its marker said.
 bool passes_size_check(std::FILE* input, bool arithmetic_coded) {
   jpeg_decompress_struct cinfo;
-  TrappingErrorManager jerr;
-  cinfo.err = jpeg_std_error(&jerr.pub);
-  jerr.pub.error_exit = trap_error;
+  EscapingErrors jerr;
+  std::jmp_buf escape;
+  cinfo.err = escaping_errors(&jerr, &escape);
   jpeg_create_decompress(&cinfo);
-  if (setjmp(jerr.escape) != 0) {
+  if (setjmp(escape) != 0) {
     jpeg_destroy_decompress(&cinfo);
     return false;
   }

@@ -112,9 +112,10 @@ TEST(LibraryLayout, VirtualArrayControlBlockIsTheOneTheLibraryUses) {
   for (const ArrayCase& c : kCases) {
     SCOPED_TRACE(c.name);
     jpeg_compress_struct cinfo;
-    TrappingErrorManager jerr;
-    j_common_ptr common = create_limited(&cinfo, &jerr, kLimit);
-    if (setjmp(jerr.escape) == 0) {
+    EscapingErrors jerr;
+    std::jmp_buf escape;
+    j_common_ptr common = create_limited(&cinfo, &jerr, &escape, kLimit);
+    if (setjmp(escape) == 0) {
       check_control_blocks(common, c);
     } else {
       char message[JMSG_LENGTH_MAX];

@@ -14,6 +14,7 @@
 #include "frontend/jpeg.h"
 #include "frontend/platform.h"
 #include "tests/frontend/virtual_arrays.h"
+#include "tests/support/in_process.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_mount.h"
@@ -104,9 +105,10 @@ long status_kilobytes(const char* field) {
 // Holds the setjmp, so that nothing it keeps past an error lives in its own frame.
 void round_trip(const ArrayCase& c, long limit, const std::string& temp_folder, Outcome* outcome) {
   jpeg_compress_struct cinfo;
-  TrappingErrorManager jerr;
-  j_common_ptr common = create_limited(&cinfo, &jerr, limit);
-  if (setjmp(jerr.escape) == 0) {
+  EscapingErrors jerr;
+  std::jmp_buf escape;
+  j_common_ptr common = create_limited(&cinfo, &jerr, &escape, limit);
+  if (setjmp(escape) == 0) {
     VirtualArray array = request_array(common, c);
     cinfo.mem->realize_virt_arrays(common);
     write_all_rows(common, array, c);
@@ -158,13 +160,9 @@ Outcome run_in_child(const ArrayCase& c, long limit, const std::string& temp_fol
 // Decodes jpeg to 200 colours by two-pass quantization under the given memory limit;
 // the library's message when that fails.
 std::string decode_quantized(const std::string& jpeg, long limit, std::vector<unsigned char>* pixels) {
-  jpeg_decompress_struct cinfo;
-  TrappingErrorManager jerr;
-  cinfo.err = jpeg_std_error(&jerr.pub);
-  jerr.pub.error_exit = trap_error;
-  jpeg_create_decompress(&cinfo);
-  char message[JMSG_LENGTH_MAX] = "";
-  if (setjmp(jerr.escape) == 0) {
+  EscapingDecompress job;
+  jpeg_decompress_struct& cinfo = job.cinfo;
+  if (setjmp(job.escape) == 0) {
     cinfo.mem->max_memory_to_use = limit;
     jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
     jpeg_read_header(&cinfo, TRUE);
@@ -178,11 +176,8 @@ std::string decode_quantized(const std::string& jpeg, long limit, std::vector<un
       jpeg_read_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_decompress(&cinfo);
-  } else {
-    jerr.pub.format_message(reinterpret_cast<j_common_ptr>(&cinfo), message);
   }
-  jpeg_destroy_decompress(&cinfo);
-  return message;
+  return job.jerr.message;
 }
 
 TEST(MemoryBackend, ArrayTenTimesTheLimitGoesToAnAnonymousTemporaryFile) {

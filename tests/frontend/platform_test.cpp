@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "tests/support/in_process.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -35,9 +36,8 @@ class InFolder {
 };
 
 std::vector<std::string> expand(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  return expand_wildcards(static_cast<int>(argv.size()), argv.data());
+  CommandLine line(std::move(args));
+  return expand_wildcards(line.argc(), line.argv());
 }
 
 class WildcardTest : public testing::Test {

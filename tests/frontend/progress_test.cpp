@@ -5,20 +5,13 @@
 #include <string>
 
 #include "frontend/run_state.h"
+#include "tests/support/in_process.h"
 #include "tests/support/jpeg_fixtures.h"
 
 namespace {
 
-class ProgressTest : public testing::Test {
+class ProgressTest : public testing::Test, protected CompressObject {
  protected:
-  void SetUp() override {
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-  }
-  void TearDown() override { jpeg_destroy_compress(&cinfo); }
-
-  j_common_ptr common() { return reinterpret_cast<j_common_ptr>(&cinfo); }
-
   // Draws once with the given counters and returns what reached the error stream.
   std::string draw(long counter, long limit, int completed, int total) {
     monitor.hook.pass_counter = counter;
@@ -30,8 +23,6 @@ class ProgressTest : public testing::Test {
     return testing::internal::GetCapturedStderr();
   }
 
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr jerr;
   ProgressMonitor monitor;
 };
 

@@ -28,9 +28,8 @@ class PromptTest : public testing::Test {
 
   RunResult run(std::vector<std::string> actions, RunOptions options) {
     actions.insert(actions.begin(), "orvex");
-    options.working_dir = dir.path();
     options.timeout_seconds = 20;
-    return run_program(PROGRAM_PROMPT_DRIVER, actions, options);
+    return run_in(dir, PROGRAM_PROMPT_DRIVER, actions, options);
   }
   RunResult answer_through_pipe(const std::string& keys) {
     RunOptions options;

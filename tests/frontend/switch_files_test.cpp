@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "tests/support/in_process.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/run_program.h"
 
@@ -31,18 +31,15 @@ std::string with_name(std::string message, const std::string& name) {
   return message;
 }
 
-class SwitchFilesTest : public testing::Test {
+class SwitchFilesTest : public testing::Test, protected CompressObject {
  protected:
   void SetUp() override {
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
     cinfo.image_width = 16;
     cinfo.image_height = 16;
     cinfo.input_components = 3;
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
   }
-  void TearDown() override { jpeg_destroy_compress(&cinfo); }
 
   // Each call returns what reached the error stream; ok gets the result.
   std::string read_tables(const std::string& text, bool* ok, int scale = 100,
@@ -63,8 +60,6 @@ class SwitchFilesTest : public testing::Test {
     return cinfo.quant_tbl_ptrs[slot]->quantval[index];
   }
 
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr jerr;
   TempDir dir;
 };
 
@@ -256,9 +251,8 @@ TEST_F(SwitchFilesTest, ScriptDrivesTheCompression) {
   bool ok = false;
   read_scans("0: 0 0 0 0; 1 2: 0 0 0 0; 0: 1 63 0 0; 1: 1 63 0 0; 2: 1 63 0 0;", &ok);
   ASSERT_TRUE(ok);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
+  MemoryDestination output;
+  jpeg_mem_dest(&cinfo, &output.buffer, &output.size);
   jpeg_start_compress(&cinfo, TRUE);
   std::vector<unsigned char> pixels = fixture_pixels(16, 16, 3);
   while (cinfo.next_scanline < cinfo.image_height) {
@@ -266,8 +260,7 @@ TEST_F(SwitchFilesTest, ScriptDrivesTheCompression) {
     jpeg_write_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_compress(&cinfo);
-  std::string bytes(reinterpret_cast<char*>(buffer), size);
-  std::free(buffer);
+  const std::string bytes = output.bytes();
   int scans = 0;
   for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
     if (bytes[i] == '\xFF' && bytes[i + 1] == '\xDA') ++scans;

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/console.h"
 #include "frontend/run_end.h"
 #include "frontend/switch_handlers.h"
+#include "tests/support/in_process.h"
 
 namespace {
 
@@ -79,9 +81,7 @@ struct Walk {
 
 Walk walk(std::vector<std::string> args, int last_done = 0) {
   args.insert(args.begin(), "prog");
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  CommandLine line(std::move(args));
   jpeg_error_mgr errors{};
   errors.trace_level = 3;
   FakeCodec codec{&errors};
@@ -90,7 +90,7 @@ Walk walk(std::vector<std::string> args, int last_done = 0) {
   Walk result;
   testing::internal::CaptureStderr();
   try {
-    result.index = walk_switches(context, static_cast<int>(args.size()), argv.data(), last_done);
+    result.index = walk_switches(context, line.argc(), line.argv(), last_done);
     EXPECT_EQ(errors.trace_level, 0) << "every parse starts without tracing";
   } catch (const RunEnded& ended) {
     EXPECT_EQ(ended.status, 1);

@@ -5,21 +5,11 @@
 #include <climits>
 
 #include "frontend/run_state.h"
+#include "tests/support/in_process.h"
 
 namespace {
 
-class SwitchValuesTest : public testing::Test {
- protected:
-  void SetUp() override {
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-  }
-  void TearDown() override { jpeg_destroy_compress(&cinfo); }
-  j_common_ptr common() { return reinterpret_cast<j_common_ptr>(&cinfo); }
-
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr jerr;
-};
+class SwitchValuesTest : public testing::Test, protected CompressObject {};
 
 TEST_F(SwitchValuesTest, IntegersAsPercentDReadsThemHeldAtTheLimits) {
   const struct {

@@ -5,6 +5,7 @@
 #include <csetjmp>
 
 #include "frontend/jpeg.h"
+#include "tests/support/in_process.h"
 
 namespace virtual_arrays {
 
@@ -24,22 +25,11 @@ struct ArrayCase {
   long bytes() const { return row_bytes() * height; }
 };
 
-// The library's error exit jumps back to escape.
-struct TrappingErrorManager {
-  jpeg_error_mgr pub;  // first: the library sees only this
-  std::jmp_buf escape;
-};
-
-inline void trap_error(j_common_ptr cinfo) {
-  std::longjmp(reinterpret_cast<TrappingErrorManager*>(cinfo->err)->escape, 1);
-}
-
-// Creates cinfo with errors trapped by jerr and the memory limit set (0: none); the
-// caller sets jerr.escape and destroys cinfo.
-inline j_common_ptr create_limited(jpeg_compress_struct* cinfo, TrappingErrorManager* jerr,
-                                   long limit) {
-  cinfo->err = jpeg_std_error(&jerr->pub);
-  jerr->pub.error_exit = trap_error;
+// Creates cinfo with its fatal errors escaping through jerr to escape and the memory
+// limit set (0: none); the caller sets escape and destroys cinfo.
+inline j_common_ptr create_limited(jpeg_compress_struct* cinfo, EscapingErrors* jerr,
+                                   std::jmp_buf* escape, long limit) {
+  cinfo->err = escaping_errors(jerr, escape);
   jpeg_create_compress(cinfo);
   cinfo->mem->max_memory_to_use = limit;
   return reinterpret_cast<j_common_ptr>(cinfo);

@@ -31,7 +31,7 @@ const std::string& gray_frame_bomb() {
     image.components = 1;
     image.jpeg_space = JCS_GRAYSCALE;
     image.h_samp = image.v_samp = 1;
-    return hostile::with_frame_size(make_jpeg(image), 65500, 65500);
+    return with_frame_size(make_jpeg(image), 65500, 65500);
   }();
   return bytes;
 }
@@ -40,7 +40,7 @@ const std::string& colour_frame_bomb() {
     FixtureImage image;
     image.width = 16;
     image.height = 16;
-    return hostile::with_frame_size(make_jpeg(image), 65500, 65500);
+    return with_frame_size(make_jpeg(image), 65500, 65500);
   }();
   return bytes;
 }

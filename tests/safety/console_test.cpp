@@ -38,7 +38,7 @@ TEST(Console, ControlCharactersOfANameAreShownEscaped) {
     TempDir dir;
     dir.write(kHostileName, good_jpeg());
     dir.write("a\x1b[2J\x1b]0;owned\x07_opt.jpg", kOld);
-    RunResult r = run_in(dir, c.program, c.args, c.answers);
+    RunResult r = run_in(dir, c.program, c.args, RunOptions().keys(c.answers));
     EXPECT_FALSE(contains(r.err, "\x1b")) << r.err;
     EXPECT_FALSE(contains(r.err, "\x07")) << r.err;
     hostile::expect_messages_in_order(r.err, c.lines);
@@ -55,7 +55,7 @@ TEST(Console, ALibraryWarningStartsOnALineOfItsOwn) {
   dir.write("in.jpg", whole.substr(0, whole.size() / 2));
   for (const std::string& program : {std::string(PROGRAM_SPOOLEX), std::string(PROGRAM_ORVEX)}) {
     SCOPED_TRACE(program);
-    RunResult r = run_in(dir, program, {"-outfile", "out.x", "in.jpg"}, "y");
+    RunResult r = run_in(dir, program, {"-outfile", "out.x", "in.jpg"}, RunOptions().keys("y"));
     EXPECT_EQ(r.status, 2) << r.err;
     std::size_t warning = r.err.find("Premature end of JPEG file\n");
     ASSERT_NE(warning, std::string::npos) << r.err;

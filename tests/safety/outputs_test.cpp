@@ -112,7 +112,7 @@ TEST_P(Outputs, AreCompleteOrAbsent) {
     const std::string input = c.damaged_input ? p.damaged() : p.good();
     dir.write(p.input, input);
     c.prepare(dir, out);
-    RunResult r = run_in(dir, p.path, p.args(p.input, out), c.answers);
+    RunResult r = run_in(dir, p.path, p.args(p.input, out), RunOptions().keys(c.answers));
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(contains(r.err, out + kPrompt), c.asked && p.asks) << r.err;
@@ -129,7 +129,7 @@ TEST(Outputs, ADeviceIsWrittenInPlace) {
     SCOPED_TRACE(p.name);
     TempDir dir;
     dir.write(p.input, p.good());
-    RunResult r = run_in(dir, p.path, p.args(p.input, "/dev/null"), "y");
+    RunResult r = run_in(dir, p.path, p.args(p.input, "/dev/null"), RunOptions().keys("y"));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(folder_state(dir), std::vector<Entry>{file(p.input, p.good())});
   }
@@ -157,8 +157,8 @@ TEST(Outputs, TwoRunsWritingOneNameAtOnceLeaveOneWholeFile) {
       dir.write("a.jpg", first);
       dir.write("b.jpg", second);
       RunResult a, b;
-      std::thread other([&] { b = run_in(dir, p.path, p.args("b.jpg", out), "y"); });
-      a = run_in(dir, p.path, p.args("a.jpg", out), "y");
+      std::thread other([&] { b = run_in(dir, p.path, p.args("b.jpg", out), RunOptions().keys("y")); });
+      a = run_in(dir, p.path, p.args("a.jpg", out), RunOptions().keys("y"));
       other.join();
       EXPECT_EQ(a.status, 0) << a.err;
       EXPECT_EQ(b.status, 0) << b.err;

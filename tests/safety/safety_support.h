@@ -52,7 +52,7 @@ inline const std::string& ppm_cut_in_its_pixels() {
   return bytes;
 }
 inline const std::string& jpeg_without_tables() {
-  static const std::string bytes = hostile::JpegLayout{good_jpeg()}.without(0xDB);
+  static const std::string bytes = without_segments(good_jpeg(), 0xDB);
   return bytes;
 }
 
@@ -106,14 +106,6 @@ inline const std::vector<Program>& programs() {
        good_jpeg, jpeg_without_tables, "Quantization table 0x00 was not defined\n", ".ppm"},
   };
   return all;
-}
-
-inline RunResult run_in(const TempDir& dir, const std::string& program,
-                        const std::vector<std::string>& args, const std::string& answers = "") {
-  RunOptions options;
-  options.working_dir = dir.path();
-  options.stdin_bytes = answers;
-  return run_program(program, args, options);
 }
 
 // The bytes program writes from input alone in an empty folder, under args (whose
@@ -236,7 +228,7 @@ inline void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
 inline void expect_run_case(const RunCase& c) {
   TempDir dir;
   c.prepare(dir);
-  RunResult r = run_in(dir, c.program, c.args, c.answers);
+  RunResult r = run_in(dir, c.program, c.args, RunOptions().keys(c.answers));
   EXPECT_EQ(r.status, c.status) << r.err;
   EXPECT_TRUE(contains(r.err, c.message)) << r.err;
   EXPECT_FALSE(contains(r.err, "Keycode=")) << "image bytes taken for keys:\n" << r.err;

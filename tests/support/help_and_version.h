@@ -51,15 +51,14 @@ inline std::string without_pause(const std::string& usage, const std::string& pa
 // Runs program in folder with each argument list, through pipes and on a terminal
 // that hangs up at a key read: every run prints expected on standard output alone,
 // writes nothing to the terminal and ends with status 0.
-inline void expect_help(const std::string& program, const std::string& folder,
+inline void expect_help(const std::string& program, const TempDir& folder,
                         const std::vector<std::vector<std::string>>& arg_lists,
                         const std::string& expected) {
   for (const std::vector<std::string>& args : arg_lists) {
     for (bool terminal : {false, true}) {
       RunOptions options;
-      options.working_dir = folder;
       options.use_terminal = terminal;
-      RunResult r = run_program(program, args, options);
+      RunResult r = run_in(folder, program, args, options);
       std::string what = ::testing::PrintToString(args) + (terminal ? " on a terminal" : "");
       EXPECT_EQ(r.status, 0) << what;
       EXPECT_EQ(r.out, expected) << what;
@@ -72,11 +71,9 @@ inline void expect_help(const std::string& program, const std::string& folder,
 // --version before an input: one line of the program's file name, the suite's
 // version and the library's, status 0, and the input left alone (checked by the
 // caller's folder listing).
-inline void expect_version(const std::string& program, const std::string& folder,
+inline void expect_version(const std::string& program, const TempDir& folder,
                            const std::string& input) {
-  RunOptions options;
-  options.working_dir = folder;
-  RunResult r = run_program(program, {"--version", input}, options);
+  RunResult r = run_in(folder, program, {"--version", input});
   const std::string name = program.substr(program.rfind('/') + 1);
   const std::regex line(name + " " SUITE_VERSION
                                " \\(libjpeg API 62, libjpeg-turbo [0-9]+\\.[0-9]+\\.[0-9]+\\)\n");

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/jpeg_markers.h"
+
 namespace hostile {
 
 // Where each marker segment of a JPEG file starts (at its 0xFF) and where the
@@ -34,16 +36,6 @@ struct JpegLayout {
   }
   std::size_t scan_end() const { return bytes.size() - 2; }  // the EOI marker
   std::string cut_at(std::size_t size) const { return bytes.substr(0, size); }
-  std::string without(int code) const {  // every segment of that code dropped
-    std::string kept = bytes.substr(0, 2);
-    std::size_t i = 2;
-    while (i < scan_start()) {
-      std::size_t next = i + 2 + length_at(i);
-      if (static_cast<unsigned char>(bytes[i + 1]) != code) kept += bytes.substr(i, next - i);
-      i = next;
-    }
-    return kept + bytes.substr(i);
-  }
   std::string patched(std::size_t at, const std::string& with) const {
     std::string copy = bytes;
     copy.replace(at, with.size(), with);

@@ -1,28 +1,14 @@
-// JPEG files made to cost a reader memory, time or disk: frames far larger than
-// their data, and files of very many scans.
+// JPEG files made to cost a reader memory, time or disk: files of very many scans
+// (frames far larger than their data come from with_frame_size).
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace hostile {
+#include "tests/support/jpeg_markers.h"
 
-// The frame size in the first SOF marker of jpeg, replaced.
-inline std::string with_frame_size(std::string jpeg, int width, int height) {
-  for (std::size_t at = 2; at + 9 < jpeg.size(); ++at) {
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(jpeg[at + i]); };
-    if (byte(0) != 0xFF || byte(1) < 0xC0 || byte(1) > 0xCB || byte(1) == 0xC4 || byte(1) == 0xC8)
-      continue;
-    jpeg[at + 5] = static_cast<char>(height >> 8);
-    jpeg[at + 6] = static_cast<char>(height & 0xFF);
-    jpeg[at + 7] = static_cast<char>(width >> 8);
-    jpeg[at + 8] = static_cast<char>(width & 0xFF);
-    return jpeg;
-  }
-  ADD_FAILURE() << "no frame marker";
-  return jpeg;
-}
+namespace hostile {
 
 // A marker segment: the marker, its length and body.
 inline std::string segment(int marker, const std::string& body) {

@@ -1,4 +1,5 @@
-// Small generated JPEG files for tests, made through the library's compression API.
+// Generated JPEG files for tests (jpeg_maker.h) and their reference decode through
+// the library.
 #pragma once
 
 #include <cstddef>
@@ -7,24 +8,7 @@
 #include <vector>
 
 #include "frontend/jpeg.h"
-
-struct FixtureImage {
-  int width = 16;
-  int height = 16;
-  int components = 3;                 // 1 (grayscale) or 3
-  J_COLOR_SPACE jpeg_space = JCS_YCbCr;
-  int h_samp = 2, v_samp = 2;         // factors of component 0; the others 1x1
-  int quality = 90;
-  bool progressive = false;
-  std::vector<std::string> comments;  // COM markers written after the header
-  std::vector<std::pair<int, std::string>> app_markers;  // (code, data)
-};
-
-// Deterministic photo-like pixels (smooth gradients with some detail).
-std::vector<unsigned char> fixture_pixels(int width, int height, int components);
-
-// A JPEG file of fixture_pixels with the given settings.
-std::string make_jpeg(const FixtureImage& image);
+#include "tests/support/jpeg_maker.h"
 
 // Pixels as the library delivers them: colour samples R, G, B, gray values, or
 // colour indexes into colormap when colours are quantized.

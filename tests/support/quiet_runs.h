@@ -27,11 +27,8 @@ inline void expect_quiet_run(const QuietCase& c,
   TempDir loud_dir, quiet_dir;
   write_inputs(loud_dir);
   write_inputs(quiet_dir);
-  RunOptions loud_options, quiet_options;
-  loud_options.working_dir = loud_dir.path();
-  quiet_options.working_dir = quiet_dir.path();
-  RunResult loud = run_program(c.program, {c.args.begin() + 1, c.args.end()}, loud_options);
-  RunResult quiet = run_program(c.program, c.args, quiet_options);
+  RunResult loud = run_in(loud_dir, c.program, {c.args.begin() + 1, c.args.end()});
+  RunResult quiet = run_in(quiet_dir, c.program, c.args);
   std::string what = ::testing::PrintToString(c.args);
   EXPECT_EQ(loud.status, c.status) << what << "\n" << loud.err;
   EXPECT_NE(loud.err.find(loud_line), std::string::npos) << what << "\n" << loud.err;

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -379,5 +380,17 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   if (err.read) read_available(err.read.get(), result.err);
   typist.finish(result.terminal);
   result.status = decoded_status(wstatus);
+  if (options.drop_progress) result.err = strip_progress(result.err);
   return result;
+}
+
+RunResult run_in(const TempDir& folder, const std::string& program,
+                 const std::vector<std::string>& args, RunOptions options) {
+  options.working_dir = folder.path();
+  return run_program(program, args, options);
+}
+
+std::string strip_progress(const std::string& err) {
+  static const std::regex drawing("\r(Pass [0-9]+/[0-9]+: *| *)[0-9]+% ");
+  return std::regex_replace(err, drawing, "");
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct RunOptions {
@@ -18,6 +19,25 @@ struct RunOptions {
   std::string terminal_input;
   std::vector<std::string> env;       // extra NAME=value entries
   int timeout_seconds = 60;           // the child is killed after this
+  bool drop_progress = false;         // err without the percent display (strip_progress)
+
+  // Setters to chain where a run is made: RunOptions().keys("y").without_progress().
+  RunOptions& keys(std::string typed) {
+    stdin_bytes = std::move(typed);
+    return *this;
+  }
+  RunOptions& no_stdin() {
+    stdin_closed = true;
+    return *this;
+  }
+  RunOptions& with_env(std::vector<std::string> entries) {
+    env = std::move(entries);
+    return *this;
+  }
+  RunOptions& without_progress() {
+    drop_progress = true;
+    return *this;
+  }
 };
 
 struct RunResult {
@@ -35,6 +55,20 @@ struct RunResult {
 // terminal.
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                       const RunOptions& options = {});
+
+// err without the percent display's drawings ("\r  42% ", "\rPass 1/2:  42% "), whose
+// number depends on the library's passes; the display's final wipe stays.
+std::string strip_progress(const std::string& err);
+
+// Checks of captured text.
+inline bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+inline bool ends_with(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
 
 // A fresh folder under the system's temporary folder, removed with its contents
 // when the object goes away.
@@ -55,6 +89,10 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// run_program with folder as the working folder (whatever options.working_dir says).
+RunResult run_in(const TempDir& folder, const std::string& program,
+                 const std::vector<std::string>& args, RunOptions options = {});
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);

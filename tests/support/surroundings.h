@@ -1,5 +1,6 @@
-// What the tests of the programs' surroundings share: the write error, a folder no
-// file can be made in, and a run with the standard streams taken away.
+// What the tests of the programs' surroundings share: the write errors, the answer to
+// the overwrite question, a folder no file can be made in, and a run with the
+// standard streams taken away.
 #pragma once
 
 #include <sys/mount.h>
@@ -20,14 +21,8 @@ inline const std::string kWriteError = "Output file write error --- out of disk 
 inline const std::string kTemporaryWriteError =
     "Write failed on temporary file --- out of disk space?\n";
 
-inline bool ends_with(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() &&
-         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-inline bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+// Standard input answers the question about an existing target.
+inline RunOptions answering_yes() { return RunOptions().keys("y"); }
 
 // A folder "ro" in dir that no file can be made in: read-only by its mode for other
 // users, by a read-only mount for root (whom modes do not stop). error is 0 when
@@ -64,9 +59,7 @@ inline RunResult run_without(const char* closed, const TempDir& dir, const std::
                              std::vector<std::string> args) {
   args.insert(args.begin(),
               {"-c", std::string("exec ") + closed + "; exec \"$0\" \"$@\"", program});
-  RunOptions options;
-  options.working_dir = dir.path();
-  return run_program("/bin/sh", args, options);
+  return run_in(dir, "/bin/sh", args);
 }
 
 }  // namespace surroundings

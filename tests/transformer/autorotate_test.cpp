@@ -8,9 +8,7 @@
 
 using namespace exif_test;
 using transformer_test::BuildCase;
-using transformer_test::extra_markers;
-using transformer_test::run_in;
-using transformer_test::Segment;
+using transformer_test::kWithoutProgress;
 
 namespace {
 
@@ -102,7 +100,7 @@ TEST(Autorotate, EachFileOfABatchComesOutUprightByItsOwnOrientation) {
                                      {blocks.back().data}));
       args.push_back(name);
     }
-    RunResult r = run_in(dir, kOrvex, args);
+    RunResult r = run_in(dir, kOrvex, args, kWithoutProgress);
     ASSERT_EQ(r.status, 0) << r.err;
 
     for (int orientation = 1; orientation <= 8; ++orientation) {
@@ -179,7 +177,7 @@ TEST(Autorotate, CameraLayoutsComeOutUprightWithOnlyThePatchedFieldsChanged) {
       bool has_thumbnail = built.thumbnail_at != 0;
       TempDir dir;
       dir.write("a.jpg", jpeg_with_app1(photo(48, 32), {built.data}));
-      RunResult r = run_in(dir, kOrvex, {"-au", "a.jpg"});
+      RunResult r = run_in(dir, kOrvex, {"-au", "a.jpg"}, kWithoutProgress);
       ASSERT_EQ(r.status, 0) << r.err;
       std::string output = dir.read("a_auto.jpg");
       DecodedImage shown = decode_plain(output);
@@ -205,7 +203,7 @@ TEST(Autorotate, CameraLayoutsComeOutUprightWithOnlyThePatchedFieldsChanged) {
 std::string marked_photo() {
   FixtureImage image = photo(48, 32);
   image.comments = {"a comment"};
-  image.app_markers = {{0xE1, build_exif(camera_contents(true, 6, 48, 32, "")).data},
+  image.markers = {{0xE1, build_exif(camera_contents(true, 6, 48, 32, "")).data},
                        {0xED, "Photoshop 3.0"}};
   return make_jpeg(image);
 }
@@ -234,7 +232,7 @@ TEST(Autorotate, CopiesEveryMarkerUnlessACopySwitchSaysOtherwise) {
     dir.write("a.jpg", marked_photo());
     std::vector<std::string> args = c.args;
     args.push_back("a.jpg");
-    RunResult r = run_in(dir, kOrvex, args);
+    RunResult r = run_in(dir, kOrvex, args, kWithoutProgress);
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_TRUE(dir.exists(c.output));
     std::string output = dir.read(c.output);
@@ -256,7 +254,7 @@ TEST(Autorotate, TheEarlierBuildsTurnUprightToo) {
     SCOPED_TRACE(c.program);
     TempDir dir;
     dir.write("a.jpg", jpeg);
-    RunResult r = run_in(dir, c.program, c.args);
+    RunResult r = run_in(dir, c.program, c.args, kWithoutProgress);
     ASSERT_EQ(r.status, 0) << r.err;
     std::string output = dir.read(c.output);
     DecodedImage shown = decode_plain(output);
@@ -279,14 +277,14 @@ TEST(Autorotate, IsATransformOfItsOwnBesideAnother) {
     SCOPED_TRACE(::testing::PrintToString(args));
     TempDir dir;
     dir.write("a.jpg", marked_photo());
-    RunResult r = run_in(dir, kOrvex, args);
+    RunResult r = run_in(dir, kOrvex, args, kWithoutProgress);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.find(kOrvex + image_usage_start), 0u) << r.err;
     EXPECT_EQ(dir.list(), std::vector<std::string>{"a.jpg"});
   }
   TempDir dir;
   dir.write("a.jpg", marked_photo());
-  RunResult twice = run_in(dir, kOrvex, {"-au", "-autorotate", "-trim", "a.jpg"});
+  RunResult twice = run_in(dir, kOrvex, {"-au", "-autorotate", "-trim", "a.jpg"}, kWithoutProgress);
   EXPECT_EQ(twice.status, 0) << twice.err;
   EXPECT_TRUE(dir.exists("a_auto.jpg"));
 }
@@ -308,7 +306,7 @@ TEST(Autorotate, ADamagedExifBlockIsTakenAsUprightWithAWarningAndStatusTwo) {
     SCOPED_TRACE(c.program);
     TempDir dir;
     dir.write("a.jpg", jpeg);
-    RunResult r = run_in(dir, c.program, c.args);
+    RunResult r = run_in(dir, c.program, c.args, kWithoutProgress);
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_NE(r.err.find(c.program + warning), std::string::npos) << r.err;
     std::string output = dir.read(c.output);
@@ -321,7 +319,7 @@ TEST(Autorotate, WithoutItNothingOfTheBlockChanges) {
   TempDir dir;
   std::string exif = build_exif(camera_contents(true, 6, 48, 32, thumbnail_of(48, 32))).data;
   dir.write("a.jpg", jpeg_with_app1(photo(48, 32), {exif}));
-  RunResult r = run_in(dir, kOrvex, {"-rotate", "90", "-copy", "all", "a.jpg"});
+  RunResult r = run_in(dir, kOrvex, {"-rotate", "90", "-copy", "all", "a.jpg"}, kWithoutProgress);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(exif_of(dir.read("a_r090.jpg")), exif);
 }
@@ -358,7 +356,7 @@ TEST(NoGps, PillowReadsNoPositionAndTheSameOtherTags) {
       dir.write("a.jpg", jpeg_with_app1(photo(48, 32), {build_exif(contents).data, xmp}));
       std::vector<std::string> args = c.args;
       args.push_back("a.jpg");
-      RunResult r = run_in(dir, kOrvex, args);
+      RunResult r = run_in(dir, kOrvex, args, kWithoutProgress);
       ASSERT_EQ(r.status, 0) << r.err;
       std::vector<std::string> before = pillow_tags(dir.file("a.jpg"));
       std::vector<std::string> after = pillow_tags(dir.file(c.output));
@@ -388,9 +386,9 @@ TEST(NoGps, OnlyMattersWhereTheMarkersAreCopied) {
   TempDir dir;
   FixtureImage image = photo(48, 32);
   image.comments = {"a comment"};
-  image.app_markers = {{0xE1, build_exif(camera_contents(true, 1, 48, 32, "")).data}};
+  image.markers = {{0xE1, build_exif(camera_contents(true, 1, 48, 32, "")).data}};
   dir.write("a.jpg", make_jpeg(image));
-  RunResult r = run_in(dir, kOrvex, {"-nogps", "a.jpg"});
+  RunResult r = run_in(dir, kOrvex, {"-nogps", "a.jpg"}, kWithoutProgress);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(extra_codes(dir.read("a_opt.jpg")), (std::vector<int>{0xE0, 0xFE}));
 }
@@ -400,7 +398,7 @@ TEST(NoGps, ADamagedBlockIsLeftOutWithAWarningAndStatusTwo) {
   BlockWriter(true).put32(&damaged, 10, 0xFFFF);  // IFD0 beyond the marker
   TempDir dir;
   dir.write("a.jpg", jpeg_with_app1(photo(48, 32), {damaged}));
-  RunResult r = run_in(dir, kOrvex, {"-copy", "all", "-nogps", "a.jpg"});
+  RunResult r = run_in(dir, kOrvex, {"-copy", "all", "-nogps", "a.jpg"}, kWithoutProgress);
   EXPECT_EQ(r.status, 2) << r.err;
   EXPECT_NE(r.err.find(kOrvex + ": damaged EXIF block (an IFD lies outside the marker): left "
                                 "out, so that no GPS position remains\n"),

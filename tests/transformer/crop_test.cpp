@@ -10,7 +10,7 @@
 
 using namespace engine_test;
 using transformer_test::BuildCase;
-using transformer_test::run_in;
+using transformer_test::kWithoutProgress;
 
 namespace {
 
@@ -91,7 +91,7 @@ TEST(Crop, EachFileHoldsTheCoefficientsOfItsRegionAfterEachTransform) {
         args.insert(args.end(), kind.args.begin(), kind.args.end());
         args.insert(args.end(), names.begin(), names.end());
         SCOPED_TRACE(::testing::PrintToString(args));
-        RunResult r = run_in(dir, kOrvex, args);
+        RunResult r = run_in(dir, kOrvex, args, kWithoutProgress);
         ASSERT_EQ(r.status, 0) << r.err;
         for (std::size_t i = 0; i < names.size(); ++i) {
           SCOPED_TRACE(names[i]);
@@ -118,7 +118,7 @@ TEST(Crop, TheEarlierBuildsCropToo) {
       cropped(reference_transform(decode(jpeg), TransformKind::Rotate270, false, false), region);
   for (const BuildCase& c : cases) {
     SCOPED_TRACE(c.program);
-    RunResult r = run_in(dir, c.program, c.args);
+    RunResult r = run_in(dir, c.program, c.args, kWithoutProgress);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(first_difference(expected, decode(dir.read(c.output))), "");
   }
@@ -131,8 +131,9 @@ TEST(Crop, AMemoryLimitChangesNoByte) {
   ASSERT_EQ(run_in(dir, kOrvex, {"-crop", "151x101+77+53", "-rotate", "90", "a.jpg"}).status, 0);
   std::string unlimited = dir.read("a_crop.jpg");
   std::remove(dir.file("a_crop.jpg").c_str());
-  RunResult r =
-      run_in(dir, kOrvex, {"-maxmemory", "60", "-crop", "151x101+77+53", "-rotate", "90", "a.jpg"});
+  RunResult r = run_in(dir, kOrvex,
+                       {"-maxmemory", "60", "-crop", "151x101+77+53", "-rotate", "90", "a.jpg"},
+                       kWithoutProgress);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(dir.read("a_crop.jpg") == unlimited);
 }
@@ -142,7 +143,8 @@ TEST(Crop, ARegionPastAFilesEdgeEndsTheBatchThere) {
   dir.write("big.jpg", encode(random_image(64, 64, kSamplings[2], 1)));
   dir.write("small.jpg", encode(random_image(32, 32, kSamplings[2], 2)));
   dir.write("last.jpg", encode(random_image(64, 64, kSamplings[2], 3)));
-  RunResult r = run_in(dir, kOrvex, {"-crop", "+40+8", "big.jpg", "small.jpg", "last.jpg"});
+  RunResult r = run_in(dir, kOrvex, {"-crop", "+40+8", "big.jpg", "small.jpg", "last.jpg"},
+                       kWithoutProgress);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(kOrvex + ": crop region +40+8 starts outside the 32x32 image\n"),
             std::string::npos)
@@ -174,7 +176,8 @@ TEST(Crop, WithAutorotateTheRegionIsInTheUprightImage) {
     std::string jpeg = exif_test::jpeg_with_app1(image, {built.data});
     TempDir dir;
     dir.write("a.jpg", jpeg);
-    RunResult r = run_in(dir, kOrvex, {"-autorotate", "-crop", region.text, "a.jpg"});
+    RunResult r =
+        run_in(dir, kOrvex, {"-autorotate", "-crop", region.text, "a.jpg"}, kWithoutProgress);
     ASSERT_EQ(r.status, 0) << r.err;
     std::string output = dir.read("a_auto.jpg");
     CoefficientImage expected =
@@ -197,7 +200,7 @@ TEST(Crop, WithAutorotateTheRegionIsInTheUprightImage) {
   image.width = 52;
   image.height = 36;
   dir.write("a.jpg", exif_test::jpeg_with_app1(image, {exif_test::build_exif(contents).data}));
-  RunResult r = run_in(dir, kOrvex, {"-autorotate", "-crop", "+32+0", "a.jpg"});
+  RunResult r = run_in(dir, kOrvex, {"-autorotate", "-crop", "+32+0", "a.jpg"}, kWithoutProgress);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(kOrvex + ": crop region +32+0 starts outside the 32x52 image\n"),
             std::string::npos)
@@ -212,7 +215,7 @@ TEST(Crop, LeavesTheExifBlockAsItIsWithoutAutorotate) {
   image.height = 36;
   TempDir dir;
   dir.write("a.jpg", exif_test::jpeg_with_app1(image, {exif}));
-  RunResult r = run_in(dir, kOrvex, {"-copy", "all", "-crop", "16x16", "a.jpg"});
+  RunResult r = run_in(dir, kOrvex, {"-copy", "all", "-crop", "16x16", "a.jpg"}, kWithoutProgress);
   ASSERT_EQ(r.status, 0) << r.err;
   std::string output = dir.read("a_crop.jpg");
   EXPECT_EQ(decode(output).width, 16);

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <csetjmp>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -17,6 +16,8 @@
 #include <vector>
 
 #include "frontend/jpeg.h"
+#include "tests/support/in_process.h"
+#include "tests/support/jpeg_maker.h"
 #include "transformer/transform.h"
 
 namespace engine_test {
@@ -135,35 +136,6 @@ inline CoefficientImage random_image(int width, int height, const Sampling& samp
                       seed);
 }
 
-// A fatal codec error jumps back to the caller's escape with the message kept, and
-// the caller throws it outside the library.
-struct ThrowingErrors {
-  jpeg_error_mgr pub;
-  std::jmp_buf* escape;
-  char message[JMSG_LENGTH_MAX];
-};
-
-inline void jump_back(j_common_ptr cinfo) {
-  auto* errors = reinterpret_cast<ThrowingErrors*>(cinfo->err);
-  (*cinfo->err->format_message)(cinfo, errors->message);
-  std::longjmp(*errors->escape, 1);
-}
-
-inline jpeg_error_mgr* throwing_errors(ThrowingErrors* errors, std::jmp_buf* escape) {
-  jpeg_std_error(&errors->pub);
-  errors->pub.error_exit = jump_back;
-  errors->escape = escape;
-  errors->message[0] = '\0';
-  return &errors->pub;
-}
-
-struct MemoryOutput {
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  ~MemoryOutput() { std::free(buffer); }
-  std::string bytes() const { return std::string(reinterpret_cast<char*>(buffer), size); }
-};
-
 inline JBLOCKARRAY rows_of(j_common_ptr cinfo, jvirt_barray_ptr array, int first, int count,
                            bool writable) {
   return (*cinfo->mem->access_virt_barray)(cinfo, array, first, count, writable);
@@ -172,13 +144,13 @@ inline JBLOCKARRAY rows_of(j_common_ptr cinfo, jvirt_barray_ptr array, int first
 inline std::string encode(const CoefficientImage& image) {
   struct Job {
     jpeg_compress_struct cinfo;
-    ThrowingErrors errors;
+    EscapingErrors errors;
     std::jmp_buf escape;
-    MemoryOutput output;
+    MemoryDestination output;
   };
   auto job = std::make_unique<Job>();
   jpeg_compress_struct& cinfo = job->cinfo;
-  cinfo.err = throwing_errors(&job->errors, &job->escape);
+  cinfo.err = escaping_errors(&job->errors, &job->escape);
   jpeg_create_compress(&cinfo);
   if (setjmp(job->escape)) {
     jpeg_destroy_compress(&cinfo);
@@ -231,12 +203,12 @@ template <typename Read>
 auto with_header(const std::string& bytes, const char* what, Read read) {
   struct Job {
     jpeg_decompress_struct cinfo;
-    ThrowingErrors errors;
+    EscapingErrors errors;
     std::jmp_buf escape;
   };
   auto job = std::make_unique<Job>();
   jpeg_decompress_struct& cinfo = job->cinfo;
-  cinfo.err = throwing_errors(&job->errors, &job->escape);
+  cinfo.err = escaping_errors(&job->errors, &job->escape);
   jpeg_create_decompress(&cinfo);
   if (setjmp(job->escape)) {
     jpeg_destroy_decompress(&cinfo);
@@ -306,7 +278,7 @@ inline TransformFrame frame_of(const std::string& jpeg, const TransformRequest& 
 struct EngineJob {
   jpeg_decompress_struct source;
   jpeg_compress_struct destination;
-  MemoryOutput output;
+  MemoryDestination output;
 };
 
 inline void run_engine_steps(EngineJob* job, const std::string& jpeg, TransformRequest* request,
@@ -333,15 +305,17 @@ inline void run_engine_steps(EngineJob* job, const std::string& jpeg, TransformR
   jpeg_destroy_decompress(source);
 }
 
-inline std::string transform(const std::string& jpeg, TransformRequest request,
-                             long max_memory = 0) {
+// The output of steps(job) on a fresh engine job, whose steps end with both objects
+// destroyed; a codec error throws, its message headed by what.
+template <typename Steps>
+std::string with_engine_job(const char* what, Steps steps) {
   struct Job : EngineJob {
-    ThrowingErrors source_errors, destination_errors;
+    EscapingErrors source_errors, destination_errors;
     std::jmp_buf escape;
   };
   auto job = std::make_unique<Job>();
-  job->source.err = throwing_errors(&job->source_errors, &job->escape);
-  job->destination.err = throwing_errors(&job->destination_errors, &job->escape);
+  job->source.err = escaping_errors(&job->source_errors, &job->escape);
+  job->destination.err = escaping_errors(&job->destination_errors, &job->escape);
   jpeg_create_decompress(&job->source);
   jpeg_create_compress(&job->destination);
   if (setjmp(job->escape)) {
@@ -349,10 +323,17 @@ inline std::string transform(const std::string& jpeg, TransformRequest request,
         std::string(job->source_errors.message) + job->destination_errors.message;
     jpeg_destroy_compress(&job->destination);
     jpeg_destroy_decompress(&job->source);
-    throw std::runtime_error("transform: " + message);
+    throw std::runtime_error(std::string(what) + ": " + message);
   }
-  run_engine_steps(job.get(), jpeg, &request, max_memory);
+  steps(job.get());
   return job->output.bytes();
+}
+
+inline std::string transform(const std::string& jpeg, TransformRequest request,
+                             long max_memory = 0) {
+  return with_engine_job("transform", [&](EngineJob* job) {
+    run_engine_steps(job, jpeg, &request, max_memory);
+  });
 }
 
 // As the transformer runs it: the library's standard error managers, which print the

@@ -207,7 +207,7 @@ TEST(ExifGps, ADamagedBlockIsLeftOutWithAWarning) {
             std::string::npos)
       << err;
   std::vector<std::string> copied;
-  for (const transformer_test::Segment& s : transformer_test::extra_markers(output))
+  for (const Segment& s : extra_markers(output))
     if (s.code == 0xE1) copied.push_back(s.data);
   ASSERT_EQ(copied.size(), 2u);
   for (const std::string& block : copied) {

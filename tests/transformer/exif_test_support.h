@@ -319,62 +319,49 @@ struct MarkerRunResult {
 };
 
 inline MarkerRunResult run_markers(const std::string& jpeg, const MarkerRun& how = MarkerRun()) {
-  struct Job : engine_test::EngineJob {
-    engine_test::ThrowingErrors source_errors, destination_errors;
-    std::jmp_buf escape;
-    MarkerRunResult result;
-  };
-  auto job = std::make_unique<Job>();
-  job->source.err = engine_test::throwing_errors(&job->source_errors, &job->escape);
-  job->destination.err = engine_test::throwing_errors(&job->destination_errors, &job->escape);
-  jpeg_create_decompress(&job->source);
-  jpeg_create_compress(&job->destination);
-  if (setjmp(job->escape)) {
-    std::string message = std::string(job->source_errors.message) + job->destination_errors.message;
-    jpeg_destroy_compress(&job->destination);
-    jpeg_destroy_decompress(&job->source);
-    throw std::runtime_error("marker run: " + message);
-  }
-  j_decompress_ptr source = &job->source;
-  j_compress_ptr destination = &job->destination;
-  jpeg_mem_src(source, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
-  request_marker_saving(source, how.mode);
-  if (how.upright) keep_exif_for_reading(source);
-  jpeg_read_header(source, TRUE);
-  MarkerEdits edits = how.edits;
-  TransformRequest request = engine_test::request_for(TransformKind::None);
-  if (how.upright) {
-    job->result.choice = choose_upright_transform(source);
-    request = engine_test::request_for(job->result.choice.kind, true);
-    edits.reset_orientation = true;
-    edits.thumbnail_kind = job->result.choice.kind;
-    edits.trim_thumbnail = true;
-  }
-  plan_transform_workspace(source, &request);
-  jvirt_barray_ptr* source_arrays = jpeg_read_coefficients(source);
-  jpeg_copy_critical_parameters(source, destination);
-  jvirt_barray_ptr* arrays = adjust_transform_output(source, destination, source_arrays, &request);
-  jpeg_mem_dest(destination, &job->output.buffer, &job->output.size);
-  jpeg_write_coefficients(destination, arrays);
-  write_saved_markers(source, destination, how.mode, edits);
-  execute_transform(source, destination, source_arrays, &request);
-  jpeg_finish_compress(destination);
-  jpeg_destroy_compress(destination);
-  jpeg_finish_decompress(source);
-  jpeg_destroy_decompress(source);
-  job->result.output = job->output.bytes();
-  return job->result;
+  MarkerRunResult result;
+  result.output = engine_test::with_engine_job("marker run", [&](engine_test::EngineJob* job) {
+    j_decompress_ptr source = &job->source;
+    j_compress_ptr destination = &job->destination;
+    jpeg_mem_src(source, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
+    request_marker_saving(source, how.mode);
+    if (how.upright) keep_exif_for_reading(source);
+    jpeg_read_header(source, TRUE);
+    MarkerEdits edits = how.edits;
+    TransformRequest request = engine_test::request_for(TransformKind::None);
+    if (how.upright) {
+      result.choice = choose_upright_transform(source);
+      request = engine_test::request_for(result.choice.kind, true);
+      edits.reset_orientation = true;
+      edits.thumbnail_kind = result.choice.kind;
+      edits.trim_thumbnail = true;
+    }
+    plan_transform_workspace(source, &request);
+    jvirt_barray_ptr* source_arrays = jpeg_read_coefficients(source);
+    jpeg_copy_critical_parameters(source, destination);
+    jvirt_barray_ptr* arrays =
+        adjust_transform_output(source, destination, source_arrays, &request);
+    jpeg_mem_dest(destination, &job->output.buffer, &job->output.size);
+    jpeg_write_coefficients(destination, arrays);
+    write_saved_markers(source, destination, how.mode, edits);
+    execute_transform(source, destination, source_arrays, &request);
+    jpeg_finish_compress(destination);
+    jpeg_destroy_compress(destination);
+    jpeg_finish_decompress(source);
+    jpeg_destroy_decompress(source);
+  });
+  return result;
 }
 
 // A JPEG file with these APP1 markers (and nothing else but the JFIF header).
 inline std::string jpeg_with_app1(FixtureImage image, const std::vector<std::string>& app1) {
-  for (const std::string& data : app1) image.app_markers.emplace_back(0xE1, data);
+  for (const std::string& data : app1) image.markers.emplace_back(0xE1, data);
   return make_jpeg(image);
 }
 
 // The data of the first APP1 marker of jpeg that starts with tag.
 inline std::string app1_starting(const std::string& jpeg, const std::string& tag) {
-  for (const transformer_test::Segment& s : transformer_test::extra_markers(jpeg))
+  for (const Segment& s : extra_markers(jpeg))
     if (s.code == 0xE1 && s.data.compare(0, tag.size(), tag) == 0) return s.data;
   return "";
 }

@@ -115,7 +115,7 @@ std::string arithmetic_coded(const std::string& jpeg) {
   jpeg_copy_critical_parameters(&source, &destination);
   destination.arith_code = TRUE;
   destination.write_JFIF_header = FALSE;
-  engine_test::MemoryOutput output;
+  MemoryDestination output;
   jpeg_mem_dest(&destination, &output.buffer, &output.size);
   jpeg_write_coefficients(&destination, arrays);
   jpeg_finish_compress(&destination);

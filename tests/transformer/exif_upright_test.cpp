@@ -159,7 +159,7 @@ TEST(ExifUpright, TheFirstExifMarkerDecides) {
     EXPECT_EQ(run.choice.kind, c.kind);
     EXPECT_EQ(run.choice.problem, c.problem);
     std::vector<std::string> copied;
-    for (const transformer_test::Segment& s : transformer_test::extra_markers(run.output))
+    for (const Segment& s : extra_markers(run.output))
       if (s.code == 0xE1) copied.push_back(s.data);
     EXPECT_EQ(copied, c.markers);
   }
@@ -176,9 +176,9 @@ TEST(ExifUpright, TheOrientationIsReadWhereTheMarkersAreNotCopied) {
     how.mode = mode;
     MarkerRunResult run = run_markers(jpeg, how);
     EXPECT_EQ(run.choice.kind, TransformKind::Rotate270);
-    std::vector<transformer_test::Segment> expected;
+    std::vector<Segment> expected;
     if (mode == MarkerCopyMode::Comments) expected.push_back({0xFE, "a comment"});
-    std::vector<transformer_test::Segment> extras = transformer_test::extra_markers(run.output);
+    std::vector<Segment> extras = extra_markers(run.output);
     extras.erase(extras.begin());  // the library's JFIF header
     EXPECT_EQ(extras, expected);
   }

@@ -38,7 +38,7 @@ const Layout& fixture() {
     image.width = 33;
     image.height = 17;
     image.comments = {"a comment the default copy mode keeps"};
-    image.app_markers = {{JPEG_APP0 + 1, std::string("Exif\0\0MM\0*", 10)}};
+    image.markers = {{JPEG_APP0 + 1, std::string("Exif\0\0MM\0*", 10)}};
     return Layout{make_jpeg(image)};
   }();
   return layout;
@@ -122,10 +122,11 @@ const std::vector<HostileCase>& hostile_cases() {
       {"ScanNamesAComponentTheFrameLacks",
        [](const Layout& f) { return f.patched(f.offset_of(0xDA) + 5, "\x09"); },
        {"Invalid component ID 9 in SOS\n"}, Outcome::Stops},
-      {"NoQuantizationTables", [](const Layout& f) { return f.without(0xDB); },
+      {"NoQuantizationTables", [](const Layout& f) { return without_segments(f.bytes, 0xDB); },
        {"Quantization table 0x00 was not defined\n"}, Outcome::Stops},
       // The library falls back on the standard Huffman tables.
-      {"NoHuffmanTables", [](const Layout& f) { return f.without(0xC4); }, {}, Outcome::Succeeds},
+      {"NoHuffmanTables", [](const Layout& f) { return without_segments(f.bytes, 0xC4); }, {},
+       Outcome::Succeeds},
   };
   return cases;
 }
@@ -140,7 +141,7 @@ void expect_outcome(const HostileCase& c, const Build& build, const TempDir& dir
     EXPECT_EQ(dir.list(), std::vector<std::string>{"in.jpg"});
   } else {
     ASSERT_EQ(dir.list(), hostile::sorted({"in.jpg", build.output}));
-    Coefficients written = read_coefficients(dir.read(build.output));
+    engine_test::CoefficientImage written = engine_test::decode(dir.read(build.output));
     EXPECT_EQ(written.width, 33);
     EXPECT_EQ(written.height, 17);
   }
@@ -157,10 +158,7 @@ TEST_P(HostileInput, EndsWithItsMessageAndStatusAndLeavesTheInput) {
     SCOPED_TRACE(build.name);
     TempDir dir;
     dir.write("in.jpg", input);
-    RunOptions options;
-    options.working_dir = dir.path();
-    RunResult r = run_program(build.program, build.args, options);
-    r.err = strip_progress(r.err);
+    RunResult r = run_in(dir, build.program, build.args, RunOptions().without_progress());
     expect_outcome(c, build, dir, r);
     EXPECT_EQ(dir.read("in.jpg"), input);
   }
@@ -176,9 +174,7 @@ TEST(HostileSurroundings, AFolderAsInputIsRefusedBeforeAnyOutput) {
     SCOPED_TRACE(build.name);
     TempDir dir;
     ASSERT_EQ(::mkdir(dir.file("in.jpg").c_str(), 0755), 0);
-    RunOptions options;
-    options.working_dir = dir.path();
-    RunResult r = run_program(build.program, build.args, options);
+    RunResult r = run_in(dir, build.program, build.args);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(build.program + ": can't open in.jpg\n"), std::string::npos) << r.err;
     EXPECT_EQ(dir.list(), std::vector<std::string>{"in.jpg"});
@@ -192,9 +188,7 @@ TEST(HostileSurroundings, AnInputThatIsGoneEndsTheRunWhereItStands) {
   std::string jpeg = fixture().bytes;
   dir.write("a.jpg", jpeg);
   dir.write("c.jpg", jpeg);
-  RunOptions options;
-  options.working_dir = dir.path();
-  RunResult r = run_program(PROGRAM_ORVEX, {"a.jpg", "b.jpg", "c.jpg"}, options);
+  RunResult r = run_in(dir, PROGRAM_ORVEX, {"a.jpg", "b.jpg", "c.jpg"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(std::string(PROGRAM_ORVEX) + ": can't open b.jpg\n   Path or File Not Found\n" +
                        kPause),
@@ -206,8 +200,7 @@ TEST(HostileSurroundings, AnInputThatIsGoneEndsTheRunWhereItStands) {
   for (const Build& build : {kBuilds[1], kBuilds[2]}) {
     SCOPED_TRACE(build.name);
     TempDir empty;
-    options.working_dir = empty.path();
-    RunResult gone = run_program(build.program, build.args, options);
+    RunResult gone = run_in(empty, build.program, build.args);
     EXPECT_EQ(gone.status, 1);
     EXPECT_NE(gone.err.find(build.program + ": can't open in.jpg\n"), std::string::npos);
     EXPECT_TRUE(empty.list().empty());

@@ -11,15 +11,13 @@ namespace {
 const std::string kProgram = PROGRAM_ORVEX;
 constexpr int kCom = 0xFE, kApp0 = 0xE0, kApp1 = 0xE1, kApp2 = 0xE2, kApp14 = 0xEE;
 
-std::string bytes_of(const char* data, std::size_t n) { return std::string(data, n); }
-
 const Segment kFirstComment{kCom, "first comment"};
-const Segment kJfxx{kApp0, bytes_of("JFXX\0\x10thumb", 11)};
-const Segment kExif{kApp1, bytes_of("Exif\0\0MM\0*\0\0\0\x08orientation", 25)};
+const Segment kJfxx{kApp0, std::string("JFXX\0\x10thumb", 11)};
+const Segment kExif{kApp1, std::string("Exif\0\0MM\0*\0\0\0\x08orientation", 25)};
 const Segment kShortJfif{kApp0, "JFIF"};  // four bytes: too short to be a JFIF header
-const Segment kSecondJfif{kApp0, bytes_of("JFIF\0\x01\x02\0\0\x01\0\x01\0\0", 14)};
-const Segment kAdobe{kApp14, bytes_of("Adobe\0\x64\0\0\0\0\0", 12)};
-const Segment kIcc{kApp2, bytes_of("ICC_PROFILE\0\x01\x01profile", 21)};
+const Segment kSecondJfif{kApp0, std::string("JFIF\0\x01\x02\0\0\x01\0\x01\0\0", 14)};
+const Segment kAdobe{kApp14, std::string("Adobe\0\x64\0\0\0\0\0", 12)};
+const Segment kIcc{kApp2, std::string("ICC_PROFILE\0\x01\x01profile", 21)};
 const Segment kLastComment{kCom, "last"};
 
 // A JFIF file (YCbCr): the library's own JFIF APP0 first, then these.
@@ -27,20 +25,20 @@ FixtureImage jfif_image() {
   FixtureImage image;
   for (const Segment& s : {kFirstComment, kJfxx, kExif, kShortJfif, kSecondJfif, kAdobe, kIcc,
                            kLastComment})
-    image.app_markers.emplace_back(s.code, s.data);
+    image.markers.emplace_back(s.code, s.data);
   return image;
 }
 
 // An Adobe file (RGB): the library's own Adobe APP14 first, then these.
-const Segment kNotQuiteAdobe{kApp14, bytes_of("Adobf\0\x64\0\0\0\0\0", 12)};
+const Segment kNotQuiteAdobe{kApp14, std::string("Adobf\0\x64\0\0\0\0\0", 12)};
 const Segment kShortAdobe{kApp14, "Adob"};
-const Segment kLooseJfif{kApp0, bytes_of("JFIF\0abc", 8)};  // not a header to the library
+const Segment kLooseJfif{kApp0, std::string("JFIF\0abc", 8)};  // not a header to the library
 FixtureImage adobe_image() {
   FixtureImage image;
   image.jpeg_space = JCS_RGB;
   image.h_samp = image.v_samp = 1;
   for (const Segment& s : {kLooseJfif, kAdobe, kNotQuiteAdobe, kShortAdobe, kFirstComment})
-    image.app_markers.emplace_back(s.code, s.data);
+    image.markers.emplace_back(s.code, s.data);
   return image;
 }
 
@@ -53,10 +51,8 @@ class MarkerCopy : public ::testing::Test {
   std::vector<Segment> copied(const std::string& source, std::vector<std::string> switches) {
     dir_.write("in.jpg", source);
     switches.insert(switches.end(), {"-outfile", "out.jpg", "in.jpg"});
-    RunOptions options;
-    options.working_dir = dir_.path();
     std::remove(dir_.file("out.jpg").c_str());
-    RunResult r = run_program(kProgram, switches, options);
+    RunResult r = run_in(dir_, kProgram, switches);
     EXPECT_EQ(r.status, 0) << r.err;
     output_ = dir_.read("out.jpg");
     return extra_markers(output_);
@@ -112,13 +108,13 @@ TEST_F(MarkerCopy, MarkersStandBeforeTheTablesAndTheImageIsUntouched) {
     if (code == 0xDB && first_table == segments.size()) first_table = i;
   }
   EXPECT_LT(last_extra, first_table);
-  EXPECT_TRUE(same_coefficients(read_coefficients(output_), read_coefficients(source)));
+  EXPECT_TRUE(same_coefficients(engine_test::decode(output_), engine_test::decode(source)));
 }
 
 // One chunk of an ICC profile: its number, the number of chunks, and the bytes; a
 // first chunk holds the profile header, whose colour space stands at 16..19.
 Segment icc_chunk(int number, int chunks, const std::string& bytes) {
-  return {kApp2, bytes_of("ICC_PROFILE\0", 12) + static_cast<char>(number) +
+  return {kApp2, std::string("ICC_PROFILE\0", 12) + static_cast<char>(number) +
                      static_cast<char>(chunks) + bytes};
 }
 std::string profile_header(const char* colour_space) {
@@ -152,7 +148,7 @@ TEST_F(MarkerCopy, GrayOutputLeavesOutAColourProfileOnly) {
   for (const ProfileCase& c : cases) {
     SCOPED_TRACE(c.name);
     FixtureImage image;
-    for (const Segment& s : c.markers) image.app_markers.emplace_back(s.code, s.data);
+    for (const Segment& s : c.markers) image.markers.emplace_back(s.code, s.data);
     std::vector<Segment> extras = copied(make_jpeg(image), c.switches);
     ASSERT_FALSE(extras.empty());
     EXPECT_TRUE(is_jfif_header(extras[0]));

@@ -13,6 +13,8 @@ using namespace transformer_test;
 namespace {
 
 const std::string kProgram = PROGRAM_ORVANE;
+// It must never read a key.
+const RunOptions kNoKeys = RunOptions().no_stdin();
 const std::string kUsage =
     "usage: " + kProgram + " [switches] inputfile outputfile\n"
     "Switches (names may be abbreviated):\n"
@@ -46,26 +48,21 @@ class Orvane : public ::testing::Test {
     dir_.write("in.jpg", jpeg_);
     dir_.write("scan.txt", "0 1 2;\n");
   }
-  RunResult run(const std::vector<std::string>& args) {
-    RunOptions options;
-    options.working_dir = dir_.path();
-    options.stdin_closed = true;  // it must never read a key
-    return run_program(kProgram, args, options);
-  }
   std::string jpeg_;
   TempDir dir_;
 };
 
 TEST_F(Orvane, WritesTheNamedOutputSilently) {
-  RunResult r = run({"in.jpg", "out.jpg"});
+  RunResult r = run_in(dir_, kProgram, {"in.jpg", "out.jpg"}, kNoKeys);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");  // no announcement, progress or size line
-  EXPECT_TRUE(same_coefficients(read_coefficients(dir_.read("out.jpg")),
-                                read_coefficients(jpeg_)));
-  EXPECT_EQ(run({"-outf", "o.jpg", "in.jpg"}).status, 0);
+  EXPECT_TRUE(same_coefficients(engine_test::decode(dir_.read("out.jpg")),
+                                engine_test::decode(jpeg_)));
+  EXPECT_EQ(run_in(dir_, kProgram, {"-outf", "o.jpg", "in.jpg"}, kNoKeys).status, 0);
   EXPECT_TRUE(dir_.exists("o.jpg"));
   dir_.write("old.jpg", "old");
-  EXPECT_EQ(run({"in.jpg", "old.jpg"}).status, 0);  // overwritten without a question
+  // Overwritten without a question.
+  EXPECT_EQ(run_in(dir_, kProgram, {"in.jpg", "old.jpg"}, kNoKeys).status, 0);
   EXPECT_NE(dir_.read("old.jpg"), "old");
 }
 
@@ -75,7 +72,7 @@ TEST_F(Orvane, CountsItsFileNames) {
        {std::vector<std::string>{}, {"in.jpg"}, {"in.jpg", "-rot", "90"},
         {"in.jpg", "out.jpg", "more.jpg"}, {"-outfile", "o.jpg", "in.jpg", "out.jpg"},
         {"-outfile", "o.jpg"}, {"-rot", "90", "in.jpg", "out.jpg", "-copy", "all"}}) {
-    RunResult r = run(args);
+    RunResult r = run_in(dir_, kProgram, args, kNoKeys);
     std::string what = ::testing::PrintToString(args);
     EXPECT_EQ(r.status, 1) << what;
     EXPECT_EQ(r.err, message + kUsage) << what;
@@ -107,7 +104,7 @@ TEST_F(Orvane, ItsOwnSwitchTable) {
   for (const SwitchCase& c : cases) {
     std::vector<std::string> args = c.args;
     args.insert(args.end(), {"in.jpg", "out.jpg"});
-    RunResult r = run(args);
+    RunResult r = run_in(dir_, kProgram, args, kNoKeys);
     std::string what = ::testing::PrintToString(args);
     EXPECT_EQ(r.status, c.accepted ? 0 : 1) << what << "\n" << r.err;
     if (!c.accepted) {
@@ -116,13 +113,13 @@ TEST_F(Orvane, ItsOwnSwitchTable) {
     }
     std::remove(dir_.file("out.jpg").c_str());
   }
-  RunResult unknown = run({"-xyz", "in.jpg", "out.jpg"});
+  RunResult unknown = run_in(dir_, kProgram, {"-xyz", "in.jpg", "out.jpg"}, kNoKeys);
   EXPECT_EQ(unknown.err, kUsage);  // no UNKNOWN KEYWORD line
-  RunResult outside = run({"-crop", "+0+32", "in.jpg", "out.jpg"});
+  RunResult outside = run_in(dir_, kProgram, {"-crop", "+0+32", "in.jpg", "out.jpg"}, kNoKeys);
   EXPECT_EQ(outside.status, 1);
   EXPECT_EQ(outside.err,
             kProgram + ": crop region +0+32 starts outside the 48x32 image\n" + kUsage);
-  RunResult arithmetic = run({"-a", "in.jpg", "out.jpg"});
+  RunResult arithmetic = run_in(dir_, kProgram, {"-a", "in.jpg", "out.jpg"}, kNoKeys);
   EXPECT_EQ(arithmetic.status, 1);
   EXPECT_EQ(arithmetic.err, kProgram + ": sorry, arithmetic coding not supported\n");
 }
@@ -132,7 +129,7 @@ TEST_F(Orvane, ItsOwnSwitchTable) {
 TEST_F(Orvane, AnUnreadableScanScriptShowsTheUsage) {
   ::mkdir(dir_.file("folder").c_str(), 0755);
   for (const char* script : {"missing.txt", "folder"}) {
-    RunResult r = run({"-scans", script, "in.jpg", "out.jpg"});
+    RunResult r = run_in(dir_, kProgram, {"-scans", script, "in.jpg", "out.jpg"}, kNoKeys);
     EXPECT_EQ(r.status, 1) << script;
     EXPECT_EQ(r.err, "Can't open scan definition file " + std::string(script) + "\n" + kUsage)
         << script;
@@ -142,13 +139,11 @@ TEST_F(Orvane, AnUnreadableScanScriptShowsTheUsage) {
 }
 
 TEST_F(Orvane, HuffmanOptimisationOnlyWhenAsked) {
-  ASSERT_EQ(run({"in.jpg", "plain.jpg"}).status, 0);
-  ASSERT_EQ(run({"-o", "in.jpg", "optimized.jpg"}).status, 0);
+  ASSERT_EQ(run_in(dir_, kProgram, {"in.jpg", "plain.jpg"}, kNoKeys).status, 0);
+  ASSERT_EQ(run_in(dir_, kProgram, {"-o", "in.jpg", "optimized.jpg"}, kNoKeys).status, 0);
   EXPECT_LT(dir_.read("optimized.jpg").size(), dir_.read("plain.jpg").size());
   // orvex optimises by default and then writes the same file.
-  RunOptions options;
-  options.working_dir = dir_.path();
-  ASSERT_EQ(run_program(PROGRAM_ORVEX, {"-outfile", "orvex.jpg", "in.jpg"}, options).status, 0);
+  ASSERT_EQ(run_in(dir_, PROGRAM_ORVEX, {"-outfile", "orvex.jpg", "in.jpg"}).status, 0);
   EXPECT_EQ(dir_.read("orvex.jpg"), dir_.read("optimized.jpg"));
 }
 
@@ -157,7 +152,7 @@ TEST_F(Orvane, RefusesToWriteOverItsInput) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"in.jpg", "in.jpg"}, {"in.jpg", "./in.jpg"},
         {"in.jpg", "link.jpg"}, {"-outfile", dir_.file("in.jpg"), "in.jpg"}}) {
-    RunResult r = run(args);
+    RunResult r = run_in(dir_, kProgram, args, kNoKeys);
     std::string what = ::testing::PrintToString(args);
     EXPECT_EQ(r.status, 1) << what;
     EXPECT_EQ(r.err, kProgram + ": input and output are the same file\n") << what;
@@ -166,24 +161,24 @@ TEST_F(Orvane, RefusesToWriteOverItsInput) {
 }
 
 TEST_F(Orvane, OpenFailuresHaveNoErrorText) {
-  RunResult r = run({"missing.jpg", "out.jpg"});
+  RunResult r = run_in(dir_, kProgram, {"missing.jpg", "out.jpg"}, kNoKeys);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, kProgram + ": can't open missing.jpg\n");
-  r = run({"in.jpg", "nowhere/out.jpg"});
+  r = run_in(dir_, kProgram, {"in.jpg", "nowhere/out.jpg"}, kNoKeys);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, kProgram + ": can't open nowhere/out.jpg\n");
 }
 
 TEST_F(Orvane, LibraryWarningsGiveStatusTwo) {
   dir_.write("cut.jpg", jpeg_.substr(0, jpeg_.size() / 2));
-  RunResult r = run({"cut.jpg", "out.jpg"});
+  RunResult r = run_in(dir_, kProgram, {"cut.jpg", "out.jpg"}, kNoKeys);
   EXPECT_EQ(r.status, 2) << r.err;
   EXPECT_NE(r.err.find("Premature end of JPEG file"), std::string::npos);
   EXPECT_TRUE(dir_.exists("out.jpg"));
 }
 
 TEST_F(Orvane, DebugShowsItsBannerOnce) {
-  RunResult r = run({"-v", "-debug", "in.jpg", "out.jpg"});
+  RunResult r = run_in(dir_, kProgram, {"-v", "-debug", "in.jpg", "out.jpg"}, kNoKeys);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err.find("orvane lossless JPEG transformer, build "), 0u) << r.err;
   EXPECT_EQ(count_of(r.err, "lossless JPEG transformer"), 1);
@@ -191,10 +186,10 @@ TEST_F(Orvane, DebugShowsItsBannerOnce) {
 
 TEST_F(Orvane, HelpAndVersionOnStandardOutput) {
   using namespace help_and_version;
-  expect_help(kProgram, dir_.path(),
+  expect_help(kProgram, dir_,
               {{"--help"}, {"--help", "in.jpg", "out.jpg"}, {"-o", "--help"}},
               kUsage + later_switches(Section::Transformer));
-  expect_version(kProgram, dir_.path(), "in.jpg");
+  expect_version(kProgram, dir_, "in.jpg");
   EXPECT_EQ(dir_.list(), (std::vector<std::string>{"in.jpg", "scan.txt"}));
 }
 

@@ -13,6 +13,8 @@ using namespace transformer_test;
 namespace {
 
 const std::string kProgram = PROGRAM_ORVELT;
+// It must never read a key.
+const RunOptions kNoKeys = RunOptions().no_stdin().without_progress();
 const std::string kClear = "\r                \r";
 const std::string kUsage =
     "usage: " + kProgram + " [switches] inputfile outputfile\n"
@@ -47,40 +49,32 @@ class Orvelt : public ::testing::Test {
     dir_.write("a.jpg", jpeg_);
     dir_.write("scan.txt", "0 1 2;\n");
   }
-  RunResult run(const std::vector<std::string>& args) {
-    RunOptions options;
-    options.working_dir = dir_.path();
-    options.stdin_closed = true;  // it must never read a key
-    RunResult r = run_program(kProgram, args, options);
-    r.err = strip_progress(r.err);
-    return r;
-  }
   std::string jpeg_;
   TempDir dir_;
 };
 
 TEST_F(Orvelt, UsageByteForByteWithoutAPause) {
-  RunResult none = run({});
+  RunResult none = run_in(dir_, kProgram, {}, kNoKeys);
   EXPECT_EQ(none.status, 1);
   EXPECT_EQ(none.err, kProgram + ": specify at least one input file\n" + kUsage);
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"-xyz", "a.jpg"}, {"-rot", "45", "a.jpg"}, {"-tail"},
         {"-restart", "70000", "a.jpg"}, {"-scans", "missing.txt", "a.jpg"}}) {
-    RunResult r = run(args);
+    RunResult r = run_in(dir_, kProgram, args, kNoKeys);
     EXPECT_EQ(r.status, 1) << args[0];
     EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), kUsage.size())), kUsage)
         << args[0];
   }
-  RunResult unknown = run({"-xyz", "a.jpg"});
+  RunResult unknown = run_in(dir_, kProgram, {"-xyz", "a.jpg"}, kNoKeys);
   EXPECT_EQ(unknown.err, kUsage);  // no UNKNOWN KEYWORD line here
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"-rot", "90", "-flip", "h", "a.jpg"},
         {"-au", "-rot", "90", "a.jpg"}}) {
-    RunResult two = run(args);
+    RunResult two = run_in(dir_, kProgram, args, kNoKeys);
     EXPECT_EQ(two.err, kProgram + ": can only do one image transformation at a time\n" + kUsage)
         << args[0];
   }
-  RunResult outside = run({"-crop", "+16+0", "a.jpg"});
+  RunResult outside = run_in(dir_, kProgram, {"-crop", "+16+0", "a.jpg"}, kNoKeys);
   EXPECT_EQ(outside.status, 1);
   EXPECT_EQ(outside.err, "\rTransforming a.jpg  => a_crop.jpg\n" + kProgram +
                              ": crop region +16+0 starts outside the 16x16 image\n" + kUsage);
@@ -125,7 +119,7 @@ TEST_F(Orvelt, SwitchesDifferFromOrvexWhereTheTableSays) {
   for (const SwitchCase& c : cases) {
     std::vector<std::string> args = c.args;
     args.push_back("a.jpg");
-    RunResult r = run(args);
+    RunResult r = run_in(dir_, kProgram, args, kNoKeys);
     std::string what = ::testing::PrintToString(args);
     if (c.output == nullptr) {
       EXPECT_EQ(r.status, 1) << what;
@@ -140,31 +134,33 @@ TEST_F(Orvelt, SwitchesDifferFromOrvexWhereTheTableSays) {
 }
 
 TEST_F(Orvelt, GrayscaleAndCopyModesTakeEffect) {
-  ASSERT_EQ(run({"-g", "-copy", "none", "a.jpg"}).status, 0);
+  ASSERT_EQ(run_in(dir_, kProgram, {"-g", "-copy", "none", "a.jpg"}, kNoKeys).status, 0);
   std::string out = dir_.read("a_opt.jpg");
-  EXPECT_EQ(read_coefficients(out).components.size(), 1u);
+  EXPECT_EQ(engine_test::decode(out).components.size(), 1u);
   EXPECT_EQ(count_segments(out, 0xFE), 0);
-  ASSERT_EQ(run({"-outf", "b.jpg", "a.jpg"}).status, 0);
+  ASSERT_EQ(run_in(dir_, kProgram, {"-outf", "b.jpg", "a.jpg"}, kNoKeys).status, 0);
   EXPECT_EQ(count_segments(dir_.read("b.jpg"), 0xFE), 1);
 }
 
 TEST_F(Orvelt, OneInputOnlyAndAnExistingOutputIsOverwrittenWithoutAQuestion) {
   dir_.write("a_opt.jpg", "old");
-  RunResult r = run({"a.jpg", "out.jpg", "-rot", "90", "b.jpg"});
+  RunResult r = run_in(dir_, kProgram, {"a.jpg", "out.jpg", "-rot", "90", "b.jpg"}, kNoKeys);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "\rTransforming a.jpg  => a_opt.jpg\n" + kClear);  // no size line
-  EXPECT_TRUE(same_coefficients(read_coefficients(dir_.read("a_opt.jpg")),
-                                read_coefficients(jpeg_)));
+  EXPECT_TRUE(same_coefficients(engine_test::decode(dir_.read("a_opt.jpg")),
+                                engine_test::decode(jpeg_)));
   EXPECT_EQ(dir_.list(), (std::vector<std::string>{"a.jpg", "a_opt.jpg", "scan.txt"}));
 }
 
 TEST_F(Orvelt, FolderTargetsAndTheirCheck) {
   ::mkdir(dir_.file("out").c_str(), 0755);
-  EXPECT_EQ(run({"-outfile", "out/", "a.jpg"}).status, 0);
+  EXPECT_EQ(run_in(dir_, kProgram, {"-outfile", "out/", "a.jpg"}, kNoKeys).status, 0);
   EXPECT_TRUE(dir_.exists("out/a.jpg"));
-  EXPECT_EQ(run({"-outfile", "out/", "-trail", "default", "-rot", "180", "a.jpg"}).status, 0);
+  const std::vector<std::string> trailed = {"-outfile", "out/", "-trail", "default",
+                                            "-rot", "180", "a.jpg"};
+  EXPECT_EQ(run_in(dir_, kProgram, trailed, kNoKeys).status, 0);
   EXPECT_TRUE(dir_.exists("out/a_r180.jpg"));
-  RunResult r = run({"-outfile", "nowhere/", "a.jpg"});
+  RunResult r = run_in(dir_, kProgram, {"-outfile", "nowhere/", "a.jpg"}, kNoKeys);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "\nCannot access output folder. Err=2\nOut= nowhere/\n   Path or File Not Found\n");
 }
@@ -189,7 +185,7 @@ TEST_F(Orvelt, FailuresEndWithStatusOneAndNoPause) {
       {{"-a", "a.jpg"}, p + ": sorry, arithmetic coding not supported\n"},
   };
   for (const FailureCase& c : cases) {
-    RunResult r = run(c.args);
+    RunResult r = run_in(dir_, kProgram, c.args, kNoKeys);
     std::string what = ::testing::PrintToString(c.args);
     EXPECT_EQ(r.status, 1) << what;
     EXPECT_EQ(r.err, c.err) << what;
@@ -202,14 +198,14 @@ TEST_F(Orvelt, LibraryWarningsGiveStatusTwo) {
   image.width = image.height = 64;
   std::string bytes = make_jpeg(image);
   dir_.write("cut.jpg", bytes.substr(0, bytes.size() / 2));
-  RunResult r = run({"cut.jpg"});
+  RunResult r = run_in(dir_, kProgram, {"cut.jpg"}, kNoKeys);
   EXPECT_EQ(r.status, 2) << r.err;
   EXPECT_NE(r.err.find("Premature end of JPEG file"), std::string::npos);
   EXPECT_TRUE(dir_.exists("cut_opt.jpg"));
 }
 
 TEST_F(Orvelt, DebugShowsItsBannerOnce) {
-  RunResult r = run({"-verbose", "-d", "a.jpg"});
+  RunResult r = run_in(dir_, kProgram, {"-verbose", "-d", "a.jpg"}, kNoKeys);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err.find("orvelt lossless JPEG transformer, build "), 0u) << r.err;
   EXPECT_EQ(count_of(r.err, "lossless JPEG transformer"), 1);
@@ -218,10 +214,10 @@ TEST_F(Orvelt, DebugShowsItsBannerOnce) {
 
 TEST_F(Orvelt, HelpAndVersionOnStandardOutput) {
   using namespace help_and_version;
-  expect_help(kProgram, dir_.path(),
+  expect_help(kProgram, dir_,
               {{"--help"}, {"--help", "a.jpg"}, {"-rot", "90", "--HELP", "a.jpg"}},
               kUsage + later_switches(Section::Transformer));
-  expect_version(kProgram, dir_.path(), "a.jpg");
+  expect_version(kProgram, dir_, "a.jpg");
   EXPECT_EQ(dir_.list(), (std::vector<std::string>{"a.jpg", "scan.txt"}));
 }
 

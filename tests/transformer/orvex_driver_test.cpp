@@ -23,28 +23,20 @@ class OrvexDriver : public ::testing::Test {
     dir_.write("a.jpg", jpeg_);
     dir_.write("b.jpg", jpeg_);
   }
-  RunResult run(const std::vector<std::string>& args, const std::string& keys = "") {
-    RunOptions options;
-    options.working_dir = dir_.path();
-    options.stdin_bytes = keys;
-    RunResult result = run_program(kProgram, args, options);
-    result.err = strip_progress(result.err);
-    return result;
-  }
   std::string jpeg_;
   TempDir dir_;
 };
 
 TEST_F(OrvexDriver, EachInputInTurnWithSizeLines) {
-  RunResult r = run({"a.jpg", "b.jpg"});
+  RunResult r = run_in(dir_, kProgram, {"a.jpg", "b.jpg"}, kWithoutProgress);
   EXPECT_EQ(r.status, 0) << r.err;
   std::string size_line = "\r             1k -> 1k\n";
   std::string clear = "\r                \r";
   EXPECT_EQ(r.err, "\rTransforming a.jpg  => a_opt.jpg\n" + size_line + clear +
                        "\rTransforming b.jpg  => b_opt.jpg\n" + size_line + clear);
   EXPECT_EQ(r.out, "");
-  EXPECT_TRUE(same_coefficients(read_coefficients(dir_.read("a_opt.jpg")),
-                                read_coefficients(jpeg_)));
+  EXPECT_TRUE(same_coefficients(engine_test::decode(dir_.read("a_opt.jpg")),
+                                engine_test::decode(jpeg_)));
 }
 
 TEST_F(OrvexDriver, SizesAreRoundedUpToWholeKilobytes) {
@@ -61,7 +53,7 @@ TEST_F(OrvexDriver, SizesAreRoundedUpToWholeKilobytes) {
   for (const std::string& bytes : files) {
     dir_.write("s.jpg", bytes);
     std::remove(dir_.file("s_opt.jpg").c_str());
-    RunResult r = run({"s.jpg"});
+    RunResult r = run_in(dir_, kProgram, {"s.jpg"}, kWithoutProgress);
     ASSERT_EQ(r.status, 0) << r.err;
     long in_k = (static_cast<long>(bytes.size()) + 1023) / 1024;
     long out_k = (static_cast<long>(dir_.read("s_opt.jpg").size()) + 1023) / 1024;
@@ -74,7 +66,9 @@ TEST_F(OrvexDriver, SizesAreRoundedUpToWholeKilobytes) {
 
 TEST_F(OrvexDriver, SwitchesApplyToLaterInputsAndAFileTargetToTheNextOnly) {
   dir_.write("c.jpg", jpeg_);
-  RunResult r = run({"a.jpg", "-outfile", "r.jpg", "b.jpg", "-rot", "90", "c.jpg"});
+  RunResult r =
+      run_in(dir_, kProgram, {"a.jpg", "-outfile", "r.jpg", "b.jpg", "-rot", "90", "c.jpg"},
+             kWithoutProgress);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(dir_.list(), (std::vector<std::string>{"a.jpg", "a_opt.jpg", "b.jpg", "c.jpg",
                                                    "c_r090.jpg", "r.jpg"}));
@@ -82,14 +76,16 @@ TEST_F(OrvexDriver, SwitchesApplyToLaterInputsAndAFileTargetToTheNextOnly) {
 
 TEST_F(OrvexDriver, AFolderTargetHoldsForAllLaterInputs) {
   ::mkdir(dir_.file("out").c_str(), 0755);
-  RunResult r = run({"-outfile", "out/", "a.jpg", "-tail", "default", "-flip", "h", "b.jpg"});
+  RunResult r = run_in(dir_, kProgram,
+                       {"-outfile", "out/", "a.jpg", "-tail", "default", "-flip", "h", "b.jpg"},
+                       kWithoutProgress);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(dir_.exists("out/a.jpg"));
   EXPECT_TRUE(dir_.exists("out/b_FHor.jpg"));
 }
 
 TEST_F(OrvexDriver, ASwitchAfterTheLastInputAsksForOneMore) {
-  RunResult r = run({"a.jpg", "-rot", "90"});
+  RunResult r = run_in(dir_, kProgram, {"a.jpg", "-rot", "90"}, kWithoutProgress);
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(dir_.exists("a_opt.jpg"));
   EXPECT_FALSE(dir_.exists("a_r090.jpg"));
@@ -103,7 +99,8 @@ TEST_F(OrvexDriver, LongPathsPutTheRestOfTheLineOnANewLine) {
   ::mkdir(dir_.file("a-folder-with-a-long-name").c_str(), 0755);
   dir_.write("a-folder-with-a-long-name/c.jpg", jpeg_);
   dir_.write("a_opt.jpg", "old");
-  RunResult r = run({"b.jpg", "a-folder-with-a-long-name/c.jpg", "a.jpg"}, "y");
+  RunResult r = run_in(dir_, kProgram, {"b.jpg", "a-folder-with-a-long-name/c.jpg", "a.jpg"},
+                       RunOptions().keys("y").without_progress());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("\rTransforming b.jpg  => b_opt.jpg\n"), std::string::npos);
   EXPECT_NE(r.err.find("\rTransforming a-folder-with-a-long-name/c.jpg\n     => "
@@ -141,7 +138,7 @@ TEST_F(OrvexDriver, FailuresEndTheRunWithStatusOne) {
        "\rTransforming text.jpg  => text_opt.jpg\nNot a JPEG file: starts with 0x74 0x68\n"},
   };
   for (const FailureCase& c : cases) {
-    RunResult r = run(c.args);
+    RunResult r = run_in(dir_, kProgram, c.args, kWithoutProgress);
     std::string what = ::testing::PrintToString(c.args);
     EXPECT_EQ(r.status, 1) << what;
     EXPECT_EQ(r.err, c.err) << what;
@@ -153,7 +150,7 @@ TEST_F(OrvexDriver, FailuresEndTheRunWithStatusOne) {
 TEST_F(OrvexDriver, AReadOnlyFolderIsLockedForUsersOtherThanRoot) {
   if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
   ::mkdir(dir_.file("ro").c_str(), 0555);
-  RunResult r = run({"-outfile", "ro/", "a.jpg"});
+  RunResult r = run_in(dir_, kProgram, {"-outfile", "ro/", "a.jpg"}, kWithoutProgress);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "\nCannot access output folder. Err=13\nOut= ro/\n"
                    "   File currently LOCKED by another task\n" + kPause);
@@ -166,7 +163,7 @@ TEST_F(OrvexDriver, OtherSpellingsOfTheInputAreRefusedAndTheInputKept) {
   const std::vector<std::string> targets = {"./a.jpg", dir_.file("a.jpg"), "link.jpg",
                                             "hard.jpg"};
   for (const std::string& target : targets) {
-    RunResult r = run({"-outfile", target, "a.jpg"});
+    RunResult r = run_in(dir_, kProgram, {"-outfile", target, "a.jpg"}, kWithoutProgress);
     EXPECT_EQ(r.status, 1) << target;
     EXPECT_EQ(r.err, kSameNames + " In= a.jpg\nOut= " + target + "\n" + kPause) << target;
     EXPECT_EQ(dir_.read("a.jpg"), jpeg_) << target;
@@ -175,7 +172,7 @@ TEST_F(OrvexDriver, OtherSpellingsOfTheInputAreRefusedAndTheInputKept) {
        {std::vector<std::string>{"-outfile", "./", "a.jpg"},
         std::vector<std::string>{"-outfile", "./", "-tail", "OFF", "a.jpg"},
         std::vector<std::string>{"-outfile", dir_.path() + "/", "a.jpg"}}) {
-    RunResult r = run(args);
+    RunResult r = run_in(dir_, kProgram, args, kWithoutProgress);
     EXPECT_EQ(r.status, 1) << args[1];
     EXPECT_NE(r.err.find(kSameNames), std::string::npos) << args[1];
     EXPECT_EQ(dir_.read("a.jpg"), jpeg_) << args[1];
@@ -198,7 +195,8 @@ TEST_F(OrvexDriver, ThePromptAnsweredThroughAPipe) {
   for (const PromptCase& c : cases) {
     dir_.write("a_opt.jpg", "old");
     dir_.write("b_opt.jpg", "old");
-    RunResult r = run({"a.jpg", "b.jpg"}, c.keys);
+    RunResult r =
+        run_in(dir_, kProgram, {"a.jpg", "b.jpg"}, RunOptions().keys(c.keys).without_progress());
     std::string what = ::testing::PrintToString(c.keys);
     EXPECT_EQ(r.status, c.status) << what << "\n" << r.err;
     EXPECT_EQ(dir_.read("a_opt.jpg") != "old", c.a_overwritten) << what;
@@ -209,7 +207,7 @@ TEST_F(OrvexDriver, ThePromptAnsweredThroughAPipe) {
 
 TEST_F(OrvexDriver, AnUnknownKeyShowsItsCodeAndAsksAgain) {
   dir_.write("a_opt.jpg", "old");
-  RunResult r = run({"a.jpg"}, "xn");
+  RunResult r = run_in(dir_, kProgram, {"a.jpg"}, RunOptions().keys("xn").without_progress());
   EXPECT_EQ(r.status, 0);
   const std::string question =
       "\rOutput File: a_opt.jpg  already exists, overwrite it? [y/n/a/e] ";
@@ -224,12 +222,12 @@ TEST_F(OrvexDriver, WarningsOfTheLibraryEndTheRunWithStatusTwo) {
   image.height = 64;
   std::string bytes = make_jpeg(image);
   dir_.write("cut.jpg", bytes.substr(0, bytes.size() * 2 / 3));
-  RunResult r = run({"cut.jpg", "a.jpg"});
+  RunResult r = run_in(dir_, kProgram, {"cut.jpg", "a.jpg"}, kWithoutProgress);
   EXPECT_EQ(r.status, 2) << r.err;
   EXPECT_NE(r.err.find("Premature end of JPEG file"), std::string::npos) << r.err;
   EXPECT_TRUE(dir_.exists("cut_opt.jpg"));
   EXPECT_TRUE(dir_.exists("a_opt.jpg"));  // the warning does not stop the batch
-  EXPECT_EQ(run({"a.jpg"}, "y").status, 0);
+  EXPECT_EQ(run_in(dir_, kProgram, {"a.jpg"}, RunOptions().keys("y").without_progress()).status, 0);
 }
 
 }  // namespace

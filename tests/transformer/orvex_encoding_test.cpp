@@ -2,6 +2,8 @@
 // debug switches.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "tests/transformer/transformer_test_support.h"
 
 using namespace transformer_test;
@@ -22,11 +24,8 @@ class OrvexEncoding : public ::testing::Test {
   }
   RunResult run(std::vector<std::string> switches, std::vector<std::string> env = {}) {
     switches.insert(switches.end(), {"-outfile", "out.jpg", "in.jpg"});
-    RunOptions options;
-    options.working_dir = dir_.path();
-    options.env = std::move(env);
     std::remove(dir_.file("out.jpg").c_str());
-    RunResult r = run_program(kProgram, switches, options);
+    RunResult r = run_in(dir_, kProgram, switches, RunOptions().with_env(std::move(env)));
     output_ = dir_.exists("out.jpg") ? dir_.read("out.jpg") : "";
     return r;
   }
@@ -61,7 +60,7 @@ TEST_F(OrvexEncoding, RestartIntervalsInRowsOrBlocks) {
     ASSERT_EQ(r.status, 0) << what << r.err;
     EXPECT_EQ(restart_interval(), c.interval) << what;
     EXPECT_EQ(walk_markers(output_).restart_markers, c.markers) << what;
-    EXPECT_TRUE(same_coefficients(read_coefficients(output_), read_coefficients(source_)));
+    EXPECT_TRUE(same_coefficients(engine_test::decode(output_), engine_test::decode(source_)));
   }
 }
 
@@ -73,21 +72,21 @@ TEST_F(OrvexEncoding, ProgressiveAndScanScripts) {
   ASSERT_EQ(run({"-progressive"}).status, 0);
   EXPECT_EQ(count_segments(output_, kSof2), 1);
   EXPECT_GT(count_segments(output_, kSos), 1);
-  EXPECT_TRUE(same_coefficients(read_coefficients(output_), read_coefficients(source_)));
+  EXPECT_TRUE(same_coefficients(engine_test::decode(output_), engine_test::decode(source_)));
 
   // One sequential scan per component.
   dir_.write("seq.txt", "0;\n1;\n2;\n");
   ASSERT_EQ(run({"-scans", "seq.txt"}).status, 0);
   EXPECT_EQ(count_segments(output_, kSof2), 0);
   EXPECT_EQ(count_segments(output_, kSos), 3);
-  EXPECT_TRUE(same_coefficients(read_coefficients(output_), read_coefficients(source_)));
+  EXPECT_TRUE(same_coefficients(engine_test::decode(output_), engine_test::decode(source_)));
 
   // A script replaces the scans of -progressive.
   dir_.write("prog.txt", "0 1 2: 0 0 0 0;\n0: 1 63 0 0;\n1: 1 63 0 0;\n2: 1 63 0 0;\n");
   ASSERT_EQ(run({"-progressive", "-scans", "prog.txt"}).status, 0);
   EXPECT_EQ(count_segments(output_, kSof2), 1);
   EXPECT_EQ(count_segments(output_, kSos), 4);
-  EXPECT_TRUE(same_coefficients(read_coefficients(output_), read_coefficients(source_)));
+  EXPECT_TRUE(same_coefficients(engine_test::decode(output_), engine_test::decode(source_)));
 
   // The library checks a script when it starts writing.
   dir_.write("bad.txt", "0: 1 63 0 0;\n");
@@ -159,10 +158,8 @@ TEST_F(OrvexEncoding, DebugSwitchesShowTheBannerOnceAndTraceBothObjects) {
                          std::sregex_iterator());
   };
   const std::string level_two = "\n        ";  // the tables' values, indented
-  RunOptions options;
-  options.working_dir = dir_.path();
 
-  RunResult two = run_program(kProgram, {"-v", "-debug", "in.jpg", "b.jpg"}, options);
+  RunResult two = run_in(dir_, kProgram, {"-v", "-debug", "in.jpg", "b.jpg"});
   ASSERT_EQ(two.status, 0) << two.err;
   EXPECT_EQ(banners(two.err), 1) << two.err;
   EXPECT_EQ(two.err.find("orvex lossless"), 0u);
@@ -170,13 +167,13 @@ TEST_F(OrvexEncoding, DebugSwitchesShowTheBannerOnceAndTraceBothObjects) {
   EXPECT_NE(two.err.find(level_two), std::string::npos);
   EXPECT_EQ(two.err.find("%"), std::string::npos);  // no percent display while tracing
 
-  RunResult one = run_program(kProgram, {"-dbg", "-tail", "_1.jpg", "in.jpg"}, options);
+  RunResult one = run_in(dir_, kProgram, {"-dbg", "-tail", "_1.jpg", "in.jpg"});
   ASSERT_EQ(one.status, 0) << one.err;
   EXPECT_EQ(banners(one.err), 1);
   EXPECT_EQ(count_of(one.err, "Start of Image"), 1);
   EXPECT_EQ(one.err.find(level_two), std::string::npos);
 
-  RunResult plain = run_program(kProgram, {"-tail", "_p.jpg", "in.jpg"}, options);
+  RunResult plain = run_in(dir_, kProgram, {"-tail", "_p.jpg", "in.jpg"});
   EXPECT_EQ(plain.status, 0);
   EXPECT_EQ(plain.err.find("Start of Image"), std::string::npos);
   EXPECT_EQ(banners(plain.err), 0);

@@ -4,6 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <map>
+#include <string>
+
 #include "tests/support/help_and_version.h"
 #include "tests/transformer/transformer_test_support.h"
 
@@ -13,39 +16,48 @@ namespace {
 
 const std::string kProgram = PROGRAM_ORVEX;
 
-// The usage text, line by line, with the topics that print each line.
-struct Line {
-  const char* text;
-  const char* topics;
-};
-const Line kUsage[] = {
-    {"usage: " PROGRAM_ORVEX " [switches] inputfiles   (may contain wild cards)\n", "01"},
-    {"Switches (Abbreviations in capitals):\n", "0"},
-    {"  -tail [string|OFF]  Add trailing string to name for output. [OFF=disable]\n", "0o"},
-    {"                      eg  _tran.jpg     [default infers from other parms]\n", "0o"},
-    {"  -Outfile name  Target (can be foldername ending in slash)\n", "0o"},
-    {"  -Progressive   Progressive format - good for Net\n", "0"},
-    {"  -Copy [None|Comments|All]   Which extra markers to copy from source\n", "0c"},
-    {"Switches for modifying the image:\n", "m"},
-    {"  -GRayscale     Reduce to grayscale (omit color data)\n", "0m"},
-    {"  -Flip [Horizontal|Vertical]  Mirror image (left-right or top-bottom)\n", "0m"},
-    {"  -ROtate [90|180|270]         Rotate image (degrees clockwise)\n", "0m"},
-    {"  -m270          FlipHoriz + Rotate 270 transposition\n", "0m"},
-    {"  -m90e          FlipHoriz + Rotate 90  transversal\n", "0m"},
-    {"  -trim          Drop non-transformable edge blocks\n", "0m"},
-    {"Switches for advanced users:\n", "0a"},
-    {"  -Restart N     Set restart interval in rows, or in blocks with B\n", "0a"},
-    {"  -MAXmemory N   Maximum memory to use (in kbytes)\n", "0a"},
-    {"  -Scans file    Use multi-scan analysis parms from script file\n", "0w"},
+// The usage text of each topic, byte for byte as orvex prints it before its pause.
+const std::map<std::string, std::string> kUsage = {
+    {"full",
+     "usage: " PROGRAM_ORVEX " [switches] inputfiles   (may contain wild cards)\n"
+     "Switches (Abbreviations in capitals):\n"
+     "  -tail [string|OFF]  Add trailing string to name for output. [OFF=disable]\n"
+     "                      eg  _tran.jpg     [default infers from other parms]\n"
+     "  -Outfile name  Target (can be foldername ending in slash)\n"
+     "  -Progressive   Progressive format - good for Net\n"
+     "  -Copy [None|Comments|All]   Which extra markers to copy from source\n"
+     "  -GRayscale     Reduce to grayscale (omit color data)\n"
+     "  -Flip [Horizontal|Vertical]  Mirror image (left-right or top-bottom)\n"
+     "  -ROtate [90|180|270]         Rotate image (degrees clockwise)\n"
+     "  -m270          FlipHoriz + Rotate 270 transposition\n"
+     "  -m90e          FlipHoriz + Rotate 90  transversal\n"
+     "  -trim          Drop non-transformable edge blocks\n"
+     "Switches for advanced users:\n"
+     "  -Restart N     Set restart interval in rows, or in blocks with B\n"
+     "  -MAXmemory N   Maximum memory to use (in kbytes)\n"
+     "  -Scans file    Use multi-scan analysis parms from script file\n"},
+    {"no input", "usage: " PROGRAM_ORVEX " [switches] inputfiles   (may contain wild cards)\n"},
+    {"output",
+     "  -tail [string|OFF]  Add trailing string to name for output. [OFF=disable]\n"
+     "                      eg  _tran.jpg     [default infers from other parms]\n"
+     "  -Outfile name  Target (can be foldername ending in slash)\n"},
+    {"copy", "  -Copy [None|Comments|All]   Which extra markers to copy from source\n"},
+    {"transform",
+     "Switches for modifying the image:\n"
+     "  -GRayscale     Reduce to grayscale (omit color data)\n"
+     "  -Flip [Horizontal|Vertical]  Mirror image (left-right or top-bottom)\n"
+     "  -ROtate [90|180|270]         Rotate image (degrees clockwise)\n"
+     "  -m270          FlipHoriz + Rotate 270 transposition\n"
+     "  -m90e          FlipHoriz + Rotate 90  transversal\n"
+     "  -trim          Drop non-transformable edge blocks\n"},
+    {"advanced",
+     "Switches for advanced users:\n"
+     "  -Restart N     Set restart interval in rows, or in blocks with B\n"
+     "  -MAXmemory N   Maximum memory to use (in kbytes)\n"},
+    {"scans", "  -Scans file    Use multi-scan analysis parms from script file\n"},
 };
 
-std::string usage(char topic) {
-  std::string text;
-  for (const Line& line : kUsage) {
-    if (std::string(line.topics).find(topic) != std::string::npos) text += line.text;
-  }
-  return text + kPause;
-}
+std::string usage(const std::string& topic) { return kUsage.at(topic) + kPause; }
 
 class OrvexSwitches : public ::testing::Test {
  protected:
@@ -53,13 +65,6 @@ class OrvexSwitches : public ::testing::Test {
     dir_.write("a.jpg", make_jpeg(FixtureImage{}));
     dir_.write("scan.txt", "0 1 2;\n");
     ::mkdir(dir_.file("out").c_str(), 0755);
-  }
-  RunResult run(const std::vector<std::string>& args) {
-    RunOptions options;
-    options.working_dir = dir_.path();
-    RunResult result = run_program(kProgram, args, options);
-    result.err = strip_progress(result.err);
-    return result;
   }
   TempDir dir_;
 };
@@ -98,7 +103,7 @@ TEST_F(OrvexSwitches, ShortFormsThatAreAccepted) {
   for (const NameCase& c : cases) {
     std::vector<std::string> args = c.args;
     args.push_back(c.input);
-    RunResult r = run(args);
+    RunResult r = run_in(dir_, kProgram, args, kWithoutProgress);
     EXPECT_EQ(r.status, 0) << args[0] << "\n" << r.err;
     EXPECT_TRUE(dir_.exists(c.output)) << args[0] << " should write " << c.output;
     std::remove(dir_.file(c.output).c_str());
@@ -110,10 +115,10 @@ TEST_F(OrvexSwitches, ShortFormsThatMatchNothing) {
                            "-m27", "-rotates", "-", "-xyz", "--", "--hel", "--helps", "--versio",
                            "-help", "-version", "-q", "-qu", "-quiets", "-no", "-autorotated",
                            "-crops"}) {
-    RunResult r = run({word, "a.jpg"});
+    RunResult r = run_in(dir_, kProgram, {word, "a.jpg"}, kWithoutProgress);
     EXPECT_EQ(r.status, 1) << word;
     EXPECT_EQ(r.err, "\n" + kProgram + ": UNKNOWN KEYWORD " + std::string(word + 1) + "\n\n" +
-                         usage('0'))
+                         usage("full"))
         << word;
     EXPECT_EQ(dir_.list(), (std::vector<std::string>{"a.jpg", "out", "scan.txt"})) << word;
   }
@@ -121,14 +126,14 @@ TEST_F(OrvexSwitches, ShortFormsThatMatchNothing) {
 
 // The usage lists -m90e beside -m270: it is the transverse, with its suffix.
 TEST_F(OrvexSwitches, M90eTransversesAsTheUsageSays) {
-  ASSERT_EQ(run({"-m90e", "-tail", "_e.jpg", "a.jpg"}).status, 0);
-  ASSERT_EQ(run({"-transverse", "-tail", "_t.jpg", "a.jpg"}).status, 0);
+  ASSERT_EQ(run_in(dir_, kProgram, {"-m90e", "-tail", "_e.jpg", "a.jpg"}).status, 0);
+  ASSERT_EQ(run_in(dir_, kProgram, {"-transverse", "-tail", "_t.jpg", "a.jpg"}).status, 0);
   EXPECT_EQ(dir_.read("a_e.jpg"), dir_.read("a_t.jpg"));
 }
 
 TEST_F(OrvexSwitches, ArithmeticIsRefusedWithoutUsageOrPause) {
   for (const char* word : {"-a", "-ARITH", "-arithmetic"}) {
-    RunResult r = run({word, "a.jpg"});
+    RunResult r = run_in(dir_, kProgram, {word, "a.jpg"}, kWithoutProgress);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, kProgram + ": sorry, arithmetic coding not supported\n");
   }
@@ -175,7 +180,7 @@ TEST_F(OrvexSwitches, SwitchSetsAndTheNamesTheyGive) {
   for (const NameCase& c : cases) {
     std::vector<std::string> args = c.args;
     args.push_back(c.input);
-    RunResult r = run(args);
+    RunResult r = run_in(dir_, kProgram, args, kWithoutProgress);
     std::string what = ::testing::PrintToString(args);
     EXPECT_EQ(r.status, c.input == std::string(c.output) ? 1 : 0) << what << "\n" << r.err;
     if (c.input == std::string(c.output)) continue;
@@ -190,48 +195,48 @@ TEST_F(OrvexSwitches, SwitchSetsAndTheNamesTheyGive) {
 struct UsageCase {
   std::vector<std::string> args;
   std::string message;  // printed before the usage lines
-  char topic;
+  const char* topic;
 };
 
 TEST_F(OrvexSwitches, UsageTopicsByteForByte) {
   const std::string p = kProgram;
   const UsageCase cases[] = {
-      {{}, "", '0'},
-      {{"-rot", "90"}, p + ": specify at least one input file\n", '1'},
-      {{""}, p + ": specify at least one input file\n", '1'},
-      {{"-tail"}, "", 'o'},
-      {{"-trail"}, "", 'o'},
-      {{"-outfile"}, "", 'o'},
-      {{"-copy"}, "", 'c'},
-      {{"-copy", "some", "a.jpg"}, "", 'c'},
-      {{"-rot"}, "", 'm'},
-      {{"-rot", "45", "a.jpg"}, "", 'm'},
-      {{"-rot", "9", "a.jpg"}, "", 'm'},
-      {{"-flip", "diagonal", "a.jpg"}, "", 'm'},
+      {{}, "", "full"},
+      {{"-rot", "90"}, p + ": specify at least one input file\n", "no input"},
+      {{""}, p + ": specify at least one input file\n", "no input"},
+      {{"-tail"}, "", "output"},
+      {{"-trail"}, "", "output"},
+      {{"-outfile"}, "", "output"},
+      {{"-copy"}, "", "copy"},
+      {{"-copy", "some", "a.jpg"}, "", "copy"},
+      {{"-rot"}, "", "transform"},
+      {{"-rot", "45", "a.jpg"}, "", "transform"},
+      {{"-rot", "9", "a.jpg"}, "", "transform"},
+      {{"-flip", "diagonal", "a.jpg"}, "", "transform"},
       {{"-rot", "90", "-flip", "h", "a.jpg"},
-       p + ": can only do one image transformation at a time\n", 'm'},
+       p + ": can only do one image transformation at a time\n", "transform"},
       {{"-transpose", "-m90", "a.jpg"}, p + ": can only do one image transformation at a time\n",
-       'm'},
+       "transform"},
       {{"-autorotate", "-rot", "90", "a.jpg"},
-       p + ": can only do one image transformation at a time\n", 'm'},
-      {{"-m90", "-au", "a.jpg"}, p + ": can only do one image transformation at a time\n", 'm'},
-      {{"-crop"}, "", 'm'},
-      {{"-crop", "10x", "a.jpg"}, "", 'm'},
-      {{"-crop", "0x10+0+0", "a.jpg"}, "", 'm'},
-      {{"-crop", "10x10+5", "a.jpg"}, "", 'm'},
-      {{"-crop", "-10x10", "a.jpg"}, "", 'm'},
-      {{"-restart", "65536", "a.jpg"}, "", 'a'},
-      {{"-restart", "-1", "a.jpg"}, "", 'a'},
-      {{"-restart", "b", "a.jpg"}, "", 'a'},
-      {{"-max", "k", "a.jpg"}, "", 'a'},
-      {{"-maxmemory"}, "", 'a'},
-      {{"-scanlimit", "-1", "a.jpg"}, "", 'a'},
-      {{"-scanl", "x", "a.jpg"}, "", 'a'},
-      {{"-SCANLIMIT"}, "", 'a'},
-      {{"-scans"}, "", 'w'},
+       p + ": can only do one image transformation at a time\n", "transform"},
+      {{"-m90", "-au", "a.jpg"}, p + ": can only do one image transformation at a time\n", "transform"},
+      {{"-crop"}, "", "transform"},
+      {{"-crop", "10x", "a.jpg"}, "", "transform"},
+      {{"-crop", "0x10+0+0", "a.jpg"}, "", "transform"},
+      {{"-crop", "10x10+5", "a.jpg"}, "", "transform"},
+      {{"-crop", "-10x10", "a.jpg"}, "", "transform"},
+      {{"-restart", "65536", "a.jpg"}, "", "advanced"},
+      {{"-restart", "-1", "a.jpg"}, "", "advanced"},
+      {{"-restart", "b", "a.jpg"}, "", "advanced"},
+      {{"-max", "k", "a.jpg"}, "", "advanced"},
+      {{"-maxmemory"}, "", "advanced"},
+      {{"-scanlimit", "-1", "a.jpg"}, "", "advanced"},
+      {{"-scanl", "x", "a.jpg"}, "", "advanced"},
+      {{"-SCANLIMIT"}, "", "advanced"},
+      {{"-scans"}, "", "scans"},
   };
   for (const UsageCase& c : cases) {
-    RunResult r = run(c.args);
+    RunResult r = run_in(dir_, kProgram, c.args, kWithoutProgress);
     std::string what = ::testing::PrintToString(c.args);
     EXPECT_EQ(r.status, 1) << what;
     EXPECT_EQ(r.err, c.message + usage(c.topic)) << what;
@@ -266,24 +271,24 @@ TEST_F(OrvexSwitches, ACropThatStartsOutsideTheImageIsRefusedWithTheImagesSize) 
   for (const RefusalCase& c : cases) {
     std::vector<std::string> args = c.args;
     args.push_back("p.jpg");
-    RunResult r = run(args);
+    RunResult r = run_in(dir_, kProgram, args, kWithoutProgress);
     std::string what = ::testing::PrintToString(args);
     EXPECT_EQ(r.status, 1) << what;
     EXPECT_EQ(r.err, "\rTransforming p.jpg  => " + std::string(c.output) + "\n" + p + ": " +
-                         c.message + "\n" + usage('m'))
+                         c.message + "\n" + usage("transform"))
         << what;
     std::remove(dir_.file(c.output).c_str());
   }
-  RunResult inside = run({"-rot", "90", "-crop", "+0+40", "p.jpg"});
+  RunResult inside = run_in(dir_, kProgram, {"-rot", "90", "-crop", "+0+40", "p.jpg"});
   EXPECT_EQ(inside.status, 0) << inside.err;
 }
 
 TEST_F(OrvexSwitches, AnUnreadableScanScriptIsFoundAfterTheOutputIsOpened) {
-  RunResult r = run({"-scans", "missing.txt", "a.jpg"});
+  RunResult r = run_in(dir_, kProgram, {"-scans", "missing.txt", "a.jpg"}, kWithoutProgress);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "\rTransforming a.jpg  => a_sc.jpg\n"
                    "Can't open scan definition file missing.txt\n" +
-                       usage('w'));
+                       usage("scans"));
   EXPECT_EQ(dir_.list(), (std::vector<std::string>{"a.jpg", "out", "scan.txt"}))
       << "the output begun is removed again";
 }
@@ -292,10 +297,10 @@ TEST_F(OrvexSwitches, AnUnreadableScanScriptIsFoundAfterTheOutputIsOpened) {
 TEST_F(OrvexSwitches, HelpAndVersionOnStandardOutput) {
   using namespace help_and_version;
   expect_help(
-      kProgram, dir_.path(),
+      kProgram, dir_,
       {{"--help"}, {"--HELP", "a.jpg"}, {"-rot", "90", "--help", "a.jpg"}, {"-c", "a", "--help"}},
-      without_pause(usage('0'), kPause) + later_switches(Section::Transformer));
-  expect_version(kProgram, dir_.path(), "a.jpg");
+      without_pause(usage("full"), kPause) + later_switches(Section::Transformer));
+  expect_version(kProgram, dir_, "a.jpg");
   EXPECT_EQ(dir_.list(), (std::vector<std::string>{"a.jpg", "out", "scan.txt"}));
 }
 

@@ -26,14 +26,6 @@ void write_inputs(const TempDir& dir) {
   ASSERT_EQ(::mkdir(dir.file("out").c_str(), 0755), 0);
 }
 
-RunResult run_in(const TempDir& dir, const std::string& program,
-                 const std::vector<std::string>& args, const std::string& keys = "") {
-  RunOptions options;
-  options.working_dir = dir.path();
-  options.stdin_bytes = keys;
-  return run_program(program, args, options);
-}
-
 TEST(Quiet, OnlyTheWarningIsLeftAndTheOutputsAreTheSame) {
   const QuietCase cases[] = {
       {PROGRAM_ORVEX, {"-quiet", "-rot", "90", "a.jpg", "cut.jpg", "b.jpg"}, 2, kWarning,
@@ -80,7 +72,7 @@ TEST(Quiet, TheOverwriteQuestionIsStillAsked) {
   TempDir dir;
   write_inputs(dir);
   dir.write("a_opt.jpg", "old");
-  RunResult r = run_in(dir, PROGRAM_ORVEX, {"-quiet", "a.jpg", "b.jpg"}, "n");
+  RunResult r = run_in(dir, PROGRAM_ORVEX, {"-quiet", "a.jpg", "b.jpg"}, RunOptions().keys("n"));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "\rOutput File: a_opt.jpg  already exists, overwrite it? [y/n/a/e] \n");
   EXPECT_EQ(dir.read("a_opt.jpg"), "old");

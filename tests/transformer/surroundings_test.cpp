@@ -45,16 +45,8 @@ std::string sample_jpeg() {
   return make_jpeg(image);
 }
 
-RunResult run_in(const TempDir& dir, const Build& build, const std::vector<std::string>& args,
-                 const std::vector<std::string>& env = {}) {
-  RunOptions options;
-  options.working_dir = dir.path();
-  options.stdin_bytes = "y";  // orvex asks before writing over an existing target
-  options.env = env;
-  RunResult r = run_program(build.program, args, options);
-  r.err = strip_progress(r.err);
-  return r;
-}
+// orvex asks before writing over an existing target.
+const RunOptions kAnswered = answering_yes().without_progress();
 
 // --- no room for the output ----------------------------------------------------
 
@@ -64,7 +56,7 @@ TEST(Surroundings, AnOutputDeviceWithNoRoomEndsWithTheWriteError) {
     SCOPED_TRACE(build.name);
     TempDir dir;
     dir.write("in.jpg", jpeg);
-    RunResult r = run_in(dir, build, build.args("/dev/full"));
+    RunResult r = run_in(dir, build.program, build.args("/dev/full"), kAnswered);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find(kWriteError), std::string::npos) << r.err;
     EXPECT_EQ(dir.list(), std::vector<std::string>{"in.jpg"});
@@ -81,7 +73,7 @@ TEST(Surroundings, AFullFileSystemEndsWithTheWriteErrorAndLeavesNoOutput) {
     if (!full.mounted()) GTEST_SKIP() << "cannot mount a file system here: " << std::strerror(errno);
     ASSERT_TRUE(full.fill());
     dir.write("in.jpg", jpeg);
-    RunResult r = run_in(dir, build, build.args("full/out.jpg"));
+    RunResult r = run_in(dir, build.program, build.args("full/out.jpg"), kAnswered);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find(kWriteError), std::string::npos) << r.err;
     EXPECT_EQ(dir.read("in.jpg"), jpeg);
@@ -101,7 +93,8 @@ TEST(Surroundings, TemporaryFilesOnAFullFileSystemEndTheRun) {
     dir.write("in.jpg", jpeg);
     std::vector<std::string> args = build.args("out.jpg");
     args.insert(args.begin(), {"-maxmemory", "1"});
-    RunResult r = run_in(dir, build, args, {"TMPDIR=" + dir.file("full")});
+    RunResult r = run_in(dir, build.program, args,
+                         RunOptions(kAnswered).with_env({"TMPDIR=" + dir.file("full")}));
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find(kTemporaryWriteError), std::string::npos) << r.err;
     EXPECT_EQ(dir.read("in.jpg"), jpeg);
@@ -119,7 +112,7 @@ TEST(Surroundings, AnUnwritableFolderTargetStopsBeforeAnyOutput) {
     UnwritableFolder ro = make_unwritable_folder(dir);
     if (ro.error == 0) GTEST_SKIP() << "no read-only folder can be had here";
     dir.write("in.jpg", jpeg);
-    RunResult r = run_in(dir, build, build.args("ro/"));
+    RunResult r = run_in(dir, build.program, build.args("ro/"), kAnswered);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "\nCannot access output folder. Err=" + std::to_string(ro.error) +
                          "\nOut= ro/\n   " + ro.error_text + "\n" +
@@ -137,7 +130,7 @@ TEST(Surroundings, AnOutputFileInAnUnwritableFolderCannotBeOpened) {
     UnwritableFolder ro = make_unwritable_folder(dir);
     if (ro.error == 0) GTEST_SKIP() << "no read-only folder can be had here";
     dir.write("in.jpg", jpeg);
-    RunResult r = run_in(dir, build, build.args("ro/out.jpg"));
+    RunResult r = run_in(dir, build.program, build.args("ro/out.jpg"), kAnswered);
     EXPECT_EQ(r.status, 1);
     std::string refusal = build.program + ": can't open ro/out.jpg\n";
     EXPECT_NE(r.err.find(refusal), std::string::npos) << r.err;
@@ -156,7 +149,7 @@ TEST(Surroundings, WithoutStandardErrorTheOutputIsTheSameAndNothingLeaks) {
   for (const Build& build : kBuilds) {
     TempDir with;
     with.write("in.jpg", jpeg);
-    ASSERT_EQ(run_in(with, build, build.args("out.jpg")).status, 0);
+    ASSERT_EQ(run_in(with, build.program, build.args("out.jpg"), kAnswered).status, 0);
     for (const char* closed : kClosedStreams) {
       SCOPED_TRACE(std::string(build.name) + " " + closed);
       TempDir without;
