@@ -411,4 +411,22 @@ TEST(PngOutput, AFullDiskEndsTheRunWithTheWriteError) {
 
 TEST(PngOutput, OutputNamesEndInPng) { EXPECT_STREQ(output_extension(OutputFormat::Png), ".png"); }
 
+// Through the program: -png writes name.png with the pixels -pnm writes, and only
+// the whole word selects it (every shorter form is -pnm's).
+TEST(PngOutput, TheSwitchWritesThePixelsOfPnmOutput) {
+  SKIP_WITHOUT_PNG_DECODER();
+  TempDir dir;
+  dir.write("a.jpg", make_jpeg(FixtureImage{}));
+  RunResult png = run_in(dir, kSpoolex, {"-PNG", "a.jpg"});
+  RunResult pnm = run_in(dir, kSpoolex, {"-pn", "a.jpg"});
+  ASSERT_EQ(png.status, 0) << png.err;
+  ASSERT_EQ(pnm.status, 0) << pnm.err;
+  EXPECT_EQ(dir.list(), (std::vector<std::string>{"a.jpg", "a.png", "a.ppm"}));
+  PngPixels decoded = decode_png(dir.file("a.png"));
+  DecodedImage expected = read_pnm(dir.read("a.ppm"));
+  EXPECT_EQ(decoded.width, expected.width);
+  EXPECT_EQ(decoded.height, expected.height);
+  EXPECT_TRUE(decoded.samples == expected.samples);
+}
+
 }  // namespace
