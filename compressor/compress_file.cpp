@@ -34,10 +34,6 @@ File open_input(const std::string& input) {
   return file;
 }
 
-bool skip_at_prompt(const std::string& output) {
-  return shared_run.overwrite_policy == OverwritePolicy::Ask && !confirm_overwrite(output);
-}
-
 void compress_rows(j_compress_ptr cinfo, ImageSource* source, std::FILE* output) {
   jpeg_stdio_dest(cinfo, output);
   jpeg_start_compress(cinfo, TRUE);
@@ -103,7 +99,7 @@ int compress_one_file(int argc, char** argv, int last_done) {
   }
   print_file_line("\rJPEGing %s%s => %s\n", printable_name(input_name).c_str(),
                   shared_run.name_separator.c_str(), printable_name(output_name).c_str());
-  if (skip_at_prompt(output_name)) return index;
+  if (!may_write_output(output_name, /*program_asks=*/true)) return index;
   OutputFile output(output_name);
   if (output.stream() == nullptr) {
     report_file_failure("create", output_name);

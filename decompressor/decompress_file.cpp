@@ -90,8 +90,7 @@ int decompress_one_file(int argc, char** argv, int last_done) {
   }
   print_file_line("\rDecompressing %s%s => %s\n", printable_name(input).c_str(),
                   shared_run.name_separator.c_str(), printable_name(*output).c_str());
-  if (shared_run.overwrite_policy != OverwritePolicy::OverwriteAll && !confirm_overwrite(*output))
-    return index;
+  if (!may_write_output(*output, /*program_asks=*/true)) return index;
   OutputFile output_file(*output);
   if (output_file.stream() == nullptr) {
     report_file_failure("create", *output, /*explain=*/false);

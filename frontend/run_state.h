@@ -16,11 +16,16 @@ enum class ProgramKind { Orvex, Orvelt, Orvane, Pressel, Spoolex };
 
 enum class OverwritePolicy { Ask, OverwriteAll };
 
+// What -existing asks for when an output's name is taken: the prompt (where the
+// program asks; the others replace), replacing it, or leaving it and going on.
+enum class ExistingOutput { Ask, Replace, Skip };
+
 struct SharedRunState {
   ProgramKind program = ProgramKind::Orvex;
   std::string program_name;          // as the messages name the program
   std::string name_separator = " ";  // between the two names of a file's line
-  OverwritePolicy overwrite_policy = OverwritePolicy::Ask;
+  OverwritePolicy overwrite_policy = OverwritePolicy::Ask;  // "a" at the prompt: replace
+  ExistingOutput existing = ExistingOutput::Ask;  // the -existing in force for this input
   const char* output_target = nullptr;  // the -outfile value in force; nullptr: none
   bool output_is_folder = false;        // the last output target named a folder
   bool banner_shown = false;            // the debug banner has been printed

@@ -20,11 +20,6 @@ void require_input(const Build& build, int argc, char** argv, int file_index) {
   show_build_usage(build, kUsageLineOnly);
 }
 
-bool skip_at_prompt(const Build& build, const std::string& output) {
-  return build.asks_before_overwrite && shared_run.overwrite_policy == OverwritePolicy::Ask &&
-         !confirm_overwrite(output);
-}
-
 // Writing output would replace an input of the batch before its turn.
 bool names_later_input(const Build& build, const std::string& output, int argc, char** argv,
                        int file_index) {
@@ -64,7 +59,7 @@ int transform_one_file(const Build& build, int argc, char** argv, int last_done)
   announce_transform(input, output);
   File in = open_or_exit(input, "rb", true);
   note_input_stream(in.get());
-  if (skip_at_prompt(build, output)) {
+  if (!may_write_output(output, build.asks_before_overwrite)) {
     abandon_codecs(&codecs);
     in.reset();
     end_progress(&codecs);

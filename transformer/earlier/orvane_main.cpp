@@ -32,7 +32,8 @@ void refuse_same_file(const std::string& input, const std::string& output) {
 }
 
 // The whole run: the switches from the start of the command line, then the input
-// and output named after them.
+// and output named after them. The output is left alone when -existing skip finds
+// it.
 int transform_named_pair(int argc, char** argv) {
   CodecPair codecs;
   create_codecs(&codecs);
@@ -43,6 +44,10 @@ int transform_named_pair(int argc, char** argv) {
   const std::string input = argv[file_index];
   File in = open_or_exit(input, "rb", false);
   refuse_same_file(input, output);
+  if (!may_write_output(output, /*program_asks=*/false)) {
+    abandon_codecs(&codecs);
+    return shared_run.status_at_end();
+  }
   OutputFile out(output);
   require_output(out, output, false);
   transcode_file(&codecs, in.get(), out.stream(), &job, {&kOrvane, argc, argv, 0}, nullptr);
