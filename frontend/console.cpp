@@ -147,6 +147,7 @@ bool may_write_output(const std::string& path, bool program_asks) {
   if (choice == ExistingOutput::Skip)
     print_file_line("%s: %s exists, left as it is\n", shared_run.program_name.c_str(),
                     printable_name(path).c_str());
+  shared_run.input_outcome = InputOutcome::Skipped;
   return false;
 }
 

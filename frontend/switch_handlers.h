@@ -76,6 +76,14 @@ bool choose_existing_output(Context& context, const SwitchRow<Context>& row, con
   return true;
 }
 
+// -keepgoing: from here on a failed input ends its own cycle, not the run (the state
+// all programs share keeps it for every later input).
+template <typename Context>
+bool keep_going(Context& context, const SwitchRow<Context>&, const char*) {
+  context.shared->keep_going = true;
+  return true;
+}
+
 // --help: the table's usage and the section on later switches, on standard output;
 // ends the run with status 0.
 template <typename Context>

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/batch.h"
 #include "frontend/console.h"
 #include "frontend/progress.h"
 #include "frontend/output_files.h"
@@ -40,8 +41,10 @@ void end_progress(CodecPair* codecs) {
 int transform_one_file(const Build& build, int argc, char** argv, int last_done) {
   CodecPair codecs;
   create_codecs(&codecs);
+  CodecPairRelease release(&codecs);
   int file_index = parse_switches(build, &codecs.destination, argc, argv, last_done, false);
   require_input(build, argc, argv, file_index);
+  begin_input(file_index, argv[file_index]);
   share_settings_with_source(&codecs);
 
   const std::string input = argv[file_index];
