@@ -42,12 +42,12 @@ std::vector<Entry> kept(const Outcome& o) {
   return sorted({file(o.program.input, o.program.good()), file(o.output, kOld)});
 }
 std::vector<Entry> link_kept(const Outcome& o) {
-  return sorted({file(o.program.input, o.program.good()), link(o.output, "target"),
-                 file("target", kOld)});
+  return sorted(
+      {file(o.program.input, o.program.good()), link(o.output, "target"), file("target", kOld)});
 }
 std::vector<Entry> link_replaced(const Outcome& o) {
-  return sorted({file(o.program.input, o.program.good()), file(o.output, o.written),
-                 file("target", kOld)});
+  return sorted(
+      {file(o.program.input, o.program.good()), file(o.output, o.written), file("target", kOld)});
 }
 
 // orvelt and orvane never ask: they refuse "ask" and run only the other rows.
@@ -172,12 +172,13 @@ TEST(Existing, QuietLeavesOutTheSkipLine) {
     bool decodes = program == kSpoolex;
     const std::string in = decodes ? "a.jpg" : "a.ppm";
     const std::string out = decodes ? "a.bmp" : "a.jpg";
-    expect_quiet_run({program, {"-quiet", "-existing", "skip", in}, 0, "", {out}},
-                     [&](const TempDir& d) {
-                       d.write(in, decodes ? good_jpeg() : good_ppm());
-                       d.write(out, kOld);
-                     },
-                     program + ": " + out + " exists, left as it is\n");
+    expect_quiet_run(
+        {program, {"-quiet", "-existing", "skip", in}, 0, "", {out}},
+        [&](const TempDir& d) {
+          d.write(in, decodes ? good_jpeg() : good_ppm());
+          d.write(out, kOld);
+        },
+        program + ": " + out + " exists, left as it is\n");
   }
 }
 

@@ -11,15 +11,6 @@
 namespace safety {
 namespace {
 
-// Cut in its scan: the library fills in the rest and warns.
-const std::string& cut_jpeg() {
-  static const std::string bytes = [] {
-    hostile::JpegLayout layout{good_jpeg()};
-    return layout.cut_at((layout.scan_start() + layout.scan_end()) / 2);
-  }();
-  return bytes;
-}
-
 // No writer stores CMYK pixels.
 const std::string& cmyk_jpeg() {
   static const std::string bytes = [] {
@@ -81,25 +72,38 @@ void write_files(const TempDir& d, const std::vector<Entry>& entries) {
 }
 
 std::vector<Entry> orvex_inputs() {
-  return {file("a.jpg", good_jpeg()),   file("bad.jpg", not_a_jpeg()), file("cut.jpg", cut_jpeg()),
-          file("b.jpg", good_jpeg()),   file("c.jpg", good_jpeg()),    file("e.jpg", good_jpeg()),
-          file("f.jpg", good_jpeg()),   file("g.jpg", good_jpeg()),    file("h.jpg", good_jpeg()),
-          file("h_opt.jpg", kOld),      folder("sub")};
+  return {file("a.jpg", good_jpeg()),
+          file("bad.jpg", not_a_jpeg()),
+          file("cut.jpg", cut_jpeg()),
+          file("b.jpg", good_jpeg()),
+          file("c.jpg", good_jpeg()),
+          file("e.jpg", good_jpeg()),
+          file("f.jpg", good_jpeg()),
+          file("g.jpg", good_jpeg()),
+          file("h.jpg", good_jpeg()),
+          file("h_opt.jpg", kOld),
+          folder("sub")};
 }
 
 std::vector<Entry> pressel_inputs() {
-  return {file("a.ppm", good_ppm()), file("cut.ppm", ppm_cut_in_its_pixels()),
-          file("bad.bmp", bmp_of_two_planes()), file("g.gif", "GIF89a"),
-          file("b.ppm", good_ppm()), file("c.ppm", good_ppm()), file("d.ppm", good_ppm()),
-          file("e.ppm", good_ppm()), file("e.jpg", kOld), file("f.ppm", good_ppm())};
+  return {file("a.ppm", good_ppm()),
+          file("cut.ppm", ppm_cut_in_its_pixels()),
+          file("bad.bmp", bmp_of_two_planes()),
+          file("g.gif", "GIF89a"),
+          file("b.ppm", good_ppm()),
+          file("c.ppm", good_ppm()),
+          file("d.ppm", good_ppm()),
+          file("e.ppm", good_ppm()),
+          file("e.jpg", kOld),
+          file("f.ppm", good_ppm())};
 }
 
 std::vector<Entry> spoolex_inputs() {
-  return {file("a.jpg", good_jpeg()),          file("bad.jpg", not_a_jpeg()),
-          file("cut.jpg", cut_jpeg()),           file("tables.jpg", jpeg_without_tables()),
-          file("cmyk.jpg", cmyk_jpeg()),         file("b.jpg", good_jpeg()),
-          file("c.jpg", good_jpeg()),            file("d.jpg", good_jpeg()),
-          file("e.jpg", good_jpeg()),            file("f.jpg", good_jpeg())};
+  return {file("a.jpg", good_jpeg()),    file("bad.jpg", not_a_jpeg()),
+          file("cut.jpg", cut_jpeg()),   file("tables.jpg", jpeg_without_tables()),
+          file("cmyk.jpg", cmyk_jpeg()), file("b.jpg", good_jpeg()),
+          file("c.jpg", good_jpeg()),    file("d.jpg", good_jpeg()),
+          file("e.jpg", good_jpeg()),    file("f.jpg", good_jpeg())};
 }
 
 std::vector<Entry> with(std::vector<Entry> entries, const std::vector<Entry>& more) {
@@ -112,9 +116,10 @@ const std::vector<BatchCase>& batch_cases() {
       {"OrvexGoesOnPastEveryKindOfFailure",
        kOrvex,
        [](const TempDir& d) { write_files(d, orvex_inputs()); },
-       {"-quiet", "-keepgoing", "a.jpg", "gone.jpg", "sub", "bad.jpg", "cut.jpg",
-        "-outfile", "nodir/", "b.jpg", "-outfile", "c.jpg", "c.jpg", "-outfile", "f.jpg",
-        "e.jpg", "f.jpg", "-outfile", "nodir/g.jpg", "g.jpg", "-existing", "skip", "h.jpg"},
+       {"-quiet",      "-keepgoing", "a.jpg",     "gone.jpg", "sub",      "bad.jpg",
+        "cut.jpg",     "-outfile",   "nodir/",    "b.jpg",    "-outfile", "c.jpg",
+        "c.jpg",       "-outfile",   "f.jpg",     "e.jpg",    "f.jpg",    "-outfile",
+        "nodir/g.jpg", "g.jpg",      "-existing", "skip",     "h.jpg"},
        "",
        2,
        line(kOrvex, "gone.jpg: can't open: " + kMissing) +
@@ -134,9 +139,9 @@ const std::vector<BatchCase>& batch_cases() {
       {"PresselGoesOnPastEveryKindOfFailure",
        kPressel,
        [](const TempDir& d) { write_files(d, pressel_inputs()); },
-       {"-qui", "-k", "a.ppm", "gone.ppm", "cut.ppm", "bad.bmp", "g.gif", "-outfile", "nodir/",
-        "b.ppm", "-outfile", "c.ppm", "c.ppm", "-outfile", "nodir/d.jpg", "d.ppm", "-ex", "s",
-        "e.ppm", "f.ppm"},
+       {"-qui",        "-k",     "a.ppm", "gone.ppm", "cut.ppm", "bad.bmp", "g.gif",
+        "-outfile",    "nodir/", "b.ppm", "-outfile", "c.ppm",   "c.ppm",   "-outfile",
+        "nodir/d.jpg", "d.ppm",  "-ex",   "s",        "e.ppm",   "f.ppm"},
        "",
        2,
        line(kPressel, "gone.ppm: can't open: " + kMissing) +
@@ -154,9 +159,9 @@ const std::vector<BatchCase>& batch_cases() {
       {"SpoolexGoesOnPastEveryKindOfFailure",
        kSpoolex,
        [](const TempDir& d) { write_files(d, spoolex_inputs()); },
-       {"-quiet", "-keepgoing", "a.jpg", "gone.jpg", "bad.jpg", "cut.jpg", "tables.jpg",
-        "cmyk.jpg", "-outfile", "nodir/", "b.jpg", "-outfile", "nodir/c.bmp", "c.jpg",
-        "-outfile", "d.jpg", "d.jpg", "-outfile", "f.jpg", "e.jpg", "f.jpg"},
+       {"-quiet",   "-keepgoing", "a.jpg",  "gone.jpg", "bad.jpg",  "cut.jpg",     "tables.jpg",
+        "cmyk.jpg", "-outfile",   "nodir/", "b.jpg",    "-outfile", "nodir/c.bmp", "c.jpg",
+        "-outfile", "d.jpg",      "d.jpg",  "-outfile", "f.jpg",    "e.jpg",       "f.jpg"},
        "",
        2,
        line(kSpoolex, "gone.jpg: can't open: " + kMissing) +
@@ -170,9 +175,9 @@ const std::vector<BatchCase>& batch_cases() {
            line(kSpoolex, "e.jpg: output f.jpg names a later input") +
            line(kSpoolex, "3 written, 0 skipped, 8 failed"),
        [] {
-         return with(spoolex_inputs(), {file("a.bmp", decoded(good_jpeg())),
-                                        file("cut.bmp", decoded(cut_jpeg())),
-                                        file("f.bmp", decoded(good_jpeg()))});
+         return with(spoolex_inputs(),
+                     {file("a.bmp", decoded(good_jpeg())), file("cut.bmp", decoded(cut_jpeg())),
+                      file("f.bmp", decoded(good_jpeg()))});
        }},
       {"OrveltCountsItsOneFailedInput",
        kOrvelt,
@@ -213,7 +218,9 @@ const std::vector<BatchCase>& batch_cases() {
        "",
        0,
        line(kOrvane, "0 written, 1 skipped, 0 failed"),
-       [] { return std::vector<Entry>{file("a.jpg", good_jpeg()), file("b.jpg", kOld)}; }},
+       [] {
+         return std::vector<Entry>{file("a.jpg", good_jpeg()), file("b.jpg", kOld)};
+       }},
       // A "no" at the prompt is the user's choice too.
       {"OrvexCountsANoAsSkipped",
        kOrvex,
@@ -226,7 +233,9 @@ const std::vector<BatchCase>& batch_cases() {
        0,
        "\rOutput File: a_opt.jpg  already exists, overwrite it? [y/n/a/e] \n" +
            line(kOrvex, "0 written, 1 skipped, 0 failed"),
-       [] { return std::vector<Entry>{file("a.jpg", good_jpeg()), file("a_opt.jpg", kOld)}; }},
+       [] {
+         return std::vector<Entry>{file("a.jpg", good_jpeg()), file("a_opt.jpg", kOld)};
+       }},
       // Like every switch it holds for the inputs after it: before it, a failure ends
       // the run as it always did.
       {"OrvexFailsAsBeforeAheadOfTheSwitch",
@@ -253,8 +262,7 @@ TEST_P(KeepGoing, ReportsEachFailureAndCountsEveryInput) {
   EXPECT_EQ(folder_state(dir), c.after());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, KeepGoing, ::testing::ValuesIn(batch_cases()),
-                         hostile::CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, KeepGoing, ::testing::ValuesIn(batch_cases()), hostile::CaseName());
 
 // A command-line error still ends the run, with no summary: the inputs before it are
 // written, the rest are not tried.
