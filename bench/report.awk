@@ -1,7 +1,8 @@
 # rows.tsv to the results table (markdown) and, with -v checks=FILE, the checks:
 # our program's ratio to the floor against the job's target (its first row: the
 # default settings), and its rows against the fastest single-threaded other tool:
-# one asked for one thread, or using no more CPU than 1.2 times its wall time.
+# one asked for one thread, or using no more CPU than 1.2 times its wall time. Our
+# program spread over every core is shown beside them, against its own single run.
 BEGIN { FS = "\t" }
 {
   key = $1 SUBSEP $2
@@ -15,6 +16,7 @@ END {
   print "|---|---|---|---:|---:|---:|---:|---:|---:|---|"
   for (g = 1; g <= groups; g++) {
     key = order[g]; best = ""; best_label = ""; ours = ""; fastest = ""; fastest_label = ""
+    spread = ""
     for (r = 1; r <= count[key]; r++) {
       split(rows[key, r], f, "\t")
       label = f[3]; kind = f[4]; n = f[5]; wall = f[6]; cpu = f[7]; peak = f[8]; note = f[9]
@@ -26,7 +28,8 @@ END {
               (key in floor) && floor[key] > 0 ? sprintf("%.2f", wall / floor[key]) : ""
       share = wall > 0 ? sprintf("%.2f", cpu / wall) : ""
       single = kind == "tool1" || (kind == "tool" && wall > 0 && cpu / wall <= 1.2)
-      mark = kind == "ours" ? "**ours**" : kind == "floor" ? "floor" : single ? "one thread" : ""
+      mark = kind == "ours" ? "**ours**" : kind == "spread" ? "**ours**, every core" : \
+             kind == "floor" ? "floor" : single ? "one thread" : ""
       if (kind == "tool1" && cpu / wall > 1.2) mark = "one thread asked, more used"
       if (note != "") mark = mark (mark != "" ? "; " : "") note
       printf "| %s | %s | %s | %d | %s | %s | %s | %s | %.1f | %s |\n", f[1], f[2], label, n,
@@ -36,6 +39,7 @@ END {
       }
       if (kind == "ours" && (fastest == "" || wall < fastest)) { fastest = wall; fastest_label = label }
       if (single && (best == "" || wall < best)) { best = wall; best_label = label }
+      if (kind == "spread") { spread = wall; spread_label = label }
     }
     if (checks == "") continue
     line = name[key] " on " in_[key] ":"
@@ -51,6 +55,9 @@ END {
         line = line sprintf("; %s %.3f s: %s", fastest_label, fastest,
                             fastest <= best ? "faster" : "SLOWER")
     }
+    if (spread != "" && spread > 0)
+      line = line sprintf("; %s %.3f s: %.1f times as fast as one run", spread_label, spread,
+                          ours / spread)
     print line > checks
   }
 }

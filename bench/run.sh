@@ -105,8 +105,9 @@ rows=$results/rows.tsv
 : >"$rows"
 
 # --- jobs ------------------------------------------------------------------------
-# A job is a list of entries: label, kind (ours, floor, tool, tool1 for a tool held to
-# one thread) and a command in which @OUT@ stands for a fresh, empty output folder.
+# A job is a list of entries: label, kind (ours, spread for ours over every core,
+# floor, tool, tool1 for a tool held to one thread) and a command in which @OUT@
+# stands for a fresh, empty output folder.
 # Commands with a pipe, a redirection or a loop go through sh; the rest run directly.
 
 begin_job() {  # name, input label, ratio target or -, number of output files
@@ -118,8 +119,8 @@ add() {  # label, kind, command
   labels+=("$1") kinds+=("$2") commands+=("$3")
 }
 
-add_ours() {  # label, program path, command
-  if [ -x "$2" ]; then add "$1" ours "$3"; else add "$1" ours "missing:$2 is not built"; fi
+add_ours() {  # label, program path, command [, kind]
+  if [ -x "$2" ]; then add "$1" "${4:-ours}" "$3"; else add "$1" "${4:-ours}" "missing:$2 is not built"; fi
 }
 
 run_entry() {  # index, output folder, result file, log
@@ -295,12 +296,19 @@ rotate_jobs() {  # picture name
   run_job
 }
 
-# One run of our program over 500 files against one run of the floor per file.
+# One run of our program over 500 files against one run of the floor per file, and
+# the same batch spread over every core as the README's "Many files" does it: two
+# chunks a core, so that no core waits long for the last one.
 batch_jobs() {
-  local batch=$corpus/batch files
+  local batch=$corpus/batch files cores chunk spread
   files=$(cd "$batch" && ls | grep -c '\.jpg$')
+  cores=$(nproc)
+  chunk=$(((files + 2 * cores - 1) / (2 * cores)))
+  spread="find $batch -name '*.jpg' -print0 | xargs -0 -P $cores -n $chunk"
   begin_job batch-decode "500 files" - "$files"
   add_ours "spoolex -pnm" "$spoolex" "$spoolex -pnm -outfile @OUT@/ $(echo "$batch"/*.jpg)"
+  add_ours "spoolex -pnm, xargs -P $cores" "$spoolex" \
+    "$spread $spoolex -pnm -existing skip -keepgoing -quiet -outfile @OUT@/" spread
   add "floor: decode, a run per file" floor \
     "for f in $batch/*.jpg; do n=\${f##*/}; $floor_decode \$f @OUT@/\${n%.jpg}.ppm || exit 1; done"
   ((have_im)) && add "ImageMagick mogrify" tool "$MOGRIFY -path @OUT@ -format ppm $(echo "$batch"/*.jpg)"
@@ -314,6 +322,8 @@ batch_jobs() {
   # Each photo turned by its own orientation (6 or 8), trimmed, every marker copied
   # and the EXIF block patched, its thumbnail turned: no more than -rotate 90.
   add_ours "orvex -autorotate" "$orvex" "$orvex -autorotate -outfile @OUT@/ $(echo "$batch"/*.jpg)"
+  add_ours "orvex -rotate 90, xargs -P $cores" "$orvex" \
+    "$spread $orvex -rotate 90 -existing skip -keepgoing -quiet -outfile @OUT@/" spread
   add "floor: transcode, a run per file" floor \
     "for f in $batch/*.jpg; do $floor_transcode \$f @OUT@/\${f##*/} || exit 1; done"
   ((have_im)) && add "ImageMagick mogrify" tool "$MOGRIFY -path @OUT@ -rotate 90 -quality 90 $(echo "$batch"/*.jpg)"

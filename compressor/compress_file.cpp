@@ -10,6 +10,7 @@
 #include "compressor/input_format.h"
 #include "compressor/output_naming.h"
 #include "frontend/addon_messages.h"
+#include "frontend/batch.h"
 #include "frontend/codec_cycle.h"
 #include "frontend/console.h"
 #include "frontend/output_file.h"
@@ -32,10 +33,6 @@ File open_input(const std::string& input) {
     end_run(1);
   }
   return file;
-}
-
-bool skip_at_prompt(const std::string& output) {
-  return shared_run.overwrite_policy == OverwritePolicy::Ask && !confirm_overwrite(output);
 }
 
 void compress_rows(j_compress_ptr cinfo, ImageSource* source, std::FILE* output) {
@@ -65,8 +62,7 @@ int compress_one_file(int argc, char** argv, int last_done) {
   // cinfo.progress still points at the monitor.
   ProgressMonitor monitor{};
   j_common_ptr common = reinterpret_cast<j_common_ptr>(&cinfo);
-  cinfo.err = jpeg_std_error(&error_manager);
-  error_manager.output_message = print_library_message;
+  cinfo.err = program_error_manager(&error_manager);
   jpeg_create_compress(&cinfo);
   EndOfCycle end_of_cycle(common);
   install_addon_messages(&error_manager);
@@ -79,6 +75,7 @@ int compress_one_file(int argc, char** argv, int last_done) {
     show_compressor_usage(kFullUsage);
   }
   const std::string input_name = argv[index];
+  begin_input(index, input_name);
   File input = open_input(input_name);
   note_input_stream(input.get());
   print_file_line("%s ...", printable_name(input_name).c_str());
@@ -103,7 +100,7 @@ int compress_one_file(int argc, char** argv, int last_done) {
   }
   print_file_line("\rJPEGing %s%s => %s\n", printable_name(input_name).c_str(),
                   shared_run.name_separator.c_str(), printable_name(output_name).c_str());
-  if (skip_at_prompt(output_name)) return index;
+  if (!may_write_output(output_name, /*program_asks=*/true)) return index;
   OutputFile output(output_name);
   if (output.stream() == nullptr) {
     report_file_failure("create", output_name);

@@ -94,6 +94,8 @@ constexpr Row kCompressorSwitches[] = {
     {"help", 1, V::None, kFullUsage, show_full_usage},
     {"?", 1, V::None, kFullUsage, show_full_usage},
     {"quiet", 3, V::None, kFullUsage, keep_quiet},
+    {"existing", 2, V::Word, kFullUsage, choose_existing_output, nullptr, rows_of(kExistingWords)},
+    {"keepgoing", 1, V::None, kFullUsage, keep_going},
     {"-help", 5, V::None, kFullUsage, show_help_text},
     {"-version", 8, V::None, kFullUsage, show_version_line},
 };

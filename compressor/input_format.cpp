@@ -4,6 +4,7 @@
 
 #include "compressor/compressor_switches.h"
 #include "frontend/addon_messages.h"
+#include "frontend/batch.h"
 #include "frontend/run_end.h"
 
 namespace compressor {
@@ -71,7 +72,9 @@ ImageSource* select_image_source(j_compress_ptr cinfo, std::FILE* input,
 }
 
 ImageSource* refuse_gif_source(j_compress_ptr) {
-  std::fprintf(stderr, "GIF unsupported - CompuServe restriction. Sorry.\n");
+  static constexpr char kRefusal[] = "GIF unsupported - CompuServe restriction. Sorry.";
+  keep_going_past(kRefusal);
+  std::fprintf(stderr, "%s\n", kRefusal);
   end_run(1);
 }
 

@@ -2,6 +2,7 @@
 // images to JPEG files, one input after another.
 #include "compressor/compress_file.h"
 #include "compressor/compressor_usage.h"
+#include "frontend/batch.h"
 #include "frontend/console.h"
 #include "frontend/platform.h"
 
@@ -10,7 +11,10 @@ int main(int argc, char** argv) {
   start_program(ProgramKind::Pressel, arguments.argv()[0], "pressel");
   if (arguments.argc() < 2) compressor::show_compressor_usage(kFullUsage);
   int last_done = 0;
-  while (last_done < arguments.argc() - 1)
-    last_done = compressor::compress_one_file(arguments.argc(), arguments.argv(), last_done);
-  return shared_run.status_at_end();
+  while (last_done < arguments.argc() - 1) {
+    last_done = run_input(last_done, [&](int done) {
+      return compressor::compress_one_file(arguments.argc(), arguments.argv(), done);
+    });
+  }
+  return end_of_batch();
 }

@@ -10,6 +10,7 @@
 #include "decompressor/marker_listing.h"
 #include "decompressor/output_naming.h"
 #include "frontend/addon_messages.h"
+#include "frontend/batch.h"
 #include "frontend/console.h"
 #include "frontend/input_limits.h"
 #include "frontend/output_file.h"
@@ -49,8 +50,7 @@ int decompress_one_file(int argc, char** argv, int last_done) {
   jpeg_decompress_struct cinfo;
   jpeg_error_mgr jerr;
   ProgressMonitor monitor{};
-  cinfo.err = jpeg_std_error(&jerr);
-  jerr.output_message = print_library_message;
+  cinfo.err = program_error_manager(&jerr);
   jpeg_create_decompress(&cinfo);
   EndOfCycle end_of_cycle{&cinfo};
   install_addon_messages(&jerr);
@@ -63,6 +63,7 @@ int decompress_one_file(int argc, char** argv, int last_done) {
     show_decompressor_usage(kMissingNameTopic);
   }
   const std::string input = argv[index];
+  begin_input(index, input);
   File input_file(open_file(input, "rb"));  // a folder is refused like a missing file
   if (!input_file) {
     report_file_failure("open", input);
@@ -90,8 +91,7 @@ int decompress_one_file(int argc, char** argv, int last_done) {
   }
   print_file_line("\rDecompressing %s%s => %s\n", printable_name(input).c_str(),
                   shared_run.name_separator.c_str(), printable_name(*output).c_str());
-  if (shared_run.overwrite_policy != OverwritePolicy::OverwriteAll && !confirm_overwrite(*output))
-    return index;
+  if (!may_write_output(*output, /*program_asks=*/true)) return index;
   OutputFile output_file(*output);
   if (output_file.stream() == nullptr) {
     report_file_failure("create", *output, /*explain=*/false);

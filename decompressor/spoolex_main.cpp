@@ -1,6 +1,7 @@
 // spoolex: decodes JPEG files to BMP, PPM/PGM, Targa or GIF images, one after another.
 #include "decompressor/decompress_file.h"
 #include "decompressor/decompressor_usage.h"
+#include "frontend/batch.h"
 #include "frontend/console.h"
 #include "frontend/platform.h"
 
@@ -10,7 +11,9 @@ int main(int argc, char** argv) {
   if (arguments.argc() < 2) decompressor::show_decompressor_usage(kFullUsage);
   int last_done = 0;
   while (last_done < arguments.argc() - 1) {
-    last_done = decompressor::decompress_one_file(arguments.argc(), arguments.argv(), last_done);
+    last_done = run_input(last_done, [&](int done) {
+      return decompressor::decompress_one_file(arguments.argc(), arguments.argv(), done);
+    });
   }
-  return shared_run.status_at_end();
+  return end_of_batch();
 }

@@ -6,6 +6,7 @@
 
 #include "frontend/platform.h"
 #include "frontend/printable_text.h"
+#include "frontend/progress.h"
 #include "frontend/run_end.h"
 
 namespace {
@@ -135,6 +136,19 @@ bool confirm_overwrite(const std::string& path) {
         std::fprintf(stderr, "\nKeycode=%d\n", key);
     }
   }
+}
+
+bool may_write_output(const std::string& path, bool program_asks) {
+  ExistingOutput choice = shared_run.existing;
+  bool asks = program_asks && shared_run.overwrite_policy == OverwritePolicy::Ask;
+  if (choice == ExistingOutput::Replace || (choice == ExistingOutput::Ask && !asks)) return true;
+  bool wanted = choice == ExistingOutput::Ask ? confirm_overwrite(path) : !output_exists(path);
+  if (wanted) return true;
+  if (choice == ExistingOutput::Skip)
+    print_file_line("%s: %s exists, left as it is\n", shared_run.program_name.c_str(),
+                    printable_name(path).c_str());
+  shared_run.input_outcome = InputOutcome::Skipped;
+  return false;
 }
 
 bool same_text_ignoring_case(const std::string& a, const std::string& b) {

@@ -45,6 +45,13 @@ void wait_for_key();
 // overwrite policy to OverwriteAll; "e", Ctrl+C or end of input end the run with status 1.
 bool confirm_overwrite(const std::string& path);
 
+// True to write path, as -existing says for something already there (output_exists):
+// replace it, keep it (with the line "<program>: <path> exists, left as it is",
+// unless quiet) or ask (confirm_overwrite). Ask replaces in a program that never asks
+// (program_asks false) and after "a" at the prompt. Keeping the output, by choice or
+// by a "no", counts the input as skipped.
+bool may_write_output(const std::string& path, bool program_asks);
+
 // Text comparison with letters A to Z folded, as the same-name checks use it.
 bool same_text_ignoring_case(const std::string& a, const std::string& b);
 

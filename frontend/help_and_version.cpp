@@ -16,6 +16,9 @@ constexpr ProgramSet program_bit(ProgramKind kind) { return 1u << static_cast<un
 constexpr ProgramSet kTransformers = program_bit(ProgramKind::Orvex) |
                                      program_bit(ProgramKind::Orvelt) |
                                      program_bit(ProgramKind::Orvane);
+constexpr ProgramSet kAskingPrograms = program_bit(ProgramKind::Orvex) |
+                                       program_bit(ProgramKind::Pressel) |
+                                       program_bit(ProgramKind::Spoolex);
 constexpr ProgramSet kEveryProgram =
     kTransformers | program_bit(ProgramKind::Pressel) | program_bit(ProgramKind::Spoolex);
 
@@ -25,7 +28,8 @@ struct LaterSwitch {
   const char* lines;  // whole lines, printed as they stand
 };
 
-// One row per switch added beyond the usage texts, in the order --help lists them.
+// One row per switch added beyond the usage texts (one per wording where programs
+// take it differently), in the order --help lists them.
 constexpr LaterSwitch kLaterSwitches[] = {
     {kTransformers,
      "  -AUtorotate    Turn each file upright by its EXIF orientation, losslessly; edge\n"
@@ -43,6 +47,17 @@ constexpr LaterSwitch kLaterSwitches[] = {
     {kEveryProgram,
      "  -QUIet         Only warnings and errors: no banner, percent display or line\n"
      "                 per file\n"},
+    {kAskingPrograms,
+     "  -EXisting ask|replace|skip\n"
+     "                 An output that exists already: ask (the default), replace it\n"
+     "                 without asking, or leave it and go on\n"},
+    {kTransformers & ~kAskingPrograms,
+     "  -EXisting replace|skip\n"
+     "                 An output that exists already: replace it (the default), or\n"
+     "                 leave it and go on\n"},
+    {kEveryProgram,
+     "  -Keepgoing     A file that fails is reported on one line and the batch goes on;\n"
+     "                 a last line counts the files written, skipped and failed\n"},
     {kEveryProgram, "  --help         Show this text on standard output\n"},
     {kEveryProgram, "  --version      Show the versions of the program and the JPEG library\n"},
 };

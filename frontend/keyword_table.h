@@ -1,5 +1,5 @@
 // Lookups in keyword tables (rows with a `keyword` and its `min_length`), the
-// value words of switches and the DCT words both codec directions accept.
+// value words of switches, and the value words every program accepts.
 #pragma once
 
 #include "frontend/console.h"
@@ -33,3 +33,12 @@ inline constexpr ValueWord kDctWords[] = {
     {"fast", 2, JDCT_IFAST},
     {"float", 2, JDCT_FLOAT},
 };
+
+// The words of -existing; each chooses an ExistingOutput. The programs that never
+// ask take only the last two (kUnaskedExistingWords).
+inline constexpr ValueWord kExistingWords[] = {
+    {"ask", 1, static_cast<int>(ExistingOutput::Ask)},
+    {"replace", 1, static_cast<int>(ExistingOutput::Replace)},
+    {"skip", 1, static_cast<int>(ExistingOutput::Skip)},
+};
+inline constexpr ValueWords kUnaskedExistingWords = {kExistingWords + 1, 2};

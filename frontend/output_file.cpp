@@ -62,14 +62,14 @@ bool OutputFile::commit() {
   stream_ = nullptr;
   bool sync = shared_run.safety.sync_outputs && !in_place_;
   bool whole = close_written_file(file, sync);
-  if (in_place_) return whole;
-  std::string pending = std::move(pending_path_);
-  pending_path_.clear();
-  if (!whole) {
-    remove_pending_file(pending);
-    return false;
+  if (!in_place_) {
+    std::string pending = std::move(pending_path_);
+    pending_path_.clear();
+    if (!whole) remove_pending_file(pending);
+    whole = whole && rename_pending_file(pending, path_, sync);
   }
-  return rename_pending_file(pending, path_, sync);
+  if (whole) shared_run.input_outcome = InputOutcome::Written;
+  return whole;
 }
 
 void OutputFile::abandon() {

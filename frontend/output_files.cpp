@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
+#include "frontend/batch.h"
 #include "frontend/console.h"
 #include "frontend/name_extension.h"
 #include "frontend/platform.h"
@@ -25,6 +27,7 @@ void report_refused_pair(const char* lines, const std::string& input, const std:
 }  // namespace
 
 void report_same_input_and_output(const std::string& input, const std::string& output) {
+  keep_going_past("output " + printable_name(output) + " names the input itself");
   report_refused_pair(
       "SAME INPUT AND OUTPUT FILE NAMES.\n"
       "File or folder names or extension need to be different\n",
@@ -46,6 +49,7 @@ bool output_names_later_input(const std::string& output, const std::vector<int>&
 }
 
 void report_output_names_later_input(const std::string& input, const std::string& output) {
+  keep_going_past("output " + printable_name(output) + " names a later input");
   report_refused_pair(
       "OUTPUT FILE NAMES A LATER INPUT FILE.\n"
       "This input is skipped, so that the later one is not overwritten\n",
@@ -54,6 +58,8 @@ void report_output_names_later_input(const std::string& input, const std::string
 
 void report_unwritable_folder(char lead, const std::string& folder) {
   int error = errno;
+  keep_going_past("can't write to the output folder " + printable_name(folder) + ": " +
+                  std::strerror(error));
   std::fprintf(stderr, "%cCannot access output folder. Err=%d\nOut= %s\n", lead, error,
                printable_name(folder).c_str());
   errno = error;
@@ -62,6 +68,9 @@ void report_unwritable_folder(char lead, const std::string& folder) {
 
 void report_file_failure(const char* verb, const std::string& path, bool explain) {
   int error = errno;
+  // The input is the line's own name already.
+  const std::string named = path == shared_run.input_name ? "" : " " + printable_name(path);
+  keep_going_past(std::string("can't ") + verb + named + ": " + std::strerror(error));
   std::fprintf(stderr, "%s: can't %s %s\n", shared_run.program_name.c_str(), verb,
                printable_name(path).c_str());
   errno = error;

@@ -1,6 +1,8 @@
 // The output checks and messages every program shares: the same-name test, the
 // refusals of an output folder or of a file that cannot be opened, and the output
-// name built from the input with another extension.
+// name built from the input with another extension. Under -keepgoing each refusal
+// is the input's failure instead: one line, and back to the next input
+// (keep_going_past).
 #pragma once
 
 #include <optional>

@@ -64,12 +64,16 @@ void end_progress_display(j_common_ptr cinfo) {
   percent_on_line = false;
 }
 
+void print_message_line(const std::string& text) {
+  if (percent_on_line) std::fputs(kWipedLine, stderr);
+  percent_on_line = false;
+  std::fprintf(stderr, "%s\n", text.c_str());
+}
+
 void print_library_message(j_common_ptr cinfo) {
   char text[JMSG_LENGTH_MAX];
   (*cinfo->err->format_message)(cinfo, text);
-  if (percent_on_line) std::fputs(kWipedLine, stderr);
-  percent_on_line = false;
-  std::fprintf(stderr, "%s\n", text);
+  print_message_line(text);
 }
 
 void print_file_line(const char* format, ...) {

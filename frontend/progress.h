@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
+
 #include "frontend/jpeg.h"
 
 struct ProgressMonitor {
@@ -34,8 +36,12 @@ void end_progress_display(j_common_ptr cinfo);
 // the error stream, flushed; nothing when the run is quiet.
 void print_file_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// The library's output_message for every error manager: the message on a line of
-// its own on the error stream, the percent wiped first when it is on the line.
+// text on a line of its own on the error stream, the percent wiped first when it is
+// on the line.
+void print_message_line(const std::string& text);
+
+// The library's output_message for every error manager: its message through
+// print_message_line.
 void print_library_message(j_common_ptr cinfo);
 
 // Helpers for a module's own pass (a whole-image load or store): announce it when

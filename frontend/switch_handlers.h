@@ -66,6 +66,24 @@ bool set_dct_method(Context& context, const SwitchRow<Context>& row, const char*
   return true;
 }
 
+// -existing: what becomes of an output that exists already, a word of the row's list
+// (kExistingWords or kUnaskedExistingWords).
+template <typename Context>
+bool choose_existing_output(Context& context, const SwitchRow<Context>& row, const char* value) {
+  const ValueWord* word = find_value_word(row, value);
+  if (word == nullptr) return false;
+  context.shared->existing = static_cast<ExistingOutput>(word->choice);
+  return true;
+}
+
+// -keepgoing: from here on a failed input ends its own cycle, not the run (the state
+// all programs share keeps it for every later input).
+template <typename Context>
+bool keep_going(Context& context, const SwitchRow<Context>&, const char*) {
+  context.shared->keep_going = true;
+  return true;
+}
+
 // --help: the table's usage and the section on later switches, on standard output;
 // ends the run with status 0.
 template <typename Context>

@@ -120,15 +120,17 @@ bool quiet_switch_ahead(const SwitchTable<Context>& table, int argc, char** argv
 // Walks argv[1..] against context's table: every switch before the first input
 // name after last_done goes to its row's handler (and offers the row's suffix),
 // and that name's index is returned, argc when there is none. The parse starts
-// with no output target and no tracing; a name up to last_done is an input done
-// before, whose file target was its own (a folder target stays, also for an input
-// that was skipped before its output was named). A -quiet among the switches holds
-// before any of them, so that a -debug ahead of it shows no banner either. Ends the
-// run through the usage on an unknown keyword, a missing value or a refused one.
+// with no output target, no tracing and -existing at ask; a name up to last_done is
+// an input done before, whose file target was its own (a folder target stays, also
+// for an input that was skipped before its output was named). A -quiet among the
+// switches holds before any of them, so that a -debug ahead of it shows no banner
+// either. Ends the run through the usage on an unknown keyword, a missing value or a
+// refused one.
 template <typename Context>
 int walk_switches(Context& context, int argc, char** argv, int last_done) {
   const SwitchTable<Context>& table = *context.table;
   context.shared->output_target = nullptr;
+  context.shared->existing = ExistingOutput::Ask;
   context.codec->err->trace_level = 0;
   if (quiet_switch_ahead(table, argc, argv, last_done)) context.shared->quiet = true;
   int index = 1;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "frontend/addon_messages.h"
+#include "frontend/batch.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/program_run.h"
 
@@ -25,9 +26,9 @@ inline jpeg_error_mgr* throwing_error_manager(jpeg_error_mgr* manager) {
   return manager;
 }
 
-// Runs cycle once per input as a program's main does, each time on a codec object
-// that create makes and destroy releases, until the arguments are used up or the run
-// ends early or on a library error.
+// Runs cycle once per input through run_input as a program's main does, each time on
+// a codec object that create makes and destroy releases, until the arguments are used
+// up or the run ends early or on a library error.
 template <typename Codec, typename Create, typename Destroy, typename Cycle>
 void run_driver_cycles(Codec* cinfo, int argc, char** argv, Create create, Destroy destroy,
                        Cycle cycle) {
@@ -41,7 +42,7 @@ void run_driver_cycles(Codec* cinfo, int argc, char** argv, Create create, Destr
         Destroy destroy;
         ~Release() { destroy(cinfo); }
       } release{cinfo, destroy};
-      last_done = cycle(cinfo, argc, argv, last_done);
+      last_done = run_input(last_done, [&](int done) { return cycle(cinfo, argc, argv, done); });
     }
   } catch (const RunEnded&) {
   } catch (const LibraryError&) {

@@ -13,6 +13,7 @@ int orvane_cycle(j_compress_ptr destination, int argc, char** argv, int) {
   int file_index = parse_switches(kOrvane, destination, argc, argv, 0, false);
   int names_expected = shared_run.output_target != nullptr ? 1 : 2;
   if (argc - file_index != names_expected) show_build_usage(kOrvane, kFullUsage);
+  begin_input(file_index, argv[file_index]);
   if (scan_script_is_local()) parse_switches(kOrvane, destination, argc, argv, 0, true);
   return file_index;
 }

@@ -16,6 +16,7 @@ int orvelt_cycle(j_compress_ptr destination, int argc, char** argv, int) {
   int file_index = parse_switches(kOrvelt, destination, argc, argv, 0, false);
   if (file_index >= argc) show_build_usage(kOrvelt, kUsageLineOnly);
   const std::string input = argv[file_index];
+  begin_input(file_index, input);
   const std::string output =
       derive_output_path(input, shared_run.output_target, run_state.switches);
   refuse_same_input_and_output(input, output);

@@ -20,6 +20,7 @@ int orvex_cycle(j_compress_ptr destination, int argc, char** argv, int last_done
   int file_index = parse_switches(kOrvex, destination, argc, argv, last_done, false);
   if (file_index >= argc || argv[file_index][0] == '\0') show_build_usage(kOrvex, kUsageLineOnly);
   const std::string input = argv[file_index];
+  begin_input(file_index, input);
   const std::string output =
       derive_output_path(input, shared_run.output_target, run_state.switches);
   refuse_same_input_and_output(input, output);

@@ -72,6 +72,7 @@ int compress_cycle(j_compress_ptr cinfo, int argc, char** argv, int last_done) {
   int index = parse_compressor_switches(cinfo, argc, argv, last_done, false);
   if (index >= argc) show_compressor_usage(kFullUsage);
   const std::string input = argv[index];
+  begin_input(index, input);
   cinfo->image_width = kSide;
   cinfo->image_height = kSide;
   cinfo->input_components = 3;

@@ -104,6 +104,7 @@ int decompress_cycle(j_decompress_ptr cinfo, int argc, char** argv, int last_don
   int index = parse_decompressor_switches(cinfo, argc, argv, last_done, false);
   if (index >= argc) show_decompressor_usage(kMissingNameTopic);
   const std::string input = argv[index];
+  begin_input(index, input);
   if (!is_plain_file(input)) return index;
   const std::string& jpeg = stand_in_jpeg(input);
   jpeg_mem_src(cinfo, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());

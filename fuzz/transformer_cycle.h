@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "frontend/batch.h"
 #include "frontend/console.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/program_run.h"
@@ -41,7 +42,8 @@ struct CycleDestination {
 };
 
 // Runs cycle on a fresh destination with the library's colour defaults, as after
-// jpeg_copy_critical_parameters; -1 when the library ended it. RunEnded passes on.
+// jpeg_copy_critical_parameters, through run_input as main does (a failure under
+// -keepgoing ends only the input); -1 when the library ended it. RunEnded passes on.
 inline int run_cycle(Cycle cycle, int argc, char** argv, int last_done) {
   static CycleDestination destination;  // outside the frame that setjmp saves
   destination.cinfo.err = fuzz_error_manager(&destination.errors);
@@ -53,7 +55,9 @@ inline int run_cycle(Cycle cycle, int argc, char** argv, int last_done) {
   destination.cinfo.input_components = 3;
   jpeg_set_defaults(&destination.cinfo);
   int file_index = -1;
-  if (setjmp(destination.errors.escape) == 0)
-    file_index = cycle(&destination.cinfo, argc, argv, last_done);
+  if (setjmp(destination.errors.escape) == 0) {
+    file_index = run_input(
+        last_done, [&](int done) { return cycle(&destination.cinfo, argc, argv, done); });
+  }
   return file_index;
 }

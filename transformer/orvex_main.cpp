@@ -1,4 +1,5 @@
 // orvex: lossless batch transforms of JPEG files.
+#include "frontend/batch.h"
 #include "frontend/console.h"
 #include "frontend/platform.h"
 #include "transformer/orvex_switches.h"
@@ -10,8 +11,11 @@ int main(int argc, char** argv) {
   argc = arguments.argc();
   argv = arguments.argv();
   if (argc < 2) transformer::show_build_usage(transformer::kOrvex, kFullUsage);
-  for (int last_done = 0; last_done < argc - 1;)
-    last_done = transformer::transform_one_file(transformer::kOrvex, argc, argv, last_done);
+  for (int last_done = 0; last_done < argc - 1;) {
+    last_done = run_input(last_done, [&](int done) {
+      return transformer::transform_one_file(transformer::kOrvex, argc, argv, done);
+    });
+  }
   // 2: an input was skipped, or went through with the library guessing at damaged data.
-  return shared_run.status_at_end();
+  return end_of_batch();
 }

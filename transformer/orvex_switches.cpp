@@ -20,7 +20,8 @@ constexpr int kTransverse = choice_of(TransformKind::Transverse);
 // Tested in this order: the order shares out the short forms (-t transpose,
 // -tri trim, -r restart, -ro rotate, -o outfile, -opt optimize, -s scans, -scanl
 // scanlimit). The three rows after -copy take short forms that matched no row
-// before them: -au, -cr, -nog.
+// before them: -au, -cr, -nog; -ex and -k (-existing, -keepgoing) match no row
+// before theirs, here as in every program's table.
 constexpr Row kOrvexSwitches[] = {
     {"arithmetic", 1, V::None, kFullUsage, refuse_arithmetic},
     {"copy", 1, V::Word, kCopyTopic, set_copy_mode, nullptr, rows_of(kCopyWords)},
@@ -53,6 +54,8 @@ constexpr Row kOrvexSwitches[] = {
     {"m90e", 4, V::None, kImageTopic, select_row_transform, "_m90.jpg", {}, kTransverse},
     {"trim", 3, V::None, kFullUsage, request_trim, "_trim.jpg"},
     {"quiet", 3, V::None, kFullUsage, keep_quiet},
+    {"existing", 2, V::Word, kFullUsage, choose_existing_output, nullptr, rows_of(kExistingWords)},
+    {"keepgoing", 1, V::None, kFullUsage, keep_going},
     {"-help", 5, V::None, kFullUsage, show_help_text},
     {"-version", 8, V::None, kFullUsage, show_version_line},
     {"scanlimit", 5, V::Number, kAdvancedTopic, set_scan_limit},

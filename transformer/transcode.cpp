@@ -1,6 +1,10 @@
 #include "transformer/transcode.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "frontend/addon_messages.h"
+#include "frontend/batch.h"
 #include "frontend/console.h"
 #include "frontend/input_limits.h"
 #include "frontend/output_files.h"
@@ -12,12 +16,10 @@ namespace transformer {
 
 void create_codecs(CodecPair* codecs) {
   codecs->exif_warnings = 0;
-  codecs->source.err = jpeg_std_error(&codecs->source_errors);
-  codecs->source_errors.output_message = print_library_message;
+  codecs->source.err = program_error_manager(&codecs->source_errors);
   jpeg_create_decompress(&codecs->source);
   install_addon_messages(&codecs->source_errors);  // the refusals of hostile inputs
-  codecs->destination.err = jpeg_std_error(&codecs->destination_errors);
-  codecs->destination_errors.output_message = print_library_message;
+  codecs->destination.err = program_error_manager(&codecs->destination_errors);
   jpeg_create_compress(&codecs->destination);
 }
 
@@ -56,8 +58,9 @@ void choose_upright(CodecPair* codecs, TransformJob* job) {
 void place_crop(j_decompress_ptr source, TransformJob* job, const Build& build) {
   TransformFrame frame = transform_frame(source, job->request);
   if (resolve_crop_region(job->crop.region, frame, &job->request)) return;
-  std::fprintf(stderr, "%s: %s\n", shared_run.program_name.c_str(),
-               crop_outside_message(job->crop.value, frame).c_str());
+  const std::string message = crop_outside_message(job->crop.value, frame);
+  keep_going_past(message);
+  std::fprintf(stderr, "%s: %s\n", shared_run.program_name.c_str(), message.c_str());
   show_build_usage(build, kImageTopic);
 }
 
@@ -128,6 +131,7 @@ void require_output(const OutputFile& output, const std::string& path, bool expl
 
 void commit_or_exit(OutputFile& output, const std::string& path) {
   if (output.commit()) return;
+  keep_going_past("can't write " + printable_name(path) + ": " + std::strerror(errno));
   std::fprintf(stderr, "%s: can't write %s\n", shared_run.program_name.c_str(),
                printable_name(path).c_str());
   end_run(1);

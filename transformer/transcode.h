@@ -15,8 +15,8 @@
 
 namespace transformer {
 
-// The source and destination of one file, each with the library's standard error
-// manager, which prints a fatal error and ends the run.
+// The source and destination of one file, each with the programs' error manager
+// (program_error_manager: a fatal error ends the run, or under -keepgoing the file).
 struct CodecPair {
   jpeg_decompress_struct source;
   jpeg_error_mgr source_errors;
@@ -27,6 +27,22 @@ struct CodecPair {
 };
 
 void create_codecs(CodecPair* codecs);
+
+// Destroys both objects of a pair when its file's cycle leaves, whichever way; after
+// finish_codecs or abandon_codecs there is nothing left to destroy.
+class CodecPairRelease {
+ public:
+  explicit CodecPairRelease(CodecPair* codecs) : codecs_(codecs) {}
+  ~CodecPairRelease() {
+    jpeg_destroy_compress(&codecs_->destination);
+    jpeg_destroy_decompress(&codecs_->source);
+  }
+  CodecPairRelease(const CodecPairRelease&) = delete;
+  CodecPairRelease& operator=(const CodecPairRelease&) = delete;
+
+ private:
+  CodecPair* codecs_;
+};
 
 // After the first parse: the source traces as much as the switches asked and keeps
 // the same memory limit.
@@ -58,7 +74,7 @@ struct SecondParse {
 // progress on the destination when monitor is given. An input beyond the limits of
 // refuse_input_beyond_limits ends the run before any image memory is requested; a
 // crop that starts outside the file's frame ends it as a bad switch value does,
-// before anything is written.
+// before anything is written (under -keepgoing both end only the file).
 void transcode_file(CodecPair* codecs, std::FILE* input, std::FILE* output, TransformJob* job,
                     const SecondParse& second_parse, ProgressMonitor* monitor);
 
@@ -73,14 +89,16 @@ void abandon_codecs(CodecPair* codecs);
 long codec_warnings(const CodecPair& codecs);
 
 // Opens path in mode; on failure (a folder fails too) prints "can't open" (and, with
-// explain, the error text) and ends the run with status 1.
+// explain, the error text) and ends the run with status 1, or under -keepgoing the
+// file (report_file_failure).
 File open_or_exit(const std::string& path, const char* mode, bool explain);
 
 // Ends the run as open_or_exit does when output could not be created at path.
 void require_output(const OutputFile& output, const std::string& path, bool explain);
 
 // Gives the written output its name; a failure to get the last bytes out ends the
-// run with "can't write", the output abandoned and what had its name kept.
+// run (or under -keepgoing the file) with "can't write", the output abandoned and
+// what had its name kept.
 void commit_or_exit(OutputFile& output, const std::string& path);
 
 }  // namespace transformer

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/batch.h"
 #include "frontend/console.h"
 #include "frontend/progress.h"
 #include "frontend/output_files.h"
@@ -18,11 +19,6 @@ void require_input(const Build& build, int argc, char** argv, int file_index) {
   if (file_index < argc && !(build.refuses_empty_name && argv[file_index][0] == '\0')) return;
   std::fprintf(stderr, "%s: specify at least one input file\n", shared_run.program_name.c_str());
   show_build_usage(build, kUsageLineOnly);
-}
-
-bool skip_at_prompt(const Build& build, const std::string& output) {
-  return build.asks_before_overwrite && shared_run.overwrite_policy == OverwritePolicy::Ask &&
-         !confirm_overwrite(output);
 }
 
 // Writing output would replace an input of the batch before its turn.
@@ -45,8 +41,10 @@ void end_progress(CodecPair* codecs) {
 int transform_one_file(const Build& build, int argc, char** argv, int last_done) {
   CodecPair codecs;
   create_codecs(&codecs);
+  CodecPairRelease release(&codecs);
   int file_index = parse_switches(build, &codecs.destination, argc, argv, last_done, false);
   require_input(build, argc, argv, file_index);
+  begin_input(file_index, argv[file_index]);
   share_settings_with_source(&codecs);
 
   const std::string input = argv[file_index];
@@ -64,7 +62,7 @@ int transform_one_file(const Build& build, int argc, char** argv, int last_done)
   announce_transform(input, output);
   File in = open_or_exit(input, "rb", true);
   note_input_stream(in.get());
-  if (skip_at_prompt(build, output)) {
+  if (!may_write_output(output, build.asks_before_overwrite)) {
     abandon_codecs(&codecs);
     in.reset();
     end_progress(&codecs);

@@ -56,6 +56,15 @@ inline const std::string& jpeg_without_tables() {
   return bytes;
 }
 
+// Cut in its scan: the library fills in the rest and warns, and the output is written.
+inline const std::string& cut_jpeg() {
+  static const std::string bytes = [] {
+    hostile::JpegLayout layout{good_jpeg()};
+    return layout.cut_at((layout.scan_start() + layout.scan_end()) / 2);
+  }();
+  return bytes;
+}
+
 // One program as these tests drive it on one input of its own: the arguments that
 // write input to output, an input it writes whole and one that ends its run after
 // the output was begun, with the message it ends with.

@@ -8,15 +8,6 @@
 namespace safety {
 namespace {
 
-// Cut in its scan: the library fills in the rest and warns.
-const std::string& cut_jpeg() {
-  static const std::string bytes = [] {
-    hostile::JpegLayout layout{good_jpeg()};
-    return layout.cut_at((layout.scan_start() + layout.scan_end()) / 2);
-  }();
-  return bytes;
-}
-
 std::string transformed(const std::string& program, const std::string& jpeg) {
   return lone_output(program, {"-outfile", "out.jpg", "in.jpg"}, "in.jpg", jpeg, "out.jpg");
 }

@@ -21,9 +21,23 @@ inline const std::string kTransformerLines =
     "  -NOGps         With markers copied (-copy all or -autorotate), take the GPS\n"
     "                 position out of EXIF blocks and XMP packets, in place\n";
 
-inline const std::string kEverySectionEnd =
+inline const std::string kQuietLines =
     "  -QUIet         Only warnings and errors: no banner, percent display or line\n"
-    "                 per file\n"
+    "                 per file\n";
+
+inline const std::string kAskingExistingLines =
+    "  -EXisting ask|replace|skip\n"
+    "                 An output that exists already: ask (the default), replace it\n"
+    "                 without asking, or leave it and go on\n";
+
+inline const std::string kUnaskedExistingLines =
+    "  -EXisting replace|skip\n"
+    "                 An output that exists already: replace it (the default), or\n"
+    "                 leave it and go on\n";
+
+inline const std::string kEverySectionEnd =
+    "  -Keepgoing     A file that fails is reported on one line and the batch goes on;\n"
+    "                 a last line counts the files written, skipped and failed\n"
     "  --help         Show this text on standard output\n"
     "  --version      Show the versions of the program and the JPEG library\n";
 
@@ -32,14 +46,18 @@ inline const std::string kPngLine = "  -png           Select PNG output format\n
 inline const std::string kScanLimitLine =
     "  -SCANLimit N   Refuse files of more than N scans (1000; 0: no limit)\n";
 
-// The section --help prints after the usage text: the transformers take
-// -autorotate, -crop and -nogps, spoolex -png, both -scanlimit.
-enum class Section { Transformer, Compressor, Decompressor };
+// The section --help prints after the usage text: the transformers (orvex, and the
+// earlier orvelt and orvane) take -autorotate, -crop and -nogps, spoolex -png, both
+// -scanlimit; the earlier transformers, which never ask, -existing without "ask".
+enum class Section { Transformer, EarlierTransformer, Compressor, Decompressor };
 inline std::string later_switches(Section section) {
-  const std::string own = section == Section::Transformer    ? kTransformerLines + kScanLimitLine
+  bool transformer = section == Section::Transformer || section == Section::EarlierTransformer;
+  const std::string own = transformer                        ? kTransformerLines + kScanLimitLine
                           : section == Section::Decompressor ? kPngLine + kScanLimitLine
                                                              : "";
-  return "More switches:\n" + own + kEverySectionEnd;
+  const std::string& existing =
+      section == Section::EarlierTransformer ? kUnaskedExistingLines : kAskingExistingLines;
+  return "More switches:\n" + own + kQuietLines + existing + kEverySectionEnd;
 }
 
 // The usage text as the no-argument run shows it, without its pause line.

@@ -188,7 +188,7 @@ TEST_F(Orvane, HelpAndVersionOnStandardOutput) {
   using namespace help_and_version;
   expect_help(kProgram, dir_,
               {{"--help"}, {"--help", "in.jpg", "out.jpg"}, {"-o", "--help"}},
-              kUsage + later_switches(Section::Transformer));
+              kUsage + later_switches(Section::EarlierTransformer));
   expect_version(kProgram, dir_, "in.jpg");
   EXPECT_EQ(dir_.list(), (std::vector<std::string>{"in.jpg", "scan.txt"}));
 }

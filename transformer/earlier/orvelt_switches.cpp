@@ -44,6 +44,8 @@ constexpr Row kOrveltSwitches[] = {
     {"m90e", 4, V::None, kImageTopic, select_row_transform, "_m90.jpg", {}, kTransverse},
     {"trim", 3, V::None, kFullUsage, request_trim},
     {"quiet", 3, V::None, kFullUsage, keep_quiet},
+    {"existing", 2, V::Word, kFullUsage, choose_existing_output, nullptr, kUnaskedExistingWords},
+    {"keepgoing", 1, V::None, kFullUsage, keep_going},
     {"-help", 5, V::None, kFullUsage, show_help_text},
     {"-version", 8, V::None, kFullUsage, show_version_line},
     {"scanlimit", 5, V::Number, kAdvancedTopic, set_scan_limit},
