@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "frontend/jpeg.h"
-#include "transformer/crop_region.h"
-#include "transformer/transform.h"
+#include "codec/jpeg.h"
+#include "transformer/engine/crop_region.h"
+#include "transformer/engine/transform.h"
 
 // A file name in the temporary folder, unique to this process.
 inline std::string temp_path(const char* name) {

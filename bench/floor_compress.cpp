@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "frontend/jpeg.h"
+#include "codec/jpeg.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "frontend/jpeg.h"
+#include "codec/jpeg.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // A rotation needs these same passes plus the block moves, so this bounds it from below.
 #include <cstdio>
 
-#include "frontend/jpeg.h"
+#include "codec/jpeg.h"
 
 namespace {
 

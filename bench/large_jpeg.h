@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/jpeg.h"
+#include "codec/jpeg.h"
 
 constexpr int kLargeWidth = 8000, kLargeHeight = 6000;
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "bench/corpus_picture.h"
-#include "frontend/jpeg.h"
+#include "codec/jpeg.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/jpeg.h"
+#include "codec/jpeg.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "compressor/image_source.h"
-#include "frontend/addon_messages.h"
+#include "codec/addon_messages.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 
 #include "bench/large_jpeg.h"
 #include "decompressor/image_sink.h"
-#include "frontend/addon_messages.h"
+#include "codec/addon_messages.h"
 
 namespace {
 

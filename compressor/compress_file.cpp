@@ -5,19 +5,19 @@
 
 #include "compressor/compressor_switches.h"
 #include "compressor/compressor_usage.h"
-#include "compressor/icc_markers.h"
+#include "codec/icc_markers.h"
 #include "compressor/image_source.h"
 #include "compressor/input_format.h"
 #include "compressor/output_naming.h"
-#include "frontend/addon_messages.h"
+#include "codec/addon_messages.h"
 #include "frontend/batch.h"
 #include "frontend/codec_cycle.h"
 #include "frontend/console.h"
 #include "frontend/output_file.h"
 #include "frontend/output_files.h"
-#include "frontend/platform.h"
+#include "platform/platform.h"
 #include "frontend/printable_text.h"
-#include "frontend/progress.h"
+#include "codec/progress.h"
 #include "frontend/run_end.h"
 
 namespace compressor {
@@ -79,7 +79,7 @@ int compress_one_file(int argc, char** argv, int last_done) {
   File input = open_input(input_name);
   note_input_stream(input.get());
   print_file_line("%s ...", printable_name(input_name).c_str());
-  start_progress_display(common, &monitor);
+  start_progress_display(common, &monitor, shared_run.quiet);
 
   ImageSource* source = select_image_source(&cinfo, input.get(), input_name);
   source->file = input.get();

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "frontend/jpeg.h"
+#include "codec/jpeg.h"
 
 namespace compressor {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <cstdio>
-#include "frontend/jpeg.h"
+#include "codec/jpeg.h"
 
 struct ImageSource {
   // Reads and checks the header, sets the image parameters on cinfo, prepares row_buffer.

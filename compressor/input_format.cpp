@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "compressor/compressor_switches.h"
-#include "frontend/addon_messages.h"
+#include "codec/addon_messages.h"
 #include "frontend/batch.h"
 #include "frontend/run_end.h"
 

@@ -4,7 +4,7 @@
 #include "compressor/compressor_usage.h"
 #include "frontend/batch.h"
 #include "frontend/console.h"
-#include "frontend/platform.h"
+#include "platform/platform.h"
 
 int main(int argc, char** argv) {
   ArgumentList arguments(argc, argv);

@@ -1,6 +1,6 @@
 #include "decompressor/colour_map.h"
 
-#include "frontend/addon_messages.h"
+#include "codec/addon_messages.h"
 #include "frontend/text_input.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "frontend/jpeg.h"
+#include "codec/jpeg.h"
 
 // Fills cinfo->colormap (3 rows of 256, from JPOOL_IMAGE) and actual_number_of_colors
 // with the distinct colours of file, in order of first appearance. Ends the run through

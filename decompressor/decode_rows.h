@@ -2,7 +2,7 @@
 #pragma once
 
 #include "decompressor/image_sink.h"
-#include "frontend/progress.h"
+#include "codec/progress.h"
 
 namespace decompressor {
 

@@ -9,15 +9,15 @@
 #include "decompressor/decompressor_usage.h"
 #include "decompressor/marker_listing.h"
 #include "decompressor/output_naming.h"
-#include "frontend/addon_messages.h"
+#include "codec/addon_messages.h"
 #include "frontend/batch.h"
 #include "frontend/console.h"
-#include "frontend/input_limits.h"
+#include "codec/input_limits.h"
 #include "frontend/output_file.h"
 #include "frontend/output_files.h"
-#include "frontend/platform.h"
+#include "platform/platform.h"
 #include "frontend/printable_text.h"
-#include "frontend/progress.h"
+#include "codec/progress.h"
 
 namespace decompressor {
 
@@ -28,7 +28,7 @@ struct EndOfCycle {
   j_decompress_ptr cinfo;
   ~EndOfCycle() {
     jpeg_destroy_decompress(cinfo);
-    end_progress_display(reinterpret_cast<j_common_ptr>(cinfo));
+    end_progress_display(reinterpret_cast<j_common_ptr>(cinfo), shared_run.quiet);
   }
 };
 
@@ -70,11 +70,12 @@ int decompress_one_file(int argc, char** argv, int last_done) {
     return skipped(index);
   }
   note_input_stream(input_file.get());
-  start_progress_display(reinterpret_cast<j_common_ptr>(&cinfo), &monitor);
+  start_progress_display(reinterpret_cast<j_common_ptr>(&cinfo), &monitor, shared_run.quiet,
+                         shared_run.input_limits.scan_limit);
   jpeg_stdio_src(&cinfo, input_file.get());
   if (run_state.output_format == OutputFormat::Png) jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
   jpeg_read_header(&cinfo, TRUE);
-  refuse_input_beyond_limits(&cinfo, input_file.get());
+  refuse_input_beyond_limits(&cinfo, input_file.get(), shared_run.input_limits);
   index = parse_decompressor_switches(&cinfo, argc, argv, last_done, true);
 
   ImageSink* sink = create_output_sink(&cinfo, run_state.output_format);

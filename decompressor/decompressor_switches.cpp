@@ -3,7 +3,7 @@
 #include "decompressor/colour_map.h"
 #include "decompressor/decompressor_usage.h"
 #include "frontend/output_files.h"
-#include "frontend/platform.h"
+#include "platform/platform.h"
 #include "frontend/run_end.h"
 #include "frontend/switch_handlers.h"
 

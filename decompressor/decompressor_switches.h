@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "decompressor/output_format.h"
-#include "frontend/jpeg.h"
+#include "codec/jpeg.h"
 
 namespace decompressor {
 

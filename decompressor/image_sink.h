@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstdio>
-#include "frontend/jpeg.h"
+#include "codec/jpeg.h"
 
 struct ImageSink {
   // After jpeg_start_decompress: checks the colour space, writes the header.

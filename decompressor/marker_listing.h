@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "frontend/jpeg.h"
+#include "codec/jpeg.h"
 
 namespace decompressor {
 

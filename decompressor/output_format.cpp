@@ -1,6 +1,6 @@
 #include "decompressor/output_format.h"
 
-#include "frontend/addon_messages.h"
+#include "codec/addon_messages.h"
 
 namespace decompressor {
 

@@ -3,7 +3,7 @@
 #include "decompressor/decompressor_usage.h"
 #include "frontend/batch.h"
 #include "frontend/console.h"
-#include "frontend/platform.h"
+#include "platform/platform.h"
 
 int main(int argc, char** argv) {
   start_program(ProgramKind::Spoolex, argv[0], "spoolex");

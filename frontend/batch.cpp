@@ -1,7 +1,7 @@
 #include "frontend/batch.h"
 
 #include "frontend/printable_text.h"
-#include "frontend/progress.h"
+#include "codec/progress.h"
 
 namespace {
 

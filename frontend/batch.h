@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "frontend/jpeg.h"
+#include "codec/jpeg.h"
 #include "frontend/run_state.h"
 
 // Thrown to leave the cycle of an input whose failure has been reported.

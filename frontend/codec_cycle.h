@@ -2,15 +2,16 @@
 // cycle leaves: the codec object destroyed, then the percent line wiped.
 #pragma once
 
-#include "frontend/jpeg.h"
-#include "frontend/progress.h"
+#include "codec/jpeg.h"
+#include "codec/progress.h"
+#include "frontend/run_state.h"
 
 class EndOfCycle {
  public:
   explicit EndOfCycle(j_common_ptr cinfo) : cinfo_(cinfo) {}
   ~EndOfCycle() {
     jpeg_destroy(cinfo_);
-    end_progress_display(cinfo_);  // reads only the error manager, which outlives the object
+    end_progress_display(cinfo_, shared_run.quiet);  // reads only the error manager, which outlives the object
   }
   EndOfCycle(const EndOfCycle&) = delete;
   EndOfCycle& operator=(const EndOfCycle&) = delete;

@@ -1,12 +1,13 @@
 #include "frontend/console.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "frontend/platform.h"
+#include "platform/platform.h"
 #include "frontend/printable_text.h"
-#include "frontend/progress.h"
+#include "codec/progress.h"
 #include "frontend/run_end.h"
 
 namespace {
@@ -82,6 +83,15 @@ PathParts DSN_Analyse(const std::string& path) {
 
 void update_name_separator(const std::string& path) {
   if (path.size() > 25) shared_run.name_separator = "\n    ";
+}
+
+void print_file_line(const char* format, ...) {
+  if (shared_run.quiet) return;
+  std::va_list values;
+  va_start(values, format);
+  std::vfprintf(stderr, format, values);
+  va_end(values);
+  std::fflush(stderr);
 }
 
 void FileErrorMsg() {

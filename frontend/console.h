@@ -28,6 +28,10 @@ PathParts DSN_Analyse(const std::string& path);
 // later file line puts its second name on a line of its own (name_separator).
 void update_name_separator(const std::string& path);
 
+// Prints one of the lines that follow each file through a run (printf format), on
+// the error stream, flushed; nothing when the run is quiet.
+void print_file_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // Prints the text for errno; orvex then waits for a key.
 void FileErrorMsg();
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "frontend/console.h"
-#include "frontend/jpeg.h"
+#include "codec/jpeg.h"
 #include "frontend/run_end.h"
 
 namespace {

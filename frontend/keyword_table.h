@@ -3,7 +3,7 @@
 #pragma once
 
 #include "frontend/console.h"
-#include "frontend/jpeg.h"
+#include "codec/jpeg.h"
 #include "frontend/table_rows.h"
 
 // The first of rows whose keyword text abbreviates (keyword_match), or nullptr: the

@@ -1,6 +1,6 @@
 #include "frontend/name_extension.h"
 
-#include "frontend/platform.h"
+#include "platform/platform.h"
 
 std::size_t name_extension_point(const std::string& path) {
   std::size_t separator = path.rfind(kFolderSeparator);

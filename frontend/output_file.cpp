@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "frontend/platform.h"
+#include "platform/platform.h"
 #include "frontend/run_state.h"
 
 namespace {
@@ -60,7 +60,7 @@ bool OutputFile::commit() {
   }
   std::FILE* file = stream_;
   stream_ = nullptr;
-  bool sync = shared_run.safety.sync_outputs && !in_place_;
+  bool sync = shared_run.sync_outputs && !in_place_;
   bool whole = close_written_file(file, sync);
   if (!in_place_) {
     std::string pending = std::move(pending_path_);

@@ -24,7 +24,7 @@ class OutputFile {
   const std::string& pending_path() const { return pending_path_; }
 
   // Flushes and closes the stream and gives the file its name (forced to the disk
-  // first when shared_run.safety.sync_outputs is set); the input in hand counts as
+  // first when shared_run.sync_outputs is set); the input in hand counts as
   // written. False with errno set when a write, the close or the rename failed: the
   // output is then abandoned and what had the name before is left as it was.
   bool commit();

@@ -7,7 +7,7 @@
 #include "frontend/batch.h"
 #include "frontend/console.h"
 #include "frontend/name_extension.h"
-#include "frontend/platform.h"
+#include "platform/platform.h"
 #include "frontend/printable_text.h"
 
 bool output_names_input(const std::string& input, const std::string& output) {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/platform.h"
-#include "frontend/safety_settings.h"
+#include "platform/platform.h"
+#include "codec/input_limits.h"
 
 // Which program is running; chosen once at start and deciding the few places
 // where the console routines differ between programs.
@@ -43,7 +43,8 @@ struct SharedRunState {
   bool quiet = false;                   // -quiet: no banner, percent or per-file lines
   bool keep_going = false;              // -keepgoing: a failure ends its input's cycle only
   bool keys_are_image_data = false;     // standard input is an input: no keyboard
-  SafetySettings safety = kDefaultSafetySettings;
+  InputLimits input_limits = kDefaultInputLimits;
+  bool sync_outputs = false;  // force each output to the disk before it takes its name
   // An input was not written for a reason other than the user's choice ("n" at the
   // prompt, -existing skip): it could not be opened, its output not created, ...; or
   // the codec warned.

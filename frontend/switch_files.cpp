@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstdio>
 
-#include "frontend/platform.h"
+#include "platform/platform.h"
 #include "frontend/printable_text.h"
 #include "frontend/text_input.h"
 

@@ -3,7 +3,7 @@
 // false on failure; the caller then shows its usage text.
 #pragma once
 
-#include "frontend/jpeg.h"
+#include "codec/jpeg.h"
 
 // Installs up to four tables from filename, in file order, scaled by
 // scale_percent and limited to baseline when force_baseline is set.

@@ -35,7 +35,7 @@ template <typename Context>
 bool set_scan_limit(Context& context, const SwitchRow<Context>&, const char* value) {
   int limit = 0;
   if (!read_int_value(value, &limit) || limit < 0) return false;
-  context.shared->safety.scan_limit = limit;
+  context.shared->input_limits.scan_limit = limit;
   return true;
 }
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frontend/platform.h"
+#include "platform/platform.h"
 #include "frontend/printable_text.h"
 
 bool names_folder(const char* target) {

@@ -2,7 +2,7 @@
 // false when the value is wrong; the caller then shows its own usage topic.
 #pragma once
 
-#include "frontend/jpeg.h"
+#include "codec/jpeg.h"
 
 // Reads value as "%d" does (blanks, a sign, digits; the rest ignored, or left at
 // *rest when rest is given). Numbers beyond an int are held at its limits.

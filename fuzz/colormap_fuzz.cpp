@@ -7,7 +7,7 @@
 #include <string>
 
 #include "decompressor/colour_map.h"
-#include "frontend/addon_messages.h"
+#include "codec/addon_messages.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/support/jpeg_maker.h"
 

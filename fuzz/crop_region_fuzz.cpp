@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "transformer/crop_region.h"
+#include "transformer/engine/crop_region.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // where only what goes into the compressor matters.
 #pragma once
 
-#include "frontend/jpeg.h"
+#include "codec/jpeg.h"
 
 struct DiscardDestination {
   jpeg_destination_mgr pub;  // first: the library sees only this

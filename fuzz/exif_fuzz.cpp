@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "transformer/exif_edit.h"
-#include "transformer/exif_layout.h"
-#include "transformer/xmp_packet.h"
+#include "transformer/metadata/exif_edit.h"
+#include "transformer/metadata/exif_layout.h"
+#include "transformer/metadata/xmp_packet.h"
 
 namespace {
 

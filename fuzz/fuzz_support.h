@@ -4,7 +4,7 @@
 
 #include <csetjmp>
 
-#include "frontend/jpeg.h"
+#include "codec/jpeg.h"
 
 struct FuzzErrorManager {
   jpeg_error_mgr pub;  // first: the library sees only this

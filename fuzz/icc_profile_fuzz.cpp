@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "decompressor/icc_markers.h"
+#include "codec/icc_markers.h"
 #include "fuzz/library_errors.h"
 
 namespace {

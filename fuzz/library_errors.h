@@ -4,7 +4,7 @@
 // tables, so the exception passes through its frames too.
 #pragma once
 
-#include "frontend/addon_messages.h"
+#include "codec/addon_messages.h"
 #include "frontend/batch.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/program_run.h"

@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "compressor/image_source.h"
-#include "frontend/addon_messages.h"
+#include "codec/addon_messages.h"
 #include "fuzz/discard_destination.h"
 #include "fuzz/fuzz_support.h"
 

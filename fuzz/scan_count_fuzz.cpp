@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "frontend/scan_count.h"
+#include "codec/scan_count.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "decompressor/output_naming.h"
 #include "frontend/console.h"
 #include "frontend/output_files.h"
-#include "frontend/platform.h"
+#include "platform/platform.h"
 #include "fuzz/library_errors.h"
 #include "fuzz/program_run.h"
 #include "tests/support/jpeg_maker.h"
@@ -90,10 +90,10 @@ void decode_to_memory(j_decompress_ptr cinfo, ImageSink* sink) {
   if (output.file == nullptr) std::abort();
   ProgressMonitor monitor{};
   j_common_ptr common = reinterpret_cast<j_common_ptr>(cinfo);
-  start_progress_display(common, &monitor);
+  start_progress_display(common, &monitor, shared_run.quiet);
   sink->file = output.file;
   decode_rows(cinfo, sink, &monitor);
-  end_progress_display(common);
+  end_progress_display(common, shared_run.quiet);
 }
 
 // decompress_one_file with the stand-in JPEG in place of the input file and memory

@@ -1,7 +1,7 @@
 // orvex: lossless batch transforms of JPEG files.
 #include "frontend/batch.h"
 #include "frontend/console.h"
-#include "frontend/platform.h"
+#include "platform/platform.h"
 #include "transformer/orvex_switches.h"
 #include "transformer/transform_file.h"
 

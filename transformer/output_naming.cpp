@@ -4,8 +4,8 @@
 
 #include "frontend/console.h"
 #include "frontend/output_files.h"
-#include "frontend/platform.h"
-#include "frontend/progress.h"
+#include "platform/platform.h"
+#include "codec/progress.h"
 #include "frontend/printable_text.h"
 #include "frontend/run_end.h"
 

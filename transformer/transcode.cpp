@@ -3,14 +3,14 @@
 #include <cerrno>
 #include <cstring>
 
-#include "frontend/addon_messages.h"
+#include "codec/addon_messages.h"
 #include "frontend/batch.h"
 #include "frontend/console.h"
-#include "frontend/input_limits.h"
+#include "codec/input_limits.h"
 #include "frontend/output_files.h"
 #include "frontend/printable_text.h"
 #include "frontend/run_end.h"
-#include "transformer/orientation.h"
+#include "transformer/metadata/orientation.h"
 
 namespace transformer {
 
@@ -77,13 +77,13 @@ void transcode_file(CodecPair* codecs, std::FILE* input, std::FILE* output, Tran
   j_decompress_ptr source = &codecs->source;
   j_compress_ptr destination = &codecs->destination;
   if (monitor != nullptr)
-    start_progress_display(reinterpret_cast<j_common_ptr>(destination), monitor);
+    start_progress_display(reinterpret_cast<j_common_ptr>(destination), monitor, shared_run.quiet);
   jpeg_stdio_src(source, input);
   request_marker_saving(source, job->copy_mode);
   if (job->autorotate) keep_exif_for_reading(source);
   jpeg_read_header(source, TRUE);
-  refuse_input_beyond_limits(source, input);
-  start_input_watch(source, &codecs->source_watch);
+  refuse_input_beyond_limits(source, input, shared_run.input_limits);
+  start_input_watch(source, &codecs->source_watch, shared_run.input_limits.scan_limit);
   if (job->autorotate) choose_upright(codecs, job);
   if (job->crop.given) place_crop(source, job, *second_parse.build);
   plan_transform_workspace(source, &job->request);

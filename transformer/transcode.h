@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <string>
 
-#include "frontend/jpeg.h"
+#include "codec/jpeg.h"
 #include "frontend/output_file.h"
-#include "frontend/platform.h"
-#include "frontend/progress.h"
-#include "transformer/marker_copy.h"
-#include "transformer/transform.h"
+#include "platform/platform.h"
+#include "codec/progress.h"
+#include "transformer/metadata/marker_copy.h"
+#include "transformer/engine/transform.h"
 #include "transformer/transformer_switches.h"
 
 namespace transformer {

@@ -6,7 +6,7 @@
 
 #include "frontend/batch.h"
 #include "frontend/console.h"
-#include "frontend/progress.h"
+#include "codec/progress.h"
 #include "frontend/output_files.h"
 #include "transformer/output_naming.h"
 #include "transformer/transcode.h"
@@ -33,7 +33,7 @@ bool names_later_input(const Build& build, const std::string& output, int argc, 
 long kilobytes(std::FILE* file) { return (std::ftell(file) + 1023) / 1024; }
 
 void end_progress(CodecPair* codecs) {
-  end_progress_display(reinterpret_cast<j_common_ptr>(&codecs->destination));
+  end_progress_display(reinterpret_cast<j_common_ptr>(&codecs->destination), shared_run.quiet);
 }
 
 }  // namespace

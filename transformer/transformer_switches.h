@@ -3,11 +3,11 @@
 // end's walker) and how it treats each file.
 #pragma once
 
-#include "frontend/jpeg.h"
+#include "codec/jpeg.h"
 #include "frontend/switch_table.h"
-#include "transformer/crop_region.h"
-#include "transformer/marker_copy.h"
-#include "transformer/transform.h"
+#include "transformer/engine/crop_region.h"
+#include "transformer/metadata/marker_copy.h"
+#include "transformer/engine/transform.h"
 
 namespace transformer {
 

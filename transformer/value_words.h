@@ -2,8 +2,8 @@
 #pragma once
 
 #include "frontend/keyword_table.h"
-#include "transformer/marker_copy.h"
-#include "transformer/transform.h"
+#include "transformer/metadata/marker_copy.h"
+#include "transformer/engine/transform.h"
 
 namespace transformer {
 

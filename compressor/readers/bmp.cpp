@@ -4,8 +4,8 @@
 // goes out; uncompressed files with a negative height are stored top row first and
 // are read row by row.
 #include "compressor/readers/bmp_source.h"
-#include "frontend/checked_size.h"
-#include "frontend/progress.h"
+#include "codec/checked_size.h"
+#include "codec/progress.h"
 
 namespace bmp_reader {
 namespace {

@@ -7,9 +7,9 @@
 #include <iterator>
 
 #include "compressor/readers/bmp_source.h"
-#include "frontend/addon_messages.h"
-#include "frontend/byte_order.h"
-#include "frontend/checked_size.h"
+#include "codec/addon_messages.h"
+#include "codec/byte_order.h"
+#include "codec/checked_size.h"
 
 namespace bmp_reader {
 namespace {

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "compressor/readers/bmp_source.h"
-#include "frontend/addon_messages.h"
-#include "frontend/byte_order.h"
-#include "frontend/pixel_rows.h"
+#include "codec/addon_messages.h"
+#include "codec/byte_order.h"
+#include "codec/pixel_rows.h"
 
 namespace bmp_reader {
 namespace {

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "compressor/readers/bmp_source.h"
-#include "frontend/addon_messages.h"
-#include "frontend/progress.h"
+#include "codec/addon_messages.h"
+#include "codec/progress.h"
 
 namespace bmp_reader {
 namespace {

@@ -9,12 +9,12 @@
 #include <cstdint>
 #include <cstring>
 
-#include "compressor/icc_markers.h"
+#include "codec/icc_markers.h"
 #include "compressor/image_source.h"
-#include "frontend/addon_messages.h"
-#include "frontend/checked_size.h"
-#include "frontend/pool_allocator.h"
-#include "frontend/progress.h"
+#include "codec/addon_messages.h"
+#include "codec/checked_size.h"
+#include "codec/pool_allocator.h"
+#include "codec/progress.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "compressor/image_source.h"
-#include "frontend/addon_messages.h"
+#include "codec/addon_messages.h"
 #include "frontend/text_input.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "compressor/image_source.h"
-#include "frontend/addon_messages.h"
-#include "frontend/byte_order.h"
-#include "frontend/pixel_rows.h"
-#include "frontend/progress.h"
+#include "codec/addon_messages.h"
+#include "codec/byte_order.h"
+#include "codec/pixel_rows.h"
+#include "codec/progress.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "decompressor/image_sink.h"
-#include "frontend/addon_messages.h"
-#include "frontend/byte_order.h"
-#include "frontend/checked_size.h"
-#include "frontend/pixel_rows.h"
-#include "frontend/progress.h"
+#include "codec/addon_messages.h"
+#include "codec/byte_order.h"
+#include "codec/checked_size.h"
+#include "codec/pixel_rows.h"
+#include "codec/progress.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "decompressor/image_sink.h"
-#include "frontend/addon_messages.h"
-#include "frontend/byte_order.h"
+#include "codec/addon_messages.h"
+#include "codec/byte_order.h"
 
 namespace {
 

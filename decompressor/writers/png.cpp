@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "decompressor/icc_markers.h"
+#include "codec/icc_markers.h"
 #include "decompressor/image_sink.h"
-#include "frontend/addon_messages.h"
-#include "frontend/checked_size.h"
-#include "frontend/pool_allocator.h"
+#include "codec/addon_messages.h"
+#include "codec/checked_size.h"
+#include "codec/pool_allocator.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Binary PPM (colour) or PGM (grayscale) output, one block write per row.
 #include "decompressor/image_sink.h"
-#include "frontend/addon_messages.h"
-#include "frontend/checked_size.h"
-#include "frontend/pixel_rows.h"
+#include "codec/addon_messages.h"
+#include "codec/checked_size.h"
+#include "codec/pixel_rows.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // 24-bit colour map when colours are quantized, or 8-bit grayscale. Targa has no
 // mapped grayscale kind, so quantized gray indexes go out as their map's values.
 #include "decompressor/image_sink.h"
-#include "frontend/addon_messages.h"
-#include "frontend/byte_order.h"
-#include "frontend/checked_size.h"
-#include "frontend/pixel_rows.h"
+#include "codec/addon_messages.h"
+#include "codec/byte_order.h"
+#include "codec/checked_size.h"
+#include "codec/pixel_rows.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cctype>
 
 #include "compressor/image_source.h"
-#include "frontend/addon_messages.h"
+#include "codec/addon_messages.h"
 #include "tests/compressor/compressor_test_support.h"
 #include "tests/compressor/source_harness.h"
 

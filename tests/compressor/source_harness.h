@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "compressor/image_source.h"
-#include "frontend/addon_messages.h"
-#include "frontend/progress.h"
+#include "codec/addon_messages.h"
+#include "codec/progress.h"
 
 struct SourceRun {
   bool ok = false;
@@ -100,7 +100,7 @@ inline void compress(State* state, OpenSource open, const SourceRunOptions& opti
   auto common = reinterpret_cast<j_common_ptr>(cinfo);
   cinfo->in_color_space = JCS_RGB;
   jpeg_set_defaults(cinfo);
-  if (options.progress) start_progress_display(common, &state->monitor);
+  if (options.progress) start_progress_display(common, &state->monitor, false);
   ImageSource* source = open(cinfo);
   source->file = state->file;
   (*source->start)(cinfo, source);

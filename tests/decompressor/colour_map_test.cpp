@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "decompressor_test_support.h"
-#include "frontend/addon_messages.h"
+#include "codec/addon_messages.h"
 #include "tests/support/in_process.h"
 
 namespace {

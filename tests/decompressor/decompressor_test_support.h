@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/jpeg.h"
+#include "codec/jpeg.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/run_program.h"
 

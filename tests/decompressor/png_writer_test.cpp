@@ -11,7 +11,7 @@
 
 #include "decompressor/decode_rows.h"
 #include "decompressor/output_format.h"
-#include "frontend/addon_messages.h"
+#include "codec/addon_messages.h"
 #include "tests/compressor/png_test_files.h"
 #include "writer_test_support.h"
 

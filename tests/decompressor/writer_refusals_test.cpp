@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "decompressor/image_sink.h"
-#include "frontend/addon_messages.h"
+#include "codec/addon_messages.h"
 #include "tests/support/in_process.h"
 #include "writer_test_support.h"
 

@@ -111,6 +111,15 @@ TEST(ConfirmOverwrite, NoQuestionForAMissingPathOrAFolder) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+// -quiet: no line per file.
+TEST(FileLine, NothingUnderQuiet) {
+  shared_run.quiet = true;
+  testing::internal::CaptureStderr();
+  print_file_line("\rTransforming %s => %s\n", "a.jpg", "b.jpg");
+  shared_run.quiet = false;
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST(BuildDate, YearMonthDay) {
   std::string date = build_date();
   ASSERT_EQ(date.size(), 11u);

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/jpeg.h"
-#include "frontend/platform.h"
+#include "codec/jpeg.h"
+#include "platform/platform.h"
 #include "frontend/run_end.h"
 #include "frontend/run_state.h"
 #include "tests/support/run_program.h"
@@ -287,7 +287,7 @@ TEST(OutputFile, WriteErrorOnAFullDiskKeepsTheEarlierFile) {
   write_file(out, kOld);
   for (bool sync : {false, true}) {
     SCOPED_TRACE(sync ? "forced to the disk" : "not forced");
-    shared_run.safety.sync_outputs = sync;
+    shared_run.sync_outputs = sync;
     OutputFile output(out);
     ASSERT_NE(output.stream(), nullptr);
     const std::string block(4096, 'x');
@@ -298,21 +298,21 @@ TEST(OutputFile, WriteErrorOnAFullDiskKeepsTheEarlierFile) {
     EXPECT_EQ(read_file(out), kOld);
     EXPECT_EQ(output.pending_path(), "");
   }
-  shared_run.safety = kDefaultSafetySettings;
+  shared_run.sync_outputs = false;
   EXPECT_EQ(names_in(dir.file("disk")), std::vector<std::string>{"out.jpg"});
 }
 
 TEST(OutputFile, SyncedCommitLeavesTheWholeFile) {
   TempDir dir;
   dir.write("out.jpg", kOld);
-  shared_run.safety.sync_outputs = true;
+  shared_run.sync_outputs = true;
   {
     OutputFile output(dir.file("out.jpg"));
     ASSERT_NE(output.stream(), nullptr);
     ASSERT_TRUE(write_all(output, kNew));
     EXPECT_TRUE(output.commit());
   }
-  shared_run.safety = kDefaultSafetySettings;
+  shared_run.sync_outputs = false;
   EXPECT_EQ(dir.read("out.jpg"), kNew);
   EXPECT_EQ(dir.list(), std::vector<std::string>{"out.jpg"});
 }

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "frontend/console.h"
-#include "frontend/platform.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "frontend/jpeg.h"
+#include "codec/jpeg.h"
 
 // A compression object with the library's standard error manager.
 struct CompressObject {

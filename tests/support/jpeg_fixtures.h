@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/jpeg.h"
+#include "codec/jpeg.h"
 #include "tests/support/jpeg_maker.h"
 
 // Pixels as the library delivers them: colour samples R, G, B, gray values, or

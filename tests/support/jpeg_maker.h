@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "frontend/jpeg.h"
+#include "codec/jpeg.h"
 
 struct FixtureImage {
   int width = 16;

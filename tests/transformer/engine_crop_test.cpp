@@ -8,7 +8,7 @@
 
 #include "tests/transformer/engine_harness.h"
 #include "tests/transformer/engine_reference.h"
-#include "transformer/crop_region.h"
+#include "transformer/engine/crop_region.h"
 
 namespace engine_test {
 namespace {

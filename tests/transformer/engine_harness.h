@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "frontend/jpeg.h"
+#include "codec/jpeg.h"
 #include "tests/support/in_process.h"
 #include "tests/support/jpeg_maker.h"
-#include "transformer/transform.h"
+#include "transformer/engine/transform.h"
 
 namespace engine_test {
 

@@ -1,12 +1,12 @@
 // The GPS position taken out of EXIF blocks and XMP packets: no coordinates left
 // for an independent reader (Pillow), every other tag and byte as it was.
-#include "transformer/exif_gps.h"
+#include "transformer/metadata/exif_gps.h"
 
 #include <gtest/gtest.h>
 
 #include "tests/transformer/exif_test_support.h"
-#include "transformer/exif_layout.h"
-#include "transformer/xmp_packet.h"
+#include "transformer/metadata/exif_layout.h"
+#include "transformer/metadata/xmp_packet.h"
 
 using namespace exif_test;
 

@@ -1,13 +1,13 @@
 // The EXIF reader and its in-place patches over blocks laid out as cameras and
 // editors write them, and over hostile blocks: found fields in the right places,
 // patched fields in their own type, every other byte as it was.
-#include "transformer/exif_layout.h"
+#include "transformer/metadata/exif_layout.h"
 
 #include <gtest/gtest.h>
 
 #include "tests/transformer/exif_test_support.h"
-#include "transformer/exif_gps.h"
-#include "transformer/exif_patch.h"
+#include "transformer/metadata/exif_gps.h"
+#include "transformer/metadata/exif_patch.h"
 
 using namespace exif_test;
 

@@ -16,14 +16,14 @@
 #include <utility>
 #include <vector>
 
-#include "frontend/jpeg.h"
+#include "codec/jpeg.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/run_program.h"
 #include "tests/transformer/engine_harness.h"
 #include "tests/transformer/transformer_test_support.h"
-#include "transformer/marker_copy.h"
-#include "transformer/orientation.h"
-#include "transformer/transform.h"
+#include "transformer/metadata/marker_copy.h"
+#include "transformer/metadata/orientation.h"
+#include "transformer/engine/transform.h"
 
 namespace exif_test {
 

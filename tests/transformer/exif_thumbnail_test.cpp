@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/transformer/exif_test_support.h"
-#include "transformer/thumbnail_transform.h"
+#include "transformer/metadata/thumbnail_transform.h"
 
 using namespace exif_test;
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/transformer/exif_test_support.h"
-#include "transformer/xmp_packet.h"
+#include "transformer/metadata/xmp_packet.h"
 
 using namespace exif_test;
 

@@ -4,7 +4,7 @@
 
 #include "frontend/batch.h"
 #include "frontend/console.h"
-#include "frontend/platform.h"
+#include "platform/platform.h"
 #include "frontend/run_end.h"
 #include "transformer/earlier/orvane_switches.h"
 #include "transformer/transcode.h"

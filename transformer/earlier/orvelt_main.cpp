@@ -2,7 +2,7 @@
 // orvex derives it, no questions and no pause.
 #include "frontend/batch.h"
 #include "frontend/console.h"
-#include "frontend/platform.h"
+#include "platform/platform.h"
 #include "transformer/earlier/orvelt_switches.h"
 #include "transformer/transform_file.h"
 

@@ -1,0 +1,45 @@
+#include "transformer/metadata/orientation.h"
+
+#include <cstdio>
+
+#include "frontend/run_state.h"
+
+namespace {
+
+constexpr TransformKind kUprightTransforms[] = {
+    /* 1 */ TransformKind::None,
+    /* 2 */ TransformKind::FlipHorizontal,
+    /* 3 */ TransformKind::Rotate180,
+    /* 4 */ TransformKind::FlipVertical,
+    /* 5 */ TransformKind::Transpose,
+    /* 6 */ TransformKind::Rotate90,
+    /* 7 */ TransformKind::Transverse,
+    /* 8 */ TransformKind::Rotate270,
+};
+
+constexpr const char* kConsequenceTexts[] = {
+    /* TakenAsUpright */ "orientation taken as 1",
+    /* LeftOut */ "left out, so that no GPS position remains",
+};
+
+}  // namespace
+
+TransformKind upright_transform(int orientation) {
+  if (orientation < 1 || orientation > 8) return TransformKind::None;
+  return kUprightTransforms[orientation - 1];
+}
+
+UprightChoice choose_upright_transform(j_decompress_ptr source) {
+  const jpeg_marker_struct* marker = first_exif_marker(source);
+  if (marker == nullptr) return {TransformKind::None, ExifProblem::None};
+  ExifLayout layout;
+  ExifProblem problem = read_exif_layout(marker->data, marker->data_length, &layout);
+  if (problem != ExifProblem::None) return {TransformKind::None, problem};
+  int orientation = exif_orientation(layout, &problem);
+  return {upright_transform(orientation), problem};
+}
+
+void warn_about_exif(ExifProblem problem, ExifConsequence consequence) {
+  std::fprintf(stderr, "%s: damaged EXIF block (%s): %s\n", shared_run.program_name.c_str(),
+               exif_problem_text(problem), kConsequenceTexts[static_cast<int>(consequence)]);
+}
