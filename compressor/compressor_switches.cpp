@@ -10,33 +10,22 @@
 
 namespace compressor {
 
-RunState run_state;
-
-void RunState::reset() { *this = RunState{}; }
-
 namespace {
 
-using Context = SwitchContext<jpeg_compress_struct, RunState>;
+using Context = SwitchContext<jpeg_compress_struct, CompressorSwitches>;
 using Row = SwitchRow<Context>;
 
 constexpr int kLargestSmoothing = 100;
 
-bool refuse_arithmetic(Context& context, const Row&, const char*) {
-  std::fprintf(stderr, "%s: sorry, arithmetic coding not supported\n",
-               context.shared->program_name.c_str());
-  wait_for_key();
-  end_run(1);
-}
-
 // A None row that turns one setting of the record on.
-template <bool RunState::*Setting>
+template <bool CompressorSwitches::*Setting>
 bool turn_on(Context& context, const Row&, const char*) {
   context.program->*Setting = true;
   return true;
 }
 
 // A Text row whose value the parse with apply reads (a file name or a list).
-template <const char* RunState::*Setting>
+template <const char* CompressorSwitches::*Setting>
 bool keep_text(Context& context, const Row&, const char* value) {
   context.program->*Setting = value;
   return true;
@@ -48,7 +37,7 @@ bool make_grayscale(Context& context, const Row&, const char*) {
 }
 
 bool set_quality(Context& context, const Row&, const char* value) {
-  RunState& run = *context.program;
+  CompressorSwitches& run = *context.program;
   if (!read_int_value(value, &run.quality)) return false;
   run.table_scale = jpeg_quality_scaling(run.quality);
   return true;
@@ -67,8 +56,8 @@ using V = SwitchValue;
 
 // Tested in this order; the first match wins, which shares out the short forms.
 constexpr Row kCompressorSwitches[] = {
-    {"arithmetic", 1, V::None, kFullUsage, refuse_arithmetic},
-    {"baseline", 1, V::None, kFullUsage, turn_on<&RunState::force_baseline>},
+    {"arithmetic", 1, V::None, kFullUsage, refuse_arithmetic, nullptr, {}, kPauseAfterRefusal},
+    {"baseline", 1, V::None, kFullUsage, turn_on<&CompressorSwitches::force_baseline>},
     {"dct", 2, V::Word, kDctTopic, set_dct_method, nullptr, rows_of(kDctWords)},
     {"debug", 5, V::None, kFullUsage, raise_trace_level},
     {"dbg", 3, V::None, kFullUsage, raise_trace_level},
@@ -81,16 +70,16 @@ constexpr Row kCompressorSwitches[] = {
     {"nooptimize", 3, V::None, kFullUsage, skip_optimized_coding},
     {"nooptimise", 3, V::None, kFullUsage, skip_optimized_coding},
     {"outfile", 1, V::Text, kOutfileTopic, set_output_target},
-    {"progressive", 1, V::None, kFullUsage, turn_on<&RunState::simple_progressive>},
+    {"progressive", 1, V::None, kFullUsage, turn_on<&CompressorSwitches::simple_progressive>},
     {"quality", 1, V::Number, kQualityTopic, set_quality},
-    {"qslots", 2, V::Text, kQualityTopic, keep_text<&RunState::table_slots>},
-    {"qtables", 2, V::Text, kQualityTopic, keep_text<&RunState::table_file>},
+    {"qslots", 2, V::Text, kQualityTopic, keep_text<&CompressorSwitches::table_slots>},
+    {"qtables", 2, V::Text, kQualityTopic, keep_text<&CompressorSwitches::table_file>},
     {"restart", 1, V::Number, kRestartTopic, set_restart},
-    {"sample", 2, V::Text, kSampleTopic, keep_text<&RunState::sampling>},
-    {"scans", 2, V::Text, kSampleTopic, keep_text<&RunState::scan_file>},
+    {"sample", 2, V::Text, kSampleTopic, keep_text<&CompressorSwitches::sampling>},
+    {"scans", 2, V::Text, kSampleTopic, keep_text<&CompressorSwitches::scan_file>},
     {"smooth", 2, V::Number, kSampleTopic, set_smoothing},
     {"smu", 3, V::Number, kSampleTopic, set_smoothing},
-    {"targa", 3, V::None, kFullUsage, turn_on<&RunState::force_targa>},
+    {"targa", 3, V::None, kFullUsage, turn_on<&CompressorSwitches::force_targa>},
     {"help", 1, V::None, kFullUsage, show_full_usage},
     {"?", 1, V::None, kFullUsage, show_full_usage},
     {"quiet", 3, V::None, kFullUsage, keep_quiet},
@@ -111,7 +100,7 @@ constexpr SwitchTable<Context> kCompressorTable = {
 
 // The order matters: the table file overrides the tables of the quality, and a
 // scan script overrides simple progression.
-void install_settings(j_compress_ptr cinfo, const RunState& run) {
+void install_settings(j_compress_ptr cinfo, const CompressorSwitches& run) {
   boolean baseline = run.force_baseline ? TRUE : FALSE;
   jpeg_set_quality(cinfo, run.quality, baseline);
   if (run.table_file != nullptr &&
@@ -128,13 +117,13 @@ void install_settings(j_compress_ptr cinfo, const RunState& run) {
 
 }  // namespace
 
-int parse_compressor_switches(j_compress_ptr cinfo, int argc, char** argv, int last_done,
-                              bool apply) {
-  run_state.reset();
+int parse_compressor_switches(j_compress_ptr cinfo, CompressorSwitches* switches, int argc,
+                              char** argv, int last_done, bool apply) {
+  *switches = CompressorSwitches{};
   cinfo->optimize_coding = TRUE;
-  Context context{cinfo, &run_state, &shared_run, &kCompressorTable, apply};
+  Context context{cinfo, switches, &switches->common, &shared_run, &kCompressorTable, apply};
   int index = walk_switches(context, argc, argv, last_done);
-  if (apply) install_settings(cinfo, run_state);
+  if (apply) install_settings(cinfo, *switches);
   return index;
 }
 

@@ -1,16 +1,16 @@
-// The compressor's command line: its run record, which the switches fill for the
-// batch driver, and the switch parser.
+// The compressor's command line: the record its switches fill, and the parser.
 #pragma once
 
 #include <vector>
 
 #include "codec/jpeg.h"
+#include "frontend/switch_table.h"
 
 namespace compressor {
 
-// What the switches of the last parse chose; every parse starts it afresh. The
-// output target is the front end's (shared_run.output_target).
-struct RunState {
+// What the switches of one parse chose; every parse starts it afresh.
+struct CompressorSwitches {
+  CommonSwitches common;     // the output target and -existing, for the front end
   bool force_targa = false;  // read the input as Targa whatever its first byte
   // What the parse with apply installs after the switches, in the library's order.
   int quality = 75;
@@ -21,18 +21,15 @@ struct RunState {
   const char* table_slots = nullptr;
   const char* sampling = nullptr;
   const char* scan_file = nullptr;
-
-  void reset();
 };
 
-extern RunState run_state;
-
 // Returns the index of the first input name after last_done, or argc when none
-// follows. Writes the codec settings of the switches into cinfo; with apply set it
-// also installs quality, tables, sampling, progression and the scan script. Ends
-// the run through the usage text on any command-line fault.
-int parse_compressor_switches(j_compress_ptr cinfo, int argc, char** argv, int last_done,
-                              bool apply);
+// follows, with the switches before it in switches. Writes the codec settings of the
+// switches into cinfo; with apply set it also installs quality, tables, sampling,
+// progression and the scan script. Ends the run through the usage text on any
+// command-line fault.
+int parse_compressor_switches(j_compress_ptr cinfo, CompressorSwitches* switches, int argc,
+                              char** argv, int last_done, bool apply);
 
 // The indexes of the input names after index, as later parses will find them.
 std::vector<int> later_inputs(int argc, char** argv, int index);

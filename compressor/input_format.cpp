@@ -2,10 +2,8 @@
 
 #include <cstring>
 
-#include "compressor/compressor_switches.h"
 #include "codec/addon_messages.h"
 #include "frontend/batch.h"
-#include "frontend/run_end.h"
 
 namespace compressor {
 
@@ -57,8 +55,8 @@ bool has_targa_name(const std::string& name) {
 }  // namespace
 
 ImageSource* select_image_source(j_compress_ptr cinfo, std::FILE* input,
-                                 const std::string& input_name) {
-  if (run_state.force_targa) return open_targa_source(cinfo);
+                                 const std::string& input_name, bool force_targa) {
+  if (force_targa) return open_targa_source(cinfo);
   int first_byte = std::getc(input);
   if (first_byte == EOF) ERREXIT(cinfo, JERR_INPUT_EMPTY);
   if (std::ungetc(first_byte, input) == EOF) raise_addon_error(common_of(cinfo), PushBackFailed);
@@ -73,9 +71,7 @@ ImageSource* select_image_source(j_compress_ptr cinfo, std::FILE* input,
 
 ImageSource* refuse_gif_source(j_compress_ptr) {
   static constexpr char kRefusal[] = "GIF unsupported - CompuServe restriction. Sorry.";
-  keep_going_past(kRefusal);
-  std::fprintf(stderr, "%s\n", kRefusal);
-  end_run(1);
+  fail_input(Consequence::EndRun, kRefusal, [] { std::fprintf(stderr, "%s\n", kRefusal); });
 }
 
 }  // namespace compressor

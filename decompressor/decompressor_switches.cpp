@@ -2,20 +2,18 @@
 
 #include "decompressor/colour_map.h"
 #include "decompressor/decompressor_usage.h"
-#include "frontend/output_files.h"
-#include "platform/platform.h"
-#include "frontend/run_end.h"
+#include <cerrno>
+
+#include "frontend/batch.h"
+#include "frontend/output_checks.h"
 #include "frontend/switch_handlers.h"
+#include "platform/platform.h"
 
 namespace decompressor {
 
-RunState run_state;
-
-void RunState::reset() { *this = RunState{}; }
-
 namespace {
 
-using Context = SwitchContext<jpeg_decompress_struct, RunState>;
+using Context = SwitchContext<jpeg_decompress_struct, DecompressorSwitches>;
 using Row = SwitchRow<Context>;
 
 constexpr ValueWord kDitherModes[] = {
@@ -64,8 +62,10 @@ bool read_colour_map(Context& context, const Row&, const char* value) {
   if (!context.apply) return true;
   File file(open_file(value, "rb"));
   if (!file) {
-    report_file_failure("open", value, /*explain=*/false);
-    end_run(1);
+    int error = errno;
+    fail_input(Consequence::EndRun,
+               file_failure_line("open", value, shared_run.input_name, error),
+               [&] { report_file_failure("open", value, error, /*explain=*/false); });
   }
   read_colour_map_file(context.codec, file.get());
   context.codec->quantize_colors = TRUE;
@@ -146,10 +146,10 @@ const SwitchTable<Context> kDecompressorTable = {
 
 }  // namespace
 
-int parse_decompressor_switches(j_decompress_ptr cinfo, int argc, char** argv, int last_done,
-                                bool apply) {
-  run_state.reset();
-  Context context{cinfo, &run_state, &shared_run, &kDecompressorTable, apply};
+int parse_decompressor_switches(j_decompress_ptr cinfo, DecompressorSwitches* switches, int argc,
+                                char** argv, int last_done, bool apply) {
+  *switches = DecompressorSwitches{};
+  Context context{cinfo, switches, &switches->common, &shared_run, &kDecompressorTable, apply};
   return walk_switches(context, argc, argv, last_done);
 }
 

@@ -1,71 +1,111 @@
 #include "frontend/batch.h"
 
-#include "frontend/printable_text.h"
 #include "codec/progress.h"
+#include "frontend/console.h"
+#include "frontend/input_cycle.h"
+#include "frontend/printable_text.h"
+#include "frontend/run_end.h"
+#include "platform/platform.h"
 
 namespace {
 
-// What jpeg_std_error installs: print the message, destroy the object, exit.
-void (*library_error_exit)(j_common_ptr cinfo) = nullptr;
+// Thrown to leave the cycle of an input whose failure has been reported; the
+// destructors it passes close the input, abandon the pending output and destroy the
+// codec objects.
+struct InputFailed {};
 
-void leave_input_on_library_error(j_common_ptr cinfo) {
+// The outcomes of the inputs a run has handled.
+struct InputTally {
+  int written = 0;
+  int skipped = 0;
+  int failed = 0;
+  bool warned = false;
+
+  void count(const InputResult& result) {
+    warned = warned || result.warned;
+    switch (result.outcome) {
+      case InputOutcome::Written:
+        ++written;
+        break;
+      case InputOutcome::Skipped:
+        ++skipped;
+        break;
+      case InputOutcome::Failed:
+        ++failed;
+        break;
+    }
+  }
+
+  // 0 when every input was written or declined by the user, 2 when the run fell short.
+  int status() const { return failed != 0 || warned ? 2 : 0; }
+};
+
+InputResult run_input(const ProgramSpec& spec, int argc, char** argv, int last_done,
+                      ArgumentFiles* files) {
+  shared_run.input_index = 0;
+  shared_run.input_name.clear();
+  InputCycle cycle(spec, argc, argv, last_done, files);
+  try {
+    return cycle.run();
+  } catch (const InputFailed&) {
+    return {shared_run.input_index, InputOutcome::Failed, false};
+  }
+}
+
+// The status of a run that reached its end, after the line "<program>: N written,
+// N skipped, N failed" when -keepgoing was given, quiet or not.
+int end_of_batch(const InputTally& tally) {
+  if (shared_run.keep_going)
+    print_message_line(shared_run.program_name + ": " + std::to_string(tally.written) +
+                       " written, " + std::to_string(tally.skipped) + " skipped, " +
+                       std::to_string(tally.failed) + " failed");
+  return tally.status();
+}
+
+void fail_on_library_error(j_common_ptr cinfo) {
   char text[JMSG_LENGTH_MAX];
   (*cinfo->err->format_message)(cinfo, text);
-  keep_going_past(text);
-  (*library_error_exit)(cinfo);
+  fail_input(Consequence::EndRun, text, [cinfo] { (*cinfo->err->output_message)(cinfo); });
 }
 
 }  // namespace
 
-void begin_input(int index, const std::string& name) {
-  shared_run.input_index = index;
-  shared_run.input_name = name;
+int run_batch(const ProgramSpec& spec, int argc, char** argv) {
+  ArgumentList arguments(argc, argv);
+  start_program(spec.kind, arguments.argv()[0], spec.fallback_name);
+  argc = arguments.argc();
+  argv = arguments.argv();
+  if (argc < 2 && spec.usage_without_arguments) spec.show_usage(kFullUsage);
+  return run_inputs(spec, argc, argv);
 }
 
-void keep_going_past(const std::string& message) {
-  if (!shared_run.keep_going || shared_run.input_index == 0) return;
-  print_message_line(shared_run.program_name + ": " + printable_name(shared_run.input_name) +
-                     ": " + message);
+int run_inputs(const ProgramSpec& spec, int argc, char** argv) {
+  InputTally tally;
+  ArgumentFiles files;
+  int last_done = 0;
+  do {
+    InputResult result = run_input(spec, argc, argv, last_done, &files);
+    tally.count(result);
+    last_done = result.index;
+  } while (spec.reads_every_input && last_done < argc - 1);
+  return end_of_batch(tally);
+}
+
+void fail_input(Consequence consequence, const std::string& line,
+                const std::function<void()>& report) {
+  if (shared_run.keep_going && shared_run.input_index != 0) {
+    print_message_line(shared_run.program_name + ": " + printable_name(shared_run.input_name) +
+                       ": " + line);
+    throw InputFailed{};
+  }
+  report();
+  if (consequence == Consequence::EndRun) end_run(1);
   throw InputFailed{};
 }
 
 jpeg_error_mgr* program_error_manager(jpeg_error_mgr* manager) {
   jpeg_std_error(manager);
-  library_error_exit = manager->error_exit;
-  manager->error_exit = leave_input_on_library_error;
+  manager->error_exit = fail_on_library_error;
   manager->output_message = print_library_message;
   return manager;
-}
-
-void start_input() {
-  shared_run.input_index = 0;
-  shared_run.input_name.clear();
-  shared_run.input_outcome = InputOutcome::Failed;
-}
-
-void count_input() {
-  if (shared_run.input_index == 0) return;
-  InputTally& tally = shared_run.tally;
-  switch (shared_run.input_outcome) {
-    case InputOutcome::Written:
-      ++tally.written;
-      break;
-    case InputOutcome::Skipped:
-      ++tally.skipped;
-      break;
-    case InputOutcome::Failed:
-      ++tally.failed;
-      shared_run.fell_short = true;
-      break;
-  }
-}
-
-int end_of_batch() {
-  if (shared_run.keep_going) {
-    const InputTally& tally = shared_run.tally;
-    print_message_line(shared_run.program_name + ": " + std::to_string(tally.written) +
-                       " written, " + std::to_string(tally.skipped) + " skipped, " +
-                       std::to_string(tally.failed) + " failed");
-  }
-  return shared_run.status_at_end();
 }

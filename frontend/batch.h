@@ -1,52 +1,45 @@
-// The inputs of a run, one cycle each: the input in hand, what became of it, and
-// -keepgoing's way from a failed input to the next one. A failure under -keepgoing
-// is reported on one line and thrown as InputFailed; the destructors it passes close
-// the input, abandon the pending output and destroy the codec objects, and the
-// program's loop goes on with the next input.
+// The batch cycle every program runs, the same for all six: a program is its
+// ProgramSpec (program_spec.h), and run_batch does everything around its codec step.
+//
+// For each input, in command-line order (one input for a program that reads only
+// one): a codec step is made and parses the switches before the input; the input is
+// opened (before naming, or after the checks, as the spec says); the output is named
+// (output_naming.h) and must not name the input or an input the run has yet to read;
+// the file's line announces it; the question (or -existing) decides whether an
+// existing output is replaced; the output is written as a pending file and given its
+// name once whole (pending_output.h), and the codec step is destroyed, whichever way
+// the cycle ends. What became of the input (written, skipped by the user's choice,
+// failed) goes to the tally; -keepgoing's last line counts it.
+//
+// Every failure of an input goes through fail_input, which applies -keepgoing and the
+// program's refusal policy. The run ends early only there, at a command-line error
+// (the usage) and at the question's "e".
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "codec/jpeg.h"
-#include "frontend/run_state.h"
+#include "frontend/program_spec.h"
 
-// Thrown to leave the cycle of an input whose failure has been reported.
-struct InputFailed {};
+// Runs the program spec describes over its command line and returns the exit
+// status: 0 when every input was written or declined by the user, 2 when an input
+// failed or the codec warned. Ends the run itself with 1 (see above).
+int run_batch(const ProgramSpec& spec, int argc, char** argv);
 
-// The cycle works on argv[index], named name, from here on.
-void begin_input(int index, const std::string& name);
+// run_batch's cycles and status, over an argument list whose wildcards are expanded,
+// for a program already started (start_program).
+int run_inputs(const ProgramSpec& spec, int argc, char** argv);
 
-// Under -keepgoing with an input in hand: prints "<program>: <input>: <message>" on a
-// line of its own and throws InputFailed. Otherwise returns, and the caller reports
-// the failure and ends the run or skips the input as it always has.
-void keep_going_past(const std::string& message);
+// The input in hand cannot go on. Under -keepgoing: the line "<program>: <input>:
+// <line>", and the input fails. Otherwise report() prints the program's own message
+// (it may end the run itself, as a usage does), then consequence ends the run with
+// status 1 or skips the input, which counts as failed. Never returns.
+[[noreturn]] void fail_input(Consequence consequence, const std::string& line,
+                             const std::function<void()>& report);
 
 // A standard error manager in manager whose messages go through
-// print_library_message and whose fatal errors go through keep_going_past with the
-// library's text, or else to the library's own error_exit (its message, then the
-// end of the run with status 1). Returns manager, for the object's err.
+// print_library_message and whose fatal errors go through fail_input with the
+// library's text: the end of the run, or under -keepgoing of the input. Returns
+// manager, for the object's err.
 jpeg_error_mgr* program_error_manager(jpeg_error_mgr* manager);
-
-// For run_input: no input in hand; then the count of what became of it.
-void start_input();
-void count_input();
-
-// Runs cycle(last_done), the work on the next input, which returns that input's
-// index; after an InputFailed the index is the failed input's. Either way the
-// input's outcome is counted.
-template <typename Cycle>
-int run_input(int last_done, Cycle&& cycle) {
-  start_input();
-  int index = 0;
-  try {
-    index = cycle(last_done);
-  } catch (const InputFailed&) {
-    index = shared_run.input_index;
-  }
-  count_input();
-  return index;
-}
-
-// The status of a run that reached its end (status_at_end), after the line
-// "<program>: N written, N skipped, N failed" when -keepgoing was given, quiet or not.
-int end_of_batch();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "frontend/console.h"
+#include "frontend/file_names.h"
 #include "codec/jpeg.h"
 #include "frontend/run_end.h"
 
@@ -81,7 +82,7 @@ std::string library_build() {
 
 std::string program_file_name() {
   const std::string& name = shared_run.program_name;
-  return name.substr(DSN_Analyse(name).name_start);
+  return name.substr(split_path(name).name_start);
 }
 
 std::string version_line() {

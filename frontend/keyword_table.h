@@ -2,9 +2,13 @@
 // value words of switches, and the value words every program accepts.
 #pragma once
 
-#include "frontend/console.h"
 #include "codec/jpeg.h"
+#include "frontend/run_state.h"
 #include "frontend/table_rows.h"
+
+// True when arg is a prefix of keyword at least min_length long; letters A-Z of
+// arg are folded to lower case, keyword is compared as written.
+bool keyword_match(const char* arg, const char* keyword, int min_length);
 
 // The first of rows whose keyword text abbreviates (keyword_match), or nullptr: the
 // table's order shares out the short forms.

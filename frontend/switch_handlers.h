@@ -2,14 +2,31 @@
 // names one of them for any context whose codec object has the fields it sets.
 #pragma once
 
+#include <cstdio>
+
 #include "frontend/help_and_version.h"
+#include "frontend/prompt.h"
+#include "frontend/run_end.h"
 #include "frontend/switch_table.h"
 #include "frontend/switch_values.h"
+
+// The choice of an -arithmetic row whose refusal waits for a key before the run ends.
+constexpr int kPauseAfterRefusal = 1;
+
+// -arithmetic: the library here codes Huffman tables only. Ends the run with status
+// 1, after the pause where the row's choice is kPauseAfterRefusal.
+template <typename Context>
+bool refuse_arithmetic(Context& context, const SwitchRow<Context>& row, const char*) {
+  std::fprintf(stderr, "%s: sorry, arithmetic coding not supported\n",
+               context.shared->program_name.c_str());
+  if (row.choice == kPauseAfterRefusal) wait_for_key();
+  end_run(1);
+}
 
 // -outfile: the output target of the next input (a folder target: of every later one).
 template <typename Context>
 bool set_output_target(Context& context, const SwitchRow<Context>&, const char* value) {
-  context.shared->output_target = value;
+  context.common->output_target = value;
   return true;
 }
 
@@ -72,7 +89,7 @@ template <typename Context>
 bool choose_existing_output(Context& context, const SwitchRow<Context>& row, const char* value) {
   const ValueWord* word = find_value_word(row, value);
   if (word == nullptr) return false;
-  context.shared->existing = static_cast<ExistingOutput>(word->choice);
+  context.common->existing = static_cast<ExistingOutput>(word->choice);
   return true;
 }
 

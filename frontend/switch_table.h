@@ -58,12 +58,21 @@ struct SwitchTable {
   DebugBanner banner;
 };
 
-// What every handler can reach: the program's codec object, its own run record
-// and the state all programs share, the table being read, and this parse.
+// What every program's parse chooses for the front end's cycle: the -outfile value
+// in force (nullptr: none) and what becomes of an output that exists already.
+struct CommonSwitches {
+  const char* output_target = nullptr;
+  ExistingOutput existing = ExistingOutput::Ask;
+};
+
+// What every handler can reach: the program's codec object, the record of what this
+// parse chose (the program's own and the front end's part), the state all programs
+// share, the table being read, and this parse.
 template <typename Codec, typename Program>
 struct SwitchContext {
   Codec* codec;
   Program* program;
+  CommonSwitches* common;
   SharedRunState* shared;
   const SwitchTable<SwitchContext>* table;
   bool apply;                            // the parse after the image is known
@@ -129,8 +138,7 @@ bool quiet_switch_ahead(const SwitchTable<Context>& table, int argc, char** argv
 template <typename Context>
 int walk_switches(Context& context, int argc, char** argv, int last_done) {
   const SwitchTable<Context>& table = *context.table;
-  context.shared->output_target = nullptr;
-  context.shared->existing = ExistingOutput::Ask;
+  *context.common = CommonSwitches{};
   context.codec->err->trace_level = 0;
   if (quiet_switch_ahead(table, argc, argv, last_done)) context.shared->quiet = true;
   int index = 1;
@@ -138,7 +146,7 @@ int walk_switches(Context& context, int argc, char** argv, int last_done) {
     const char* arg = argv[index];
     if (arg[0] != '-') {
       if (index > last_done) break;
-      if (!names_folder(context.shared->output_target)) context.shared->output_target = nullptr;
+      if (!names_folder(context.common->output_target)) context.common->output_target = nullptr;
       continue;
     }
     const SwitchRow<Context>* row = find_keyword(table.rows, arg + 1);

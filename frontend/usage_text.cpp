@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "frontend/console.h"
+#include "frontend/prompt.h"
 #include "frontend/run_end.h"
 
 void print_usage_lines(std::FILE* stream, const UsageText& usage, UsageTopics topics) {

@@ -5,7 +5,6 @@
 #pragma once
 
 #include "codec/addon_messages.h"
-#include "frontend/batch.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/program_run.h"
 
@@ -24,27 +23,4 @@ inline jpeg_error_mgr* throwing_error_manager(jpeg_error_mgr* manager) {
   manager->emit_message = fuzz_silent_message;
   install_addon_messages(manager);
   return manager;
-}
-
-// Runs cycle once per input through run_input as a program's main does, each time on
-// a codec object that create makes and destroy releases, until the arguments are used
-// up or the run ends early or on a library error.
-template <typename Codec, typename Create, typename Destroy, typename Cycle>
-void run_driver_cycles(Codec* cinfo, int argc, char** argv, Create create, Destroy destroy,
-                       Cycle cycle) {
-  jpeg_error_mgr errors;
-  cinfo->err = throwing_error_manager(&errors);
-  try {
-    for (int last_done = 0; last_done < argc - 1;) {
-      create(cinfo);
-      struct Release {
-        Codec* cinfo;
-        Destroy destroy;
-        ~Release() { destroy(cinfo); }
-      } release{cinfo, destroy};
-      last_done = run_input(last_done, [&](int done) { return cycle(cinfo, argc, argv, done); });
-    }
-  } catch (const RunEnded&) {
-  } catch (const LibraryError&) {
-  }
 }

@@ -21,7 +21,7 @@
 #include "frontend/console.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/program_run.h"
-#include "fuzz/transformer_cycle.h"
+#include "fuzz/transformer_files.h"
 #include "transformer/orvex_switches.h"
 #include "transformer/transcode.h"
 
@@ -136,9 +136,10 @@ void transcode(TranscodeRun* run, std::vector<const char*>& args) {
   int argc = static_cast<int>(args.size()) - 1;
   char** argv = const_cast<char**>(args.data());
   CodecPair* codecs = &run->codecs;
-  parse_switches(kOrvex, &codecs->destination, argc, argv, 0, false);
+  TransformerSwitches switches;
+  parse_switches(kOrvex, &codecs->destination, &switches, argc, argv, 0, false);
   share_settings_with_source(codecs);
-  TransformJob job = job_from_switches(run_state.switches);
+  TransformJob job = job_from_switches(switches);
   transcode_file(codecs, run->input, run->output, &job, {&kOrvex, argc, argv, 0}, nullptr);
   run->source = {codecs->source.image_width, codecs->source.image_height,
                  codecs->source.num_components};
@@ -186,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 3) return 0;
   prepare_program_run();
   start_program(ProgramKind::Orvex, "orvex", "orvex");
-  reset_run_state(run_state);
+  shared_run.reset();
   const std::uint8_t first = data[0], second = data[1];
   const std::uint8_t* jpeg = data + 2;
   std::size_t jpeg_size = size - 2;
@@ -194,7 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (header.blocks < 0 || header.blocks > kMaxBlocks) return 0;
   const std::string crop = crop_value(second, header);
   std::vector<const char*> args = command_line(first, second, crop);
-  InFolder in_work_folder(transformer_work_folder());  // for scans.txt
+  ScratchFolder folder(transformer_files());  // for scans.txt
 
   TranscodeRun* run = new TranscodeRun();
   run->input = ::fmemopen(const_cast<std::uint8_t*>(jpeg), jpeg_size, "rb");
@@ -214,7 +215,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();  // the switches above are all valid
     }
   }
-  if (!written) abandon_codecs(&run->codecs);
+  if (!written) {
+    jpeg_destroy_compress(&run->codecs.destination);
+    jpeg_destroy_decompress(&run->codecs.source);
+  }
   std::fclose(run->input);
   std::fclose(run->output);  // output_bytes and output_size are final now
   if (written) check_output(*run, first);

@@ -38,14 +38,6 @@ inline void prepare_program_run() {
   (void)prepared;
 }
 
-// Every input is a run of its own: the state all programs share and the program's
-// own record start as at program start.
-template <typename ProgramRunState>
-void reset_run_state(ProgramRunState& program) {
-  shared_run.reset();
-  program.reset();
-}
-
 // The fuzz input as a command line after argv[0]: one argument per line ('\n'
 // ends a line; a last line feed ends the last argument). Each argument is its own
 // exact-size allocation, so a read past its terminator is caught.

@@ -145,6 +145,7 @@ struct DecodeRun {
   ProgressMonitor monitor{};  // extra-pass counts from 0, as start_progress_display sets them
   char* output_bytes = nullptr;
   std::size_t output_size = 0;
+  DecompressorSwitches switches;
 };
 
 void decode(DecodeRun* run, std::vector<const char*>& args, const std::uint8_t* jpeg,
@@ -154,14 +155,15 @@ void decode(DecodeRun* run, std::vector<const char*>& args, const std::uint8_t* 
   j_decompress_ptr cinfo = &run->cinfo;
   jpeg_set_marker_processor(cinfo, JPEG_COM, list_marker_text);
   jpeg_set_marker_processor(cinfo, JPEG_APP0 + 12, list_marker_text);
-  parse_decompressor_switches(cinfo, argc, argv, 0, false);
+  parse_decompressor_switches(cinfo, &run->switches, argc, argv, 0, false);
   run->monitor.hook.progress_monitor = limit_scans;
   cinfo->progress = &run->monitor.hook;
   jpeg_mem_src(cinfo, jpeg, static_cast<unsigned long>(size));
-  if (run_state.output_format == OutputFormat::Png) jpeg_save_markers(cinfo, JPEG_APP0 + 2, 0xFFFF);
+  if (run->switches.output_format == OutputFormat::Png)
+    jpeg_save_markers(cinfo, JPEG_APP0 + 2, 0xFFFF);
   jpeg_read_header(cinfo, TRUE);
-  parse_decompressor_switches(cinfo, argc, argv, 0, true);
-  ImageSink* sink = create_output_sink(cinfo, run_state.output_format);
+  parse_decompressor_switches(cinfo, &run->switches, argc, argv, 0, true);
+  ImageSink* sink = create_output_sink(cinfo, run->switches.output_format);
   sink->file = output;
   decode_rows(cinfo, sink, &run->monitor);
 }
@@ -172,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 3) return 0;
   prepare_program_run();
   start_program(ProgramKind::Spoolex, "spoolex", "spoolex");
-  reset_run_state(run_state);
+  shared_run.reset();
   const std::uint8_t first = data[0], second = data[1];
   // An exact-size copy, so that the sanitizer sees any read past the end.
   const std::vector<std::uint8_t> jpeg(data + 2, data + size);
@@ -195,7 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::fclose(output);  // output_bytes and output_size are final now
   if (written) {
-    check_output(std::string(run.output_bytes, run.output_size), run_state.output_format,
+    check_output(std::string(run.output_bytes, run.output_size), run.switches.output_format,
                  &run.cinfo);
   }
   jpeg_destroy_decompress(&run.cinfo);

@@ -1,6 +1,7 @@
 #include "transformer/orvex_switches.h"
 
 #include "frontend/switch_handlers.h"
+#include "transformer/transform_step.h"
 #include "transformer/value_words.h"
 
 namespace transformer {
@@ -97,10 +98,34 @@ constexpr Table kOrvexTable = {
     {"orvex lossless JPEG transformer", kBannerNotice},
 };
 
+void show_orvex_usage(UsageTopics topics) { show_usage(kOrvexUsageText, topics); }
+
 }  // namespace
 
 const Build kOrvex = {&kOrvexTable, /*resets_optimize_coding=*/true, /*refuses_empty_name=*/true,
-                      /*asks_before_overwrite=*/true, /*reports_sizes=*/true,
-                      /*reads_every_input=*/true};
+                      /*reports_sizes=*/true, /*shows_progress=*/true,
+                      /*names_output_pair=*/false};
+
+// Every refusal ends the run but an output that names a later input.
+const ProgramSpec kOrvexProgram = {
+    ProgramKind::Orvex,
+    "orvex",
+    show_orvex_usage,
+    /*usage_without_arguments=*/true,
+    /*reads_every_input=*/true,
+    InputOpening::AfterChecks,
+    SameNameTest::TextOrFile,
+    /*asks_before_overwrite=*/true,
+    "\rTransforming %s%s => %s\n",
+    {
+        /*unopenable_input=*/{Consequence::EndRun, "open", /*explains=*/true},
+        /*same_name=*/{Consequence::EndRun, nullptr, false, '\n', /*pauses=*/true},
+        /*later_input=*/{Consequence::SkipInput},
+        /*uncreatable_output=*/{Consequence::EndRun, "open", /*explains=*/true},
+        /*unwritable_folder=*/{Consequence::EndRun, nullptr, false, '\n'},
+        /*unwritten_output=*/{Consequence::EndRun, "write"},
+    },
+    make_transform_step<kOrvex>,
+};
 
 }  // namespace transformer

@@ -1,11 +1,13 @@
-// The command line of orvex: its switch table and usage text.
+// orvex: its switch table and usage text, and the program they make.
 #pragma once
 
+#include "frontend/program_spec.h"
 #include "transformer/transformer_switches.h"
 
 namespace transformer {
 
 // Every input of a run, asking before an overwrite and reporting the sizes.
 extern const Build kOrvex;
+extern const ProgramSpec kOrvexProgram;
 
 }  // namespace transformer

@@ -1,15 +1,10 @@
 #include "transformer/transcode.h"
 
-#include <cerrno>
-#include <cstring>
+#include <cstdio>
 
 #include "codec/addon_messages.h"
-#include "frontend/batch.h"
-#include "frontend/console.h"
 #include "codec/input_limits.h"
-#include "frontend/output_files.h"
-#include "frontend/printable_text.h"
-#include "frontend/run_end.h"
+#include "frontend/batch.h"
 #include "transformer/metadata/orientation.h"
 
 namespace transformer {
@@ -21,6 +16,14 @@ void create_codecs(CodecPair* codecs) {
   install_addon_messages(&codecs->source_errors);  // the refusals of hostile inputs
   codecs->destination.err = program_error_manager(&codecs->destination_errors);
   jpeg_create_compress(&codecs->destination);
+}
+
+CodecPairRelease::~CodecPairRelease() {
+  jpeg_destroy_compress(&codecs_->destination);
+  jpeg_destroy_decompress(&codecs_->source);
+  // reads only the error manager, which outlives the object
+  if (wipes_percent_)
+    end_progress_display(reinterpret_cast<j_common_ptr>(&codecs_->destination), shared_run.quiet);
 }
 
 void share_settings_with_source(CodecPair* codecs) {
@@ -59,9 +62,10 @@ void place_crop(j_decompress_ptr source, TransformJob* job, const Build& build) 
   TransformFrame frame = transform_frame(source, job->request);
   if (resolve_crop_region(job->crop.region, frame, &job->request)) return;
   const std::string message = crop_outside_message(job->crop.value, frame);
-  keep_going_past(message);
-  std::fprintf(stderr, "%s: %s\n", shared_run.program_name.c_str(), message.c_str());
-  show_build_usage(build, kImageTopic);
+  fail_input(Consequence::EndRun, message, [&] {
+    std::fprintf(stderr, "%s: %s\n", shared_run.program_name.c_str(), message.c_str());
+    show_build_usage(build, kImageTopic);
+  });
 }
 
 }  // namespace
@@ -91,8 +95,9 @@ void transcode_file(CodecPair* codecs, std::FILE* input, std::FILE* output, Tran
   jpeg_copy_critical_parameters(source, destination);
   jvirt_barray_ptr* destination_arrays =
       adjust_transform_output(source, destination, source_arrays, &job->request);
-  parse_switches(*second_parse.build, destination, second_parse.argc, second_parse.argv,
-                 second_parse.last_done, true);
+  TransformerSwitches reparsed;
+  parse_switches(*second_parse.build, destination, &reparsed, second_parse.argc,
+                 second_parse.argv, second_parse.last_done, true);
   jpeg_stdio_dest(destination, output);
   jpeg_write_coefficients(destination, destination_arrays);
   codecs->exif_warnings += write_saved_markers(source, destination, job->copy_mode, job->edits);
@@ -106,35 +111,9 @@ void finish_codecs(CodecPair* codecs) {
   jpeg_destroy_decompress(&codecs->source);
 }
 
-void abandon_codecs(CodecPair* codecs) {
-  jpeg_destroy_compress(&codecs->destination);
-  jpeg_destroy_decompress(&codecs->source);
-}
-
 long codec_warnings(const CodecPair& codecs) {
   return codecs.source_errors.num_warnings + codecs.destination_errors.num_warnings +
          codecs.exif_warnings;
-}
-
-File open_or_exit(const std::string& path, const char* mode, bool explain) {
-  File file(open_file(path, mode));
-  if (file) return file;
-  report_file_failure("open", path, explain);
-  end_run(1);
-}
-
-void require_output(const OutputFile& output, const std::string& path, bool explain) {
-  if (output.stream() != nullptr) return;
-  report_file_failure("open", path, explain);
-  end_run(1);
-}
-
-void commit_or_exit(OutputFile& output, const std::string& path) {
-  if (output.commit()) return;
-  keep_going_past("can't write " + printable_name(path) + ": " + std::strerror(errno));
-  std::fprintf(stderr, "%s: can't write %s\n", shared_run.program_name.c_str(),
-               printable_name(path).c_str());
-  end_run(1);
 }
 
 }  // namespace transformer

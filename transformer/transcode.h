@@ -6,8 +6,6 @@
 #include <string>
 
 #include "codec/jpeg.h"
-#include "frontend/output_file.h"
-#include "platform/platform.h"
 #include "codec/progress.h"
 #include "transformer/metadata/marker_copy.h"
 #include "transformer/engine/transform.h"
@@ -28,20 +26,20 @@ struct CodecPair {
 
 void create_codecs(CodecPair* codecs);
 
-// Destroys both objects of a pair when its file's cycle leaves, whichever way; after
-// finish_codecs or abandon_codecs there is nothing left to destroy.
+// Destroys both objects of a pair when its file's cycle leaves, whichever way (after
+// finish_codecs there is nothing left to destroy), then wipes the percent line where
+// the build draws it.
 class CodecPairRelease {
  public:
-  explicit CodecPairRelease(CodecPair* codecs) : codecs_(codecs) {}
-  ~CodecPairRelease() {
-    jpeg_destroy_compress(&codecs_->destination);
-    jpeg_destroy_decompress(&codecs_->source);
-  }
+  CodecPairRelease(CodecPair* codecs, bool wipes_percent)
+      : codecs_(codecs), wipes_percent_(wipes_percent) {}
+  ~CodecPairRelease();
   CodecPairRelease(const CodecPairRelease&) = delete;
   CodecPairRelease& operator=(const CodecPairRelease&) = delete;
 
  private:
   CodecPair* codecs_;
+  bool wipes_percent_;
 };
 
 // After the first parse: the source traces as much as the switches asked and keeps
@@ -74,31 +72,16 @@ struct SecondParse {
 // progress on the destination when monitor is given. An input beyond the limits of
 // refuse_input_beyond_limits ends the run before any image memory is requested; a
 // crop that starts outside the file's frame ends it as a bad switch value does,
-// before anything is written (under -keepgoing both end only the file).
+// before anything is written (under -keepgoing both end only the file). The second
+// parse fills a record of its own: job holds what the first one chose.
 void transcode_file(CodecPair* codecs, std::FILE* input, std::FILE* output, TransformJob* job,
                     const SecondParse& second_parse, ProgressMonitor* monitor);
 
 // After transcode_file: destroys the destination, finishes and destroys the source.
 void finish_codecs(CodecPair* codecs);
 
-// For a file skipped before anything was read.
-void abandon_codecs(CodecPair* codecs);
-
 // Warnings about this file: those both error managers counted, and its damaged
 // EXIF blocks.
 long codec_warnings(const CodecPair& codecs);
-
-// Opens path in mode; on failure (a folder fails too) prints "can't open" (and, with
-// explain, the error text) and ends the run with status 1, or under -keepgoing the
-// file (report_file_failure).
-File open_or_exit(const std::string& path, const char* mode, bool explain);
-
-// Ends the run as open_or_exit does when output could not be created at path.
-void require_output(const OutputFile& output, const std::string& path, bool explain);
-
-// Gives the written output its name; a failure to get the last bytes out ends the
-// run (or under -keepgoing the file) with "can't write", the output abandoned and
-// what had its name kept.
-void commit_or_exit(OutputFile& output, const std::string& path);
 
 }  // namespace transformer

@@ -8,10 +8,6 @@
 
 namespace transformer {
 
-RunState run_state;
-
-void RunState::reset() { *this = RunState{}; }
-
 namespace {
 
 constexpr const char* kFallbackSuffix = "_opt.jpg";
@@ -25,7 +21,7 @@ constexpr const char* kFallbackSuffix = "_opt.jpg";
 // Records kind in the request; a second, different transform (another kind, or
 // -autorotate) ends the run with the message and the image section of the usage.
 void select_transform(Context& context, TransformKind kind) {
-  TransformerSwitches& switches = context.program->switches;
+  TransformerSwitches& switches = *context.program;
   TransformKind& current = switches.request.kind;
   if (switches.autorotate || (current != TransformKind::None && current != kind))
     refuse_second_transform(context);
@@ -45,16 +41,15 @@ void apply_scan_settings(const Build& build, const TransformerSwitches& switches
 
 }  // namespace
 
-int parse_switches(const Build& build, j_compress_ptr destination, int argc, char** argv,
-                   int last_done, bool apply) {
-  run_state.switches = TransformerSwitches{};
+int parse_switches(const Build& build, j_compress_ptr destination, TransformerSwitches* switches,
+                   int argc, char** argv, int last_done, bool apply) {
+  *switches = TransformerSwitches{};
   if (build.resets_optimize_coding) destination->optimize_coding = TRUE;
-  Context context{destination, &run_state, &shared_run, build.table, apply};
+  Context context{destination, switches, &switches->common, &shared_run, build.table, apply};
   int index = walk_switches(context, argc, argv, last_done);
-  TransformerSwitches& switches = context.program->switches;
-  switches.default_suffix =
+  switches->default_suffix =
       context.offered_suffix != nullptr ? context.offered_suffix : kFallbackSuffix;
-  if (apply) apply_scan_settings(build, switches, destination);
+  if (apply) apply_scan_settings(build, *switches, destination);
   return index;
 }
 
@@ -62,17 +57,11 @@ void show_build_usage(const Build& build, UsageTopics topics) {
   show_usage(*build.table->usage, topics);
 }
 
-bool refuse_arithmetic(Context& context, const Row&, const char*) {
-  std::fprintf(stderr, "%s: sorry, arithmetic coding not supported\n",
-               context.shared->program_name.c_str());
-  end_run(1);
-}
-
 bool set_copy_mode(Context& context, const Row& row, const char* value) {
   const ValueWord* word = find_value_word(row, value);
   if (word == nullptr) return false;
-  context.program->switches.copy_mode = static_cast<MarkerCopyMode>(word->choice);
-  context.program->switches.copy_mode_given = true;
+  context.program->copy_mode = static_cast<MarkerCopyMode>(word->choice);
+  context.program->copy_mode_given = true;
   offer_suffix(context, word->suffix);
   return true;
 }
@@ -93,46 +82,46 @@ bool select_row_transform(Context& context, const Row& row, const char*) {
 }
 
 bool request_grayscale(Context& context, const Row&, const char*) {
-  context.program->switches.request.to_grayscale = true;
+  context.program->request.to_grayscale = true;
   return true;
 }
 
 bool request_trim(Context& context, const Row&, const char*) {
-  context.program->switches.request.trim_edges = true;
+  context.program->request.trim_edges = true;
   return true;
 }
 
 bool set_tail(Context& context, const Row&, const char* value) {
-  context.program->switches.tail = value;
+  context.program->tail = value;
   return true;
 }
 
 bool request_progressive(Context& context, const Row&, const char*) {
-  context.program->switches.progressive = true;
+  context.program->progressive = true;
   return true;
 }
 
 bool set_scan_script(Context& context, const Row&, const char* value) {
-  context.program->switches.scan_script_path = value;
+  context.program->scan_script_path = value;
   return true;
 }
 
 // -autorotate is a transform of its own: with any other kind it is a second one.
 bool request_autorotate(Context& context, const Row&, const char*) {
-  if (context.program->switches.request.kind != TransformKind::None)
+  if (context.program->request.kind != TransformKind::None)
     refuse_second_transform(context);
-  context.program->switches.autorotate = true;
+  context.program->autorotate = true;
   return true;
 }
 
 bool request_gps_strip(Context& context, const Row&, const char*) {
-  context.program->switches.strip_gps = true;
+  context.program->strip_gps = true;
   return true;
 }
 
 // The region is placed once a file's header gives its frame.
 bool set_crop_region(Context& context, const Row&, const char* value) {
-  CropSwitch& crop = context.program->switches.crop;
+  CropSwitch& crop = context.program->crop;
   if (!parse_crop_region(value, &crop.region)) return false;
   crop.given = true;
   crop.value = value;

@@ -30,9 +30,9 @@ struct CropSwitch {
   const char* value = nullptr;  // as typed, for the refusal
 };
 
-// What one parse collected; every parse starts it afresh. The output target is the
-// front end's (shared_run.output_target).
+// What one parse collected; every parse starts it afresh.
 struct TransformerSwitches {
+  CommonSwitches common;  // the output target and -existing, for the front end
   const char* tail = nullptr;
   const char* default_suffix = nullptr;  // "_opt.jpg" when no switch offered one
   MarkerCopyMode copy_mode = MarkerCopyMode::Comments;
@@ -45,41 +45,32 @@ struct TransformerSwitches {
   const char* scan_script_path = nullptr;
 };
 
-struct RunState {
-  TransformerSwitches switches;  // from the last parse
-
-  void reset();
-};
-
-extern RunState run_state;
-
-using Context = SwitchContext<jpeg_compress_struct, RunState>;
+using Context = SwitchContext<jpeg_compress_struct, TransformerSwitches>;
 using Row = SwitchRow<Context>;
 using Table = SwitchTable<Context>;
 
-// One build of the transformer.
+// One build of the transformer: its table and what its codec step does besides.
 struct Build {
   const Table* table;
   bool resets_optimize_coding;  // Huffman optimisation on at every parse start
   bool refuses_empty_name;      // an empty argument is no input name
-  bool asks_before_overwrite;   // while the overwrite policy is Ask
   bool reports_sizes;           // the kilobytes read and written after each file
-  bool reads_every_input;       // a batch: the names after an input are inputs too
+  bool shows_progress;          // the percent display while a file is written
+  bool names_output_pair;       // one input and one output name, or -outfile
 };
 
 // The index of the first input after last_done (argc when none), with the switches
-// before it in run_state.switches and destination; with apply set, progressive mode
-// and the scan script go on destination too. Ends the run through build's usage
-// on any command-line error.
-int parse_switches(const Build& build, j_compress_ptr destination, int argc, char** argv,
-                   int last_done, bool apply);
+// before it in switches and destination; with apply set, progressive mode and the
+// scan script go on destination too. Ends the run through build's usage on any
+// command-line error.
+int parse_switches(const Build& build, j_compress_ptr destination, TransformerSwitches* switches,
+                   int argc, char** argv, int last_done, bool apply);
 
 // Prints the lines of build's usage that topics select, pauses where the program
 // pauses, and ends the run with status 1.
 [[noreturn]] void show_build_usage(const Build& build, UsageTopics topics);
 
 // The handlers of the builds' rows.
-bool refuse_arithmetic(Context& context, const Row& row, const char* value);
 bool set_copy_mode(Context& context, const Row& row, const char* value);
 bool select_word_transform(Context& context, const Row& row, const char* value);
 bool select_row_transform(Context& context, const Row& row, const char* value);

@@ -323,7 +323,9 @@ TEST(PresselSwitches, TwoDebugSwitchesReachTraceLevelTwo) {
   CommandLine line({"pressel", "-debug", "-dbg", "a.ppm"});
   shared_run.banner_shown = true;  // keeps the banner out of the test's output
   for (bool apply : {false, true}) {
-    EXPECT_EQ(compressor::parse_compressor_switches(&cinfo, line.argc(), line.argv(), 0, apply),
+    compressor::CompressorSwitches switches;
+    EXPECT_EQ(compressor::parse_compressor_switches(&cinfo, &switches, line.argc(), line.argv(),
+                                                    0, apply),
               3);
     EXPECT_EQ(cinfo.err->trace_level, 2) << apply;
   }

@@ -17,11 +17,6 @@ namespace {
 
 using namespace decompressor;
 
-// The -outfile value in force, "" for none.
-std::string output_target() {
-  return shared_run.output_target != nullptr ? shared_run.output_target : "";
-}
-
 // A decompression object holding the library's defaults for a small colour image, as
 // the second parse sees it.
 class HeaderDefaults : public DecompressObject {
@@ -31,8 +26,16 @@ class HeaderDefaults : public DecompressObject {
   int parse(std::vector<std::string> args, int last_done = 0, bool apply = true) {
     args.insert(args.begin(), "spoolex");
     line_.emplace(std::move(args));  // kept, as argv is: the switches keep pointers into it
-    return parse_decompressor_switches(&cinfo, line_->argc(), line_->argv(), last_done, apply);
+    return parse_decompressor_switches(&cinfo, &switches, line_->argc(), line_->argv(), last_done,
+                                       apply);
   }
+
+  // The -outfile value in force, "" for none.
+  std::string output_target() const {
+    return switches.common.output_target != nullptr ? switches.common.output_target : "";
+  }
+
+  DecompressorSwitches switches;
 
  private:
   std::optional<CommandLine> line_;
@@ -41,7 +44,6 @@ class HeaderDefaults : public DecompressObject {
 class SpoolexSwitches : public ::testing::Test {
  protected:
   void SetUp() override {
-    shared_run.output_is_folder = false;
     shared_run.banner_shown = true;  // keeps the banner out of these tests' output
   }
 };
@@ -121,12 +123,12 @@ TEST_F(SpoolexSwitches, FormatKeywordsAndOutfile) {
     std::vector<std::string> args = c.args;
     args.push_back("a.jpg");
     object.parse(args);
-    EXPECT_EQ(run_state.output_format, c.format) << (c.args.empty() ? "default" : c.args[0]);
+    EXPECT_EQ(object.switches.output_format, c.format) << (c.args.empty() ? "default" : c.args[0]);
   }
   object.parse({"-o", "x", "a.jpg"});
-  EXPECT_EQ(output_target(), "x");
+  EXPECT_EQ(object.output_target(), "x");
   object.parse({"-outfile", "-x", "a.jpg"});
-  EXPECT_EQ(output_target(), "-x") << "a value may begin with a dash";
+  EXPECT_EQ(object.output_target(), "-x") << "a value may begin with a dash";
 }
 
 TEST_F(SpoolexSwitches, WalkFindsTheNextNameAndScopesPlainOutputNames) {
@@ -134,15 +136,14 @@ TEST_F(SpoolexSwitches, WalkFindsTheNextNameAndScopesPlainOutputNames) {
   HeaderDefaults object;
   std::vector<std::string> args = {"-outfile", "x.tga", "-targa", "a.jpg", "b.jpg"};
   EXPECT_EQ(object.parse(args, 0), 4);
-  EXPECT_EQ(output_target(), "x.tga");
+  EXPECT_EQ(object.output_target(), "x.tga");
   EXPECT_EQ(object.parse(args, 4), 5);
-  EXPECT_EQ(output_target(), "") << "a plain name applies to the next input only";
-  EXPECT_EQ(run_state.output_format, OutputFormat::Targa);
+  EXPECT_EQ(object.output_target(), "") << "a plain name applies to the next input only";
+  EXPECT_EQ(object.switches.output_format, OutputFormat::Targa);
   EXPECT_EQ(object.parse(args, 5), 6) << "no name after the last: the argument count";
 
-  shared_run.output_is_folder = true;  // as the driver leaves it after a folder target
   EXPECT_EQ(object.parse({"-outfile", "out/", "a.jpg", "b.jpg"}, 3), 4);
-  EXPECT_EQ(output_target(), "out/") << "a folder target keeps applying";
+  EXPECT_EQ(object.output_target(), "out/") << "a folder target keeps applying";
 }
 
 TEST_F(SpoolexSwitches, SettingsAreRebuiltOnEveryParse) {
@@ -150,10 +151,10 @@ TEST_F(SpoolexSwitches, SettingsAreRebuiltOnEveryParse) {
   std::vector<std::string> args = {"-v", "a.jpg", "-pnm", "b.jpg"};
   object.parse(args, 0);
   EXPECT_EQ(object.cinfo.err->trace_level, 1);
-  EXPECT_EQ(run_state.output_format, OutputFormat::Bmp);
+  EXPECT_EQ(object.switches.output_format, OutputFormat::Bmp);
   object.parse(args, 2);
   EXPECT_EQ(object.cinfo.err->trace_level, 1) << "reset, then raised again";
-  EXPECT_EQ(run_state.output_format, OutputFormat::Pnm);
+  EXPECT_EQ(object.switches.output_format, OutputFormat::Pnm);
 }
 
 TEST_F(SpoolexSwitches, BannerOnceAcrossParses) {

@@ -4,6 +4,10 @@
 
 #include <cerrno>
 
+#include "frontend/file_names.h"
+#include "frontend/keyword_table.h"
+#include "frontend/prompt.h"
+
 #include "tests/support/run_program.h"
 
 namespace {
@@ -38,7 +42,7 @@ struct PathCase {
   char last_char;
 };
 
-TEST(DsnAnalyse, SplitsPaths) {
+TEST(SplitPath, SplitsPaths) {
   const PathCase cases[] = {
       {"/pic.dir/photo", 9, 4, 14, 'o'},
       {"out/", 4, 4, 4, '/'},
@@ -49,7 +53,7 @@ TEST(DsnAnalyse, SplitsPaths) {
       {"dir/.hidden", 4, 4, 11, 'n'},
   };
   for (const PathCase& c : cases) {
-    PathParts parts = DSN_Analyse(c.path);
+    PathParts parts = split_path(c.path);
     EXPECT_EQ(parts.name_start, c.name_start) << c.path;
     EXPECT_EQ(parts.extension_point, c.extension_point) << c.path;
     EXPECT_EQ(parts.length, c.length) << c.path;
@@ -59,13 +63,13 @@ TEST(DsnAnalyse, SplitsPaths) {
 
 TEST(DsnAnalyse, LongPathSwitchesNameSeparatorForGood) {
   shared_run.name_separator = " ";
-  DSN_Analyse(std::string(26, 'a'));
+  split_path(std::string(26, 'a'));
   EXPECT_EQ(shared_run.name_separator, " ") << "the split alone changes nothing";
-  update_name_separator(std::string(25, 'a'));
+  DSN_Analyse(std::string(25, 'a'));
   EXPECT_EQ(shared_run.name_separator, " ");
-  update_name_separator(std::string(26, 'a'));
+  DSN_Analyse(std::string(26, 'a'));
   EXPECT_EQ(shared_run.name_separator, "\n    ");
-  update_name_separator("short");
+  DSN_Analyse("short");
   EXPECT_EQ(shared_run.name_separator, "\n    ");
   shared_run.name_separator = " ";
 }

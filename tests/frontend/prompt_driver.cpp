@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "frontend/console.h"
+#include "frontend/prompt.h"
 #include "platform/platform.h"
 
 namespace {

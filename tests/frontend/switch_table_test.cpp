@@ -86,7 +86,8 @@ Walk walk(std::vector<std::string> args, int last_done = 0) {
   errors.trace_level = 3;
   FakeCodec codec{&errors};
   Record record;
-  Context context{&codec, &record, &shared_run, &kTable, false};
+  CommonSwitches common{"stale", ExistingOutput::Skip};
+  Context context{&codec, &record, &common, &shared_run, &kTable, false};
   Walk result;
   testing::internal::CaptureStderr();
   try {
@@ -100,7 +101,7 @@ Walk walk(std::vector<std::string> args, int last_done = 0) {
   testing::internal::GetCapturedStderr();
   result.calls = record.calls;
   result.suffix = context.offered_suffix;
-  result.target = shared_run.output_target != nullptr ? shared_run.output_target : "-";
+  result.target = common.output_target != nullptr ? common.output_target : "-";
   return result;
 }
 
@@ -170,13 +171,12 @@ TEST_F(WalkSwitches, AFileTargetBelongsToOneInputAFolderTargetToAllLater) {
   EXPECT_EQ(w.index, 5);
   EXPECT_EQ(w.target, "-") << "x.jpg was a's own";
 
-  shared_run.output_is_folder = true;  // as the naming leaves it after a folder target
   w = walk({"-o", "out/", "a", "b"}, 3);
   EXPECT_EQ(w.index, 4);
   EXPECT_EQ(w.target, "out/");
   EXPECT_EQ(walk({"b"}, 0).target, "-") << "every parse starts without one";
 
-  shared_run.output_is_folder = false;  // a was skipped before its output was named
+  // a was skipped before its output was named
   EXPECT_EQ(walk({"-o", "out/", "a", "b"}, 3).target, "out/") << "the folder target stays";
 }
 

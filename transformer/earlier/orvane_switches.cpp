@@ -1,6 +1,7 @@
 #include "transformer/earlier/orvane_switches.h"
 
 #include "frontend/switch_handlers.h"
+#include "transformer/transform_step.h"
 #include "transformer/value_words.h"
 
 namespace transformer {
@@ -90,11 +91,36 @@ constexpr Table kOrvaneTable = {
     {"orvane lossless JPEG transformer", kBannerNotice},
 };
 
+void show_orvane_usage(UsageTopics topics) { show_usage(kOrvaneUsageText, topics); }
+
 }  // namespace
 
 // Huffman optimisation stays at the library's default unless -optimize is given.
 const Build kOrvane = {&kOrvaneTable, /*resets_optimize_coding=*/false,
-                       /*refuses_empty_name=*/false, /*asks_before_overwrite=*/false,
-                       /*reports_sizes=*/false, /*reads_every_input=*/false};
+                       /*refuses_empty_name=*/false, /*reports_sizes=*/false,
+                       /*shows_progress=*/false, /*names_output_pair=*/true};
+
+// The input is opened first, and only the same file under another name is refused
+// as the same name; nothing is announced or asked.
+const ProgramSpec kOrvaneProgram = {
+    ProgramKind::Orvane,
+    "orvane",
+    show_orvane_usage,
+    /*usage_without_arguments=*/false,
+    /*reads_every_input=*/false,
+    InputOpening::BeforeNaming,
+    SameNameTest::FileOnly,
+    /*asks_before_overwrite=*/false,
+    /*announcement=*/nullptr,
+    {
+        /*unopenable_input=*/{Consequence::EndRun, "open"},
+        /*same_name=*/{Consequence::EndRun},
+        /*later_input=*/{Consequence::SkipInput},
+        /*uncreatable_output=*/{Consequence::EndRun, "open"},
+        /*unwritable_folder=*/{Consequence::EndRun},
+        /*unwritten_output=*/{Consequence::EndRun, "write"},
+    },
+    make_transform_step<kOrvane>,
+};
 
 }  // namespace transformer

@@ -1,6 +1,7 @@
 #include "transformer/earlier/orvelt_switches.h"
 
 #include "frontend/switch_handlers.h"
+#include "transformer/transform_step.h"
 #include "transformer/value_words.h"
 
 namespace transformer {
@@ -86,10 +87,34 @@ constexpr Table kOrveltTable = {
     {"orvelt lossless JPEG transformer", kBannerNotice},
 };
 
+void show_orvelt_usage(UsageTopics topics) { show_usage(kOrveltUsageText, topics); }
+
 }  // namespace
 
 const Build kOrvelt = {&kOrveltTable, /*resets_optimize_coding=*/true,
-                       /*refuses_empty_name=*/false, /*asks_before_overwrite=*/false,
-                       /*reports_sizes=*/false, /*reads_every_input=*/false};
+                       /*refuses_empty_name=*/false, /*reports_sizes=*/false,
+                       /*shows_progress=*/true, /*names_output_pair=*/false};
+
+// orvex's refusals, for its one input, without the question.
+const ProgramSpec kOrveltProgram = {
+    ProgramKind::Orvelt,
+    "orvelt",
+    show_orvelt_usage,
+    /*usage_without_arguments=*/false,
+    /*reads_every_input=*/false,
+    InputOpening::AfterChecks,
+    SameNameTest::TextOrFile,
+    /*asks_before_overwrite=*/false,
+    "\rTransforming %s%s => %s\n",
+    {
+        /*unopenable_input=*/{Consequence::EndRun, "open", /*explains=*/true},
+        /*same_name=*/{Consequence::EndRun, nullptr, false, '\n', /*pauses=*/true},
+        /*later_input=*/{Consequence::SkipInput},
+        /*uncreatable_output=*/{Consequence::EndRun, "open", /*explains=*/true},
+        /*unwritable_folder=*/{Consequence::EndRun, nullptr, false, '\n'},
+        /*unwritten_output=*/{Consequence::EndRun, "write"},
+    },
+    make_transform_step<kOrvelt>,
+};
 
 }  // namespace transformer

@@ -2,11 +2,13 @@
 // and one usage text for every error.
 #pragma once
 
+#include "frontend/program_spec.h"
 #include "transformer/transformer_switches.h"
 
 namespace transformer {
 
 // One input per run, no question before an overwrite, no sizes.
 extern const Build kOrvelt;
+extern const ProgramSpec kOrveltProgram;
 
 }  // namespace transformer

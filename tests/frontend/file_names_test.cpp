@@ -1,4 +1,4 @@
-#include "frontend/name_extension.h"
+#include "frontend/file_names.h"
 
 #include <gtest/gtest.h>
 

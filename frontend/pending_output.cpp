@@ -1,4 +1,4 @@
-#include "frontend/output_file.h"
+#include "frontend/pending_output.h"
 
 #include <cerrno>
 #include <optional>
@@ -34,7 +34,7 @@ std::string pending_name(const std::string& path, unsigned attempt) {
          unique_name_tail(attempt) + ".part";
 }
 
-OutputFile::OutputFile(const std::string& path) : path_(path) {
+PendingOutput::PendingOutput(const std::string& path) : path_(path) {
   std::optional<OutputTarget> target = examine_output(path);
   if (!target) return;
   in_place_ = target->in_place;
@@ -53,7 +53,7 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
   }
 }
 
-bool OutputFile::commit() {
+bool PendingOutput::commit() {
   if (stream_ == nullptr) {
     errno = EBADF;
     return false;
@@ -68,11 +68,10 @@ bool OutputFile::commit() {
     if (!whole) remove_pending_file(pending);
     whole = whole && rename_pending_file(pending, path_, sync);
   }
-  if (whole) shared_run.input_outcome = InputOutcome::Written;
   return whole;
 }
 
-void OutputFile::abandon() {
+void PendingOutput::abandon() {
   if (stream_ == nullptr) return;
   std::fclose(stream_);
   stream_ = nullptr;

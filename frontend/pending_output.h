@@ -9,14 +9,14 @@
 #include <cstdio>
 #include <string>
 
-class OutputFile {
+class PendingOutput {
  public:
   // Opens the output for path; stream() is nullptr, with errno set, when it cannot
   // (a folder, a folder without write access, no such folder).
-  explicit OutputFile(const std::string& path);
-  ~OutputFile() { abandon(); }
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
+  explicit PendingOutput(const std::string& path);
+  ~PendingOutput() { abandon(); }
+  PendingOutput(const PendingOutput&) = delete;
+  PendingOutput& operator=(const PendingOutput&) = delete;
 
   std::FILE* stream() const { return stream_; }
   bool in_place() const { return in_place_; }
@@ -24,8 +24,7 @@ class OutputFile {
   const std::string& pending_path() const { return pending_path_; }
 
   // Flushes and closes the stream and gives the file its name (forced to the disk
-  // first when shared_run.sync_outputs is set); the input in hand counts as
-  // written. False with errno set when a write, the close or the rename failed: the
+  // first when shared_run.sync_outputs is set). False with errno set when a write, the close or the rename failed: the
   // output is then abandoned and what had the name before is left as it was.
   bool commit();
 

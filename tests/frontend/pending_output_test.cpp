@@ -1,4 +1,4 @@
-#include "frontend/output_file.h"
+#include "frontend/pending_output.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -30,7 +30,7 @@ namespace {
 const std::string kOld = "the user's earlier file\n";
 const std::string kNew = "a whole new output\n";
 
-bool write_all(OutputFile& output, const std::string& bytes) {
+bool write_all(PendingOutput& output, const std::string& bytes) {
   return std::fwrite(bytes.data(), 1, bytes.size(), output.stream()) == bytes.size();
 }
 
@@ -77,7 +77,7 @@ struct ReplaceCase {
   mode_t expected_mode;  // of the regular file left at the name, under umask 022
 };
 
-TEST(OutputFile, CommitLeavesTheWholeFileUnderTheName) {
+TEST(PendingOutput, CommitLeavesTheWholeFileUnderTheName) {
   const ReplaceCase cases[] = {
       {"a new name gets a new file's mode", Before::Nothing, 0644},
       {"a replaced file keeps its mode", Before::File0666, 0666},
@@ -101,7 +101,7 @@ TEST(OutputFile, CommitLeavesTheWholeFileUnderTheName) {
       ASSERT_EQ(::symlink("missing", out.c_str()), 0);
     }
     {
-      OutputFile output(out);
+      PendingOutput output(out);
       ASSERT_NE(output.stream(), nullptr) << std::strerror(errno);
       EXPECT_FALSE(output.in_place());
       ASSERT_TRUE(write_all(output, kNew));
@@ -118,11 +118,11 @@ TEST(OutputFile, CommitLeavesTheWholeFileUnderTheName) {
   }
 }
 
-TEST(OutputFile, AbandonedOutputLeavesTheEarlierFileAlone) {
+TEST(PendingOutput, AbandonedOutputLeavesTheEarlierFileAlone) {
   TempDir dir;
   dir.write("out.jpg", kOld);
   {
-    OutputFile output(dir.file("out.jpg"));
+    PendingOutput output(dir.file("out.jpg"));
     ASSERT_NE(output.stream(), nullptr);
     ASSERT_TRUE(write_all(output, kNew));
     std::fflush(output.stream());
@@ -140,7 +140,7 @@ struct RefusalCase {
   int error;
 };
 
-TEST(OutputFile, NamesThatCannotTakeAFileAreRefusedWithTheirError) {
+TEST(PendingOutput, NamesThatCannotTakeAFileAreRefusedWithTheirError) {
   const RefusalCase cases[] = {
       {"a folder", [](const TempDir& d) { ::mkdir(d.file("out.jpg").c_str(), 0755); }, "out.jpg",
        EISDIR},
@@ -160,7 +160,7 @@ TEST(OutputFile, NamesThatCannotTakeAFileAreRefusedWithTheirError) {
     c.prepare(dir);
     std::vector<std::string> before = dir.list();
     errno = 0;
-    OutputFile output(dir.file(c.output));
+    PendingOutput output(dir.file(c.output));
     EXPECT_EQ(output.stream(), nullptr);
     EXPECT_EQ(errno, c.error);
     EXPECT_FALSE(output.commit());
@@ -170,13 +170,13 @@ TEST(OutputFile, NamesThatCannotTakeAFileAreRefusedWithTheirError) {
 
 // A file that may not be written is refused as an open for writing would refuse it,
 // though a rename could replace it.
-TEST(OutputFile, AWriteProtectedFileIsRefused) {
+TEST(PendingOutput, AWriteProtectedFileIsRefused) {
   if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
   TempDir dir;
   dir.write("out.jpg", kOld);
   ASSERT_EQ(::chmod(dir.file("out.jpg").c_str(), 0444), 0);
   errno = 0;
-  OutputFile output(dir.file("out.jpg"));
+  PendingOutput output(dir.file("out.jpg"));
   EXPECT_EQ(output.stream(), nullptr);
   EXPECT_EQ(errno, EACCES);
   EXPECT_EQ(dir.list(), std::vector<std::string>{"out.jpg"});
@@ -184,7 +184,7 @@ TEST(OutputFile, AWriteProtectedFileIsRefused) {
 }
 
 // Devices and FIFOs are streams: no file could take their name.
-TEST(OutputFile, DevicesAndFifosAreWrittenInPlace) {
+TEST(PendingOutput, DevicesAndFifosAreWrittenInPlace) {
   TempDir dir;
   ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0644), 0);
   ASSERT_EQ(::symlink("fifo", dir.file("link_to_fifo").c_str()), 0);
@@ -195,7 +195,7 @@ TEST(OutputFile, DevicesAndFifosAreWrittenInPlace) {
     int reader = ::open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     {
-      OutputFile output(name);
+      PendingOutput output(name);
       ASSERT_NE(output.stream(), nullptr) << std::strerror(errno);
       EXPECT_TRUE(output.in_place());
       ASSERT_TRUE(write_all(output, kNew));
@@ -213,12 +213,12 @@ TEST(OutputFile, DevicesAndFifosAreWrittenInPlace) {
 }
 
 // The last rename wins, and every rename puts a whole file in place.
-TEST(OutputFile, TwoWritersOfOneNameEachLeaveAWholeFile) {
+TEST(PendingOutput, TwoWritersOfOneNameEachLeaveAWholeFile) {
   TempDir dir;
   dir.write("out.jpg", kOld);
   const std::string first(300'000, 'a'), second(200'000, 'b');
-  OutputFile a(dir.file("out.jpg"));
-  OutputFile b(dir.file("out.jpg"));
+  PendingOutput a(dir.file("out.jpg"));
+  PendingOutput b(dir.file("out.jpg"));
   ASSERT_NE(a.stream(), nullptr);
   ASSERT_NE(b.stream(), nullptr);
   EXPECT_NE(a.pending_path(), b.pending_path());
@@ -233,7 +233,7 @@ TEST(OutputFile, TwoWritersOfOneNameEachLeaveAWholeFile) {
   EXPECT_EQ(dir.list(), std::vector<std::string>{"out.jpg"});
 }
 
-TEST(OutputFile, TwoProcessesWritingOneNameAtOnceLeaveOneWholeFile) {
+TEST(PendingOutput, TwoProcessesWritingOneNameAtOnceLeaveOneWholeFile) {
   TempDir dir;
   const std::string path = dir.file("out.jpg");
   const std::string contents[] = {std::string(1000 * 4096, 'a'), std::string(700 * 4096, 'b')};
@@ -244,7 +244,7 @@ TEST(OutputFile, TwoProcessesWritingOneNameAtOnceLeaveOneWholeFile) {
     if (children[i] == 0) {
       bool done = false;
       for (int round = 0; round < 5; ++round) {
-        OutputFile output(path);
+        PendingOutput output(path);
         done = output.stream() != nullptr;
         for (std::size_t at = 0; done && at < contents[i].size(); at += 4096)
           done = std::fwrite(contents[i].data() + at, 1, 4096, output.stream()) == 4096;
@@ -264,9 +264,9 @@ TEST(OutputFile, TwoProcessesWritingOneNameAtOnceLeaveOneWholeFile) {
   EXPECT_EQ(dir.list(), std::vector<std::string>{"out.jpg"});
 }
 
-TEST(OutputFile, FailedRenameRemovesThePendingFile) {
+TEST(PendingOutput, FailedRenameRemovesThePendingFile) {
   TempDir dir;
-  OutputFile output(dir.file("out"));
+  PendingOutput output(dir.file("out"));
   ASSERT_NE(output.stream(), nullptr);
   ASSERT_TRUE(write_all(output, kNew));
   // A folder with an entry took the name meanwhile: no file can replace it.
@@ -279,7 +279,7 @@ TEST(OutputFile, FailedRenameRemovesThePendingFile) {
   EXPECT_EQ(dir.read("out/kept"), kOld);
 }
 
-TEST(OutputFile, WriteErrorOnAFullDiskKeepsTheEarlierFile) {
+TEST(PendingOutput, WriteErrorOnAFullDiskKeepsTheEarlierFile) {
   TempDir dir;
   ScratchMount disk(dir.file("disk"), 0);
   if (!disk.mounted()) GTEST_SKIP() << "needs root and a tmpfs mount";
@@ -288,7 +288,7 @@ TEST(OutputFile, WriteErrorOnAFullDiskKeepsTheEarlierFile) {
   for (bool sync : {false, true}) {
     SCOPED_TRACE(sync ? "forced to the disk" : "not forced");
     shared_run.sync_outputs = sync;
-    OutputFile output(out);
+    PendingOutput output(out);
     ASSERT_NE(output.stream(), nullptr);
     const std::string block(4096, 'x');
     for (int i = 0; i < 16; ++i) std::fwrite(block.data(), 1, block.size(), output.stream());
@@ -302,12 +302,12 @@ TEST(OutputFile, WriteErrorOnAFullDiskKeepsTheEarlierFile) {
   EXPECT_EQ(names_in(dir.file("disk")), std::vector<std::string>{"out.jpg"});
 }
 
-TEST(OutputFile, SyncedCommitLeavesTheWholeFile) {
+TEST(PendingOutput, SyncedCommitLeavesTheWholeFile) {
   TempDir dir;
   dir.write("out.jpg", kOld);
   shared_run.sync_outputs = true;
   {
-    OutputFile output(dir.file("out.jpg"));
+    PendingOutput output(dir.file("out.jpg"));
     ASSERT_NE(output.stream(), nullptr);
     ASSERT_TRUE(write_all(output, kNew));
     EXPECT_TRUE(output.commit());
@@ -329,7 +329,7 @@ TEST(PendingName, OwnFolderLeadingDotNameAndPartTail) {
   std::string cut = pending_name("x/" + long_name, 7);
   EXPECT_EQ(cut, "x/." + long_name.substr(0, 200) + "." + tail + ".part");
   TempDir dir;
-  OutputFile output(dir.file(long_name));
+  PendingOutput output(dir.file(long_name));
   ASSERT_NE(output.stream(), nullptr) << std::strerror(errno);
   EXPECT_TRUE(output.commit());
   EXPECT_EQ(dir.list(), std::vector<std::string>{long_name});
@@ -401,7 +401,7 @@ PendingChild start_pending_child(const TempDir& dir, const std::function<void()>
     ::close(ready[0]);
     rlimit no_core{0, 0};
     ::setrlimit(RLIMIT_CORE, &no_core);
-    OutputFile output(dir.file("out.jpg"));
+    PendingOutput output(dir.file("out.jpg"));
     if (output.stream() == nullptr || !write_all(output, kNew) || std::fflush(output.stream()) != 0)
       ::_exit(99);
     char byte = 1;
@@ -463,7 +463,7 @@ TEST(PendingOutput, IgnoredSignalStaysIgnored) {
   if (pid == 0) {
     ::signal(SIGHUP, SIG_IGN);
     ::close(go_on[1]);
-    OutputFile output(dir.file("out.jpg"));
+    PendingOutput output(dir.file("out.jpg"));
     if (output.stream() == nullptr || !write_all(output, kNew)) ::_exit(99);
     ::raise(SIGHUP);
     char byte;

@@ -1,0 +1,125 @@
+#include "compressor/compress_step.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "codec/addon_messages.h"
+#include "codec/icc_markers.h"
+#include "codec/progress.h"
+#include "compressor/compressor_switches.h"
+#include "compressor/compressor_usage.h"
+#include "compressor/image_source.h"
+#include "compressor/input_format.h"
+#include "frontend/batch.h"
+#include "frontend/codec_cycle.h"
+#include "frontend/console.h"
+#include "frontend/printable_text.h"
+
+namespace compressor {
+
+namespace {
+
+class CompressStep : public CodecStep {
+ public:
+  CompressStep() {
+    cinfo_.err = program_error_manager(&errors_);
+    jpeg_create_compress(&cinfo_);
+    install_addon_messages(&errors_);
+    cinfo_.in_color_space = JCS_RGB;  // jpeg_set_defaults needs one; the reader sets the real one
+    jpeg_set_defaults(&cinfo_);
+  }
+
+  int parse(int argc, char** argv, int last_done) override {
+    int index = parse_compressor_switches(&cinfo_, &switches_, argc, argv, last_done, false);
+    if (index >= argc) {
+      std::fprintf(stderr, "%s: missing input file name\n", shared_run.program_name.c_str());
+      show_compressor_usage(kFullUsage);
+    }
+    argc_ = argc;
+    argv_ = argv;
+    last_done_ = last_done;
+    input_name_ = argv[index];
+    return index;
+  }
+
+  const CommonSwitches& common() const override { return switches_.common; }
+
+  OutputRule output_rule() const override {
+    return {".jpg", /*suffix_in_folder=*/true, /*input_read_in_folder=*/true,
+            /*empty_target_is_none=*/false, /*named_output=*/nullptr};
+  }
+
+  std::vector<int> later_inputs(int argc, char** argv, int index) const override {
+    return compressor::later_inputs(argc, argv, index);
+  }
+
+  void read_header(std::FILE* input) override {
+    print_file_line("%s ...", printable_name(input_name_).c_str());
+    start_progress_display(common_of(&cinfo_), &monitor_, shared_run.quiet);
+    source_ = select_image_source(&cinfo_, input, input_name_, switches_.force_targa);
+    source_->file = input;
+    (*source_->start)(&cinfo_, source_);
+    jpeg_default_colorspace(&cinfo_);
+    parse_compressor_switches(&cinfo_, &switches_, argc_, argv_, last_done_, true);
+  }
+
+  void work(std::FILE*, std::FILE* output) override {
+    jpeg_stdio_dest(&cinfo_, output);
+    jpeg_start_compress(&cinfo_, TRUE);
+    write_icc_markers(&cinfo_, source_->icc_profile, source_->icc_length);
+    while (cinfo_.next_scanline < cinfo_.image_height) {
+      JDIMENSION rows = (*source_->get_rows)(&cinfo_, source_);
+      jpeg_write_scanlines(&cinfo_, source_->row_buffer, rows);
+    }
+    (*source_->finish)(&cinfo_, source_);
+    jpeg_finish_compress(&cinfo_);
+  }
+
+  j_common_ptr codec() override { return common_of(&cinfo_); }
+  long warnings() const override { return errors_.num_warnings; }
+
+ private:
+  jpeg_compress_struct cinfo_;
+  jpeg_error_mgr errors_;
+  // Not from the image pool: jpeg_finish_compress frees that pool while
+  // cinfo.progress still points at the monitor.
+  ProgressMonitor monitor_{};
+  EndOfCycle end_of_cycle_{common_of(&cinfo_)};
+  CompressorSwitches switches_;
+  int argc_ = 0;
+  char** argv_ = nullptr;
+  int last_done_ = 0;
+  std::string input_name_;
+  ImageSource* source_ = nullptr;
+};
+
+std::unique_ptr<CodecStep> make_compress_step() { return std::make_unique<CompressStep>(); }
+
+void show_usage_of(UsageTopics topics) { show_compressor_usage(topics); }
+
+}  // namespace
+
+const ProgramSpec kCompressorProgram = {
+    ProgramKind::Pressel,
+    "pressel",
+    show_usage_of,
+    /*usage_without_arguments=*/true,
+    /*reads_every_input=*/true,
+    InputOpening::BeforeNaming,
+    SameNameTest::TextOrFile,
+    /*asks_before_overwrite=*/true,
+    "\rJPEGing %s%s => %s\n",
+    {
+        /*unopenable_input=*/{Consequence::EndRun, "open", /*explains=*/true},
+        /*same_name=*/{Consequence::SkipInput},
+        /*later_input=*/{Consequence::SkipInput},
+        /*uncreatable_output=*/{Consequence::SkipInput, "create", /*explains=*/true},
+        /*unwritable_folder=*/{Consequence::EndRun, nullptr, false, '\n'},
+        /*unwritten_output=*/{Consequence::EndRun, nullptr, false, '\n', false,
+                              /*codec_message=*/true},
+    },
+    make_compress_step,
+};
+
+}  // namespace compressor

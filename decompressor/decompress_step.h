@@ -1,0 +1,13 @@
+// The codec step of spoolex: one decompression object, its image writer and the
+// library's row sequence, and the program they make.
+#pragma once
+
+#include "frontend/program_spec.h"
+
+namespace decompressor {
+
+// Every input of a run; every refusal skips its input, and a damaged image or a
+// writer's refusal ends the run.
+extern const ProgramSpec kDecompressorProgram;
+
+}  // namespace decompressor
