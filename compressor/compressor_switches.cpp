@@ -17,20 +17,6 @@ using Row = SwitchRow<Context>;
 
 constexpr int kLargestSmoothing = 100;
 
-// A None row that turns one setting of the record on.
-template <bool CompressorSwitches::*Setting>
-bool turn_on(Context& context, const Row&, const char*) {
-  context.program->*Setting = true;
-  return true;
-}
-
-// A Text row whose value the parse with apply reads (a file name or a list).
-template <const char* CompressorSwitches::*Setting>
-bool keep_text(Context& context, const Row&, const char* value) {
-  context.program->*Setting = value;
-  return true;
-}
-
 bool make_grayscale(Context& context, const Row&, const char*) {
   jpeg_set_colorspace(context.codec, JCS_GRAYSCALE);
   return true;
@@ -82,16 +68,12 @@ constexpr Row kCompressorSwitches[] = {
     {"targa", 3, V::None, kFullUsage, turn_on<&CompressorSwitches::force_targa>},
     {"help", 1, V::None, kFullUsage, show_full_usage},
     {"?", 1, V::None, kFullUsage, show_full_usage},
-    {"quiet", 3, V::None, kFullUsage, keep_quiet},
-    {"existing", 2, V::Word, kFullUsage, choose_existing_output, nullptr, rows_of(kExistingWords)},
-    {"keepgoing", 1, V::None, kFullUsage, keep_going},
-    {"-help", 5, V::None, kFullUsage, show_help_text},
-    {"-version", 8, V::None, kFullUsage, show_version_line},
 };
 
 // Both builds print the same banner.
 constexpr SwitchTable<Context> kCompressorTable = {
     rows_of(kCompressorSwitches),
+    kRunSwitches<Context>,
     &kCompressorUsage,
     {"%s: UNKNOWN KEYWORD %s\n", kSwitchLines},
     {"pressel JPEG compressor",

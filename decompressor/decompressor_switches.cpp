@@ -128,16 +128,12 @@ constexpr Row kDecompressorSwitches[] = {
     {"rle", 1, V::None, kFullUsage, select_format, nullptr, {}, format(OutputFormat::Rle)},
     {"scale", 1, V::Text, kScaleTopic, set_scale},
     {"targa", 1, V::None, kFullUsage, select_format, nullptr, {}, format(OutputFormat::Targa)},
-    {"quiet", 3, V::None, kFullUsage, keep_quiet},
-    {"existing", 2, V::Word, kFullUsage, choose_existing_output, nullptr, rows_of(kExistingWords)},
-    {"keepgoing", 1, V::None, kFullUsage, keep_going},
-    {"-help", 5, V::None, kFullUsage, show_help_text},
-    {"-version", 8, V::None, kFullUsage, show_version_line},
     {"scanlimit", 4, V::Number, kFullUsage, set_scan_limit},  // -s, -sc, -sca: scale
 };
 
 const SwitchTable<Context> kDecompressorTable = {
     rows_of(kDecompressorSwitches),
+    kRunSwitches<Context>,
     &kDecompressorUsage,
     {/*line=*/nullptr, kFullUsage},
     {"spoolex JPEG decompressor",

@@ -113,3 +113,38 @@ template <typename Context>
 bool show_version_line(Context&, const SwitchRow<Context>&, const char*) {
   show_version();
 }
+
+// A None row that turns one field of the program's record on.
+template <auto Field, typename Context>
+bool turn_on(Context& context, const SwitchRow<Context>&, const char*) {
+  context.program->*Field = true;
+  return true;
+}
+
+// A Text row whose value the program reads later (a file name, a list, a tail).
+template <auto Field, typename Context>
+bool keep_text(Context& context, const SwitchRow<Context>&, const char* value) {
+  context.program->*Field = value;
+  return true;
+}
+
+// The rows every table ends with: the switches of the run itself, the same in every
+// program (programs that never ask take the -existing words without "ask").
+template <typename Context, const ValueWords& ExistingWords>
+inline constexpr SwitchRow<Context> kRunSwitchRows[] = {
+    {"quiet", 3, SwitchValue::None, kFullUsage, keep_quiet<Context>},
+    {"existing", 2, SwitchValue::Word, kFullUsage, choose_existing_output<Context>, nullptr,
+     ExistingWords},
+    {"keepgoing", 1, SwitchValue::None, kFullUsage, keep_going<Context>},
+    {"-help", 5, SwitchValue::None, kFullUsage, show_help_text<Context>},
+    {"-version", 8, SwitchValue::None, kFullUsage, show_version_line<Context>},
+};
+
+inline constexpr ValueWords kAskedExistingWords = rows_of(kExistingWords);
+
+template <typename Context>
+constexpr SwitchRows<Context> kRunSwitches = rows_of(kRunSwitchRows<Context, kAskedExistingWords>);
+
+template <typename Context>
+constexpr SwitchRows<Context> kUnaskedRunSwitches =
+    rows_of(kRunSwitchRows<Context, kUnaskedExistingWords>);

@@ -48,11 +48,13 @@ struct DebugBanner {
   const char* notice;
 };
 
-// One program's command line: its rows in matching order, its usage text, its
+// One program's command line: its rows in matching order, then the rows of the run's
+// own switches that every table ends with (switch_handlers.h), its usage text, its
 // reply to an unknown keyword, and its debug banner.
 template <typename Context>
 struct SwitchTable {
   SwitchRows<Context> rows;
+  SwitchRows<Context> run_rows;
   const UsageText* usage;
   UnknownKeywordReply unknown_keyword;
   DebugBanner banner;
@@ -91,6 +93,13 @@ void offer_suffix(Context& context, const char* suffix) {
   if (suffix != nullptr && context.offered_suffix == nullptr) context.offered_suffix = suffix;
 }
 
+// The row of table that text abbreviates, the program's rows first; nullptr: none.
+template <typename Context>
+const SwitchRow<Context>* find_switch(const SwitchTable<Context>& table, const char* text) {
+  const SwitchRow<Context>* row = find_keyword(table.rows, text);
+  return row != nullptr ? row : find_keyword(table.run_rows, text);
+}
+
 // True when target, an -outfile value, names a folder (ends in the separator).
 bool names_folder(const char* target);
 
@@ -118,7 +127,7 @@ bool quiet_switch_ahead(const SwitchTable<Context>& table, int argc, char** argv
       if (index > last_done) return false;
       continue;
     }
-    const SwitchRow<Context>* row = find_keyword(table.rows, arg + 1);
+    const SwitchRow<Context>* row = find_switch(table, arg + 1);
     if (row == nullptr) return false;
     if (row->handle == keep_quiet<Context>) return true;
     if (row->value != SwitchValue::None) ++index;
@@ -149,7 +158,7 @@ int walk_switches(Context& context, int argc, char** argv, int last_done) {
       if (!names_folder(context.common->output_target)) context.common->output_target = nullptr;
       continue;
     }
-    const SwitchRow<Context>* row = find_keyword(table.rows, arg + 1);
+    const SwitchRow<Context>* row = find_switch(table, arg + 1);
     if (row == nullptr) refuse_unknown_keyword(*table.usage, table.unknown_keyword, arg + 1);
     const char* value = nullptr;
     if (row->value != SwitchValue::None) {
@@ -174,7 +183,7 @@ std::vector<int> later_input_indexes(const SwitchTable<Context>& table, int argc
       names.push_back(i);
       continue;
     }
-    const SwitchRow<Context>* row = find_keyword(table.rows, argv[i] + 1);
+    const SwitchRow<Context>* row = find_switch(table, argv[i] + 1);
     if (row == nullptr) break;
     if (row->value != SwitchValue::None) ++i;
   }

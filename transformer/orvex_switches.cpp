@@ -21,14 +21,14 @@ constexpr int kTransverse = choice_of(TransformKind::Transverse);
 // Tested in this order: the order shares out the short forms (-t transpose,
 // -tri trim, -r restart, -ro rotate, -o outfile, -opt optimize, -s scans, -scanl
 // scanlimit). The three rows after -copy take short forms that matched no row
-// before them: -au, -cr, -nog; -ex and -k (-existing, -keepgoing) match no row
-// before theirs, here as in every program's table.
+// before them: -au, -cr, -nog. The run's own rows (-qui, -ex, -k, --help,
+// --version) follow every table and match none of its rows.
 constexpr Row kOrvexSwitches[] = {
     {"arithmetic", 1, V::None, kFullUsage, refuse_arithmetic},
     {"copy", 1, V::Word, kCopyTopic, set_copy_mode, nullptr, rows_of(kCopyWords)},
     {"autorotate", 2, V::None, kImageTopic, request_autorotate, "_auto.jpg"},
     {"crop", 2, V::Text, kImageTopic, set_crop_region, "_crop.jpg"},
-    {"nogps", 3, V::None, kFullUsage, request_gps_strip},
+    {"nogps", 3, V::None, kFullUsage, turn_on<&TransformerSwitches::strip_gps>},
     {"debug", 1, V::None, kFullUsage, raise_trace_level},
     {"dbg", 1, V::None, kFullUsage, raise_trace_level},
     {"verbose", 1, V::None, kFullUsage, raise_trace_level},
@@ -41,12 +41,12 @@ constexpr Row kOrvexSwitches[] = {
     {"nooptimize", 5, V::None, kFullUsage, skip_optimized_coding, "_noopt.jpg"},
     {"nooptimise", 5, V::None, kFullUsage, skip_optimized_coding, "_noopt.jpg"},
     {"outfile", 1, V::Text, kOutputTopic, set_output_target},
-    {"trail", 5, V::Text, kOutputTopic, set_tail},
-    {"tail", 4, V::Text, kOutputTopic, set_tail},
-    {"progressive", 1, V::None, kFullUsage, request_progressive, "_P.jpg"},
+    {"trail", 5, V::Text, kOutputTopic, keep_text<&TransformerSwitches::tail>},
+    {"tail", 4, V::Text, kOutputTopic, keep_text<&TransformerSwitches::tail>},
+    {"progressive", 1, V::None, kFullUsage, turn_on<&TransformerSwitches::progressive>, "_P.jpg"},
     {"restart", 1, V::Number, kAdvancedTopic, set_restart, "_rs.jpg"},
     {"rotate", 2, V::Word, kImageTopic, select_word_transform, nullptr, rows_of(kRotateWords)},
-    {"scans", 1, V::Text, kScanTopic, set_scan_script, "_sc.jpg"},
+    {"scans", 1, V::Text, kScanTopic, keep_text<&TransformerSwitches::scan_script_path>, "_sc.jpg"},
     {"transpose", 1, V::None, kImageTopic, select_row_transform, "_m270.jpg", {}, kTranspose},
     {"m270", 4, V::None, kImageTopic, select_row_transform, "_m270.jpg", {}, kTranspose},
     {"transverse", 6, V::None, kImageTopic, select_row_transform, "_m90.jpg", {}, kTransverse},
@@ -54,11 +54,6 @@ constexpr Row kOrvexSwitches[] = {
     {"m090", 4, V::None, kImageTopic, select_row_transform, "_m90.jpg", {}, kTransverse},
     {"m90e", 4, V::None, kImageTopic, select_row_transform, "_m90.jpg", {}, kTransverse},
     {"trim", 3, V::None, kFullUsage, request_trim, "_trim.jpg"},
-    {"quiet", 3, V::None, kFullUsage, keep_quiet},
-    {"existing", 2, V::Word, kFullUsage, choose_existing_output, nullptr, rows_of(kExistingWords)},
-    {"keepgoing", 1, V::None, kFullUsage, keep_going},
-    {"-help", 5, V::None, kFullUsage, show_help_text},
-    {"-version", 8, V::None, kFullUsage, show_version_line},
     {"scanlimit", 5, V::Number, kAdvancedTopic, set_scan_limit},
 };
 
@@ -93,6 +88,7 @@ constexpr UsageText kOrvexUsageText = rows_of(kOrvexUsage);
 
 constexpr Table kOrvexTable = {
     rows_of(kOrvexSwitches),
+    kRunSwitches<Context>,
     &kOrvexUsageText,
     {"\n%s: UNKNOWN KEYWORD %s\n\n", kFullUsage},
     {"orvex lossless JPEG transformer", kBannerNotice},

@@ -91,31 +91,11 @@ bool request_trim(Context& context, const Row&, const char*) {
   return true;
 }
 
-bool set_tail(Context& context, const Row&, const char* value) {
-  context.program->tail = value;
-  return true;
-}
-
-bool request_progressive(Context& context, const Row&, const char*) {
-  context.program->progressive = true;
-  return true;
-}
-
-bool set_scan_script(Context& context, const Row&, const char* value) {
-  context.program->scan_script_path = value;
-  return true;
-}
-
 // -autorotate is a transform of its own: with any other kind it is a second one.
 bool request_autorotate(Context& context, const Row&, const char*) {
   if (context.program->request.kind != TransformKind::None)
     refuse_second_transform(context);
   context.program->autorotate = true;
-  return true;
-}
-
-bool request_gps_strip(Context& context, const Row&, const char*) {
-  context.program->strip_gps = true;
   return true;
 }
 

@@ -76,11 +76,7 @@ bool select_word_transform(Context& context, const Row& row, const char* value);
 bool select_row_transform(Context& context, const Row& row, const char* value);
 bool request_grayscale(Context& context, const Row& row, const char* value);
 bool request_trim(Context& context, const Row& row, const char* value);
-bool set_tail(Context& context, const Row& row, const char* value);
-bool request_progressive(Context& context, const Row& row, const char* value);
-bool set_scan_script(Context& context, const Row& row, const char* value);
 bool request_autorotate(Context& context, const Row& row, const char* value);
-bool request_gps_strip(Context& context, const Row& row, const char* value);
 bool set_crop_region(Context& context, const Row& row, const char* value);
 
 }  // namespace transformer

@@ -64,7 +64,7 @@ constexpr UsageLine kLines[] = {
 };
 constexpr UsageText kUsage = rows_of(kLines);
 constexpr SwitchTable<Context> kTable = {
-    rows_of(kRows), &kUsage, {"%s: no such switch %s\n", kFullUsage}, {"t", "n"}};
+    rows_of(kRows), {}, &kUsage, {"%s: no such switch %s\n", kFullUsage}, {"t", "n"}};
 
 struct RunEnded {
   int status;

@@ -30,7 +30,7 @@ constexpr Row kOrvaneSwitches[] = {
     {"copy", 1, V::Word, kCopyTopic, set_copy_mode, nullptr, rows_of(kPlainCopyWords)},
     {"autorotate", 2, V::None, kImageTopic, request_autorotate},
     {"crop", 2, V::Text, kImageTopic, set_crop_region},
-    {"nogps", 3, V::None, kFullUsage, request_gps_strip},
+    {"nogps", 3, V::None, kFullUsage, turn_on<&TransformerSwitches::strip_gps>},
     {"debug", 1, V::None, kFullUsage, raise_trace_level},
     {"verbose", 1, V::None, kFullUsage, raise_trace_level},
     {"flip", 1, V::Word, kImageTopic, select_word_transform, nullptr,
@@ -41,19 +41,14 @@ constexpr Row kOrvaneSwitches[] = {
     {"optimize", 1, V::None, kFullUsage, optimize_coding},
     {"optimise", 1, V::None, kFullUsage, optimize_coding},
     {"outfile", 4, V::Text, kOutputTopic, set_output_target},
-    {"progressive", 1, V::None, kFullUsage, request_progressive},
+    {"progressive", 1, V::None, kFullUsage, turn_on<&TransformerSwitches::progressive>},
     {"restart", 1, V::Number, kAdvancedTopic, set_restart},
     {"rotate", 2, V::Word, kImageTopic, select_word_transform, nullptr,
      rows_of(kUnsuffixedRotateWords)},
-    {"scans", 1, V::Text, kScanTopic, set_scan_script},
+    {"scans", 1, V::Text, kScanTopic, keep_text<&TransformerSwitches::scan_script_path>},
     {"transpose", 1, V::None, kImageTopic, select_row_transform, nullptr, {}, kTranspose},
     {"transverse", 6, V::None, kImageTopic, select_row_transform, nullptr, {}, kTransverse},
     {"trim", 3, V::None, kFullUsage, request_trim},
-    {"quiet", 3, V::None, kFullUsage, keep_quiet},
-    {"existing", 2, V::Word, kFullUsage, choose_existing_output, nullptr, kUnaskedExistingWords},
-    {"keepgoing", 1, V::None, kFullUsage, keep_going},
-    {"-help", 5, V::None, kFullUsage, show_help_text},
-    {"-version", 8, V::None, kFullUsage, show_version_line},
     {"scanlimit", 5, V::Number, kAdvancedTopic, set_scan_limit},
 };
 
@@ -86,6 +81,7 @@ constexpr UsageText kOrvaneUsageText = rows_of(kOrvaneUsage);
 
 constexpr Table kOrvaneTable = {
     rows_of(kOrvaneSwitches),
+    kUnaskedRunSwitches<Context>,
     &kOrvaneUsageText,
     {/*line=*/nullptr, kFullUsage},
     {"orvane lossless JPEG transformer", kBannerNotice},
