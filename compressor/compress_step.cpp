@@ -57,8 +57,7 @@ class CompressStep : public CodecStep {
   void read_header(std::FILE* input) override {
     print_file_line("%s ...", printable_name(input_name_).c_str());
     start_progress_display(common_of(&cinfo_), &monitor_, shared_run.quiet);
-    source_ = select_image_source(&cinfo_, input, input_name_, switches_.force_targa);
-    source_->file = input;
+    source_ = select_image_source(&cinfo_, input, input_name_, switches_.force_targa, &replayed_);
     (*source_->start)(&cinfo_, source_);
     jpeg_default_colorspace(&cinfo_);
     parse_compressor_switches(&cinfo_, &switches_, argc_, argv_, last_done_, true);
@@ -92,6 +91,7 @@ class CompressStep : public CodecStep {
   int last_done_ = 0;
   std::string input_name_;
   ImageSource* source_ = nullptr;
+  File replayed_;  // the stream the reader reads, when it is not the input itself
 };
 
 std::unique_ptr<CodecStep> make_compress_step() { return std::make_unique<CompressStep>(); }

@@ -27,16 +27,8 @@ constexpr InputFormat kInputFormats[] = {
 
 constexpr std::size_t kLongestSignature = 8;
 
-// Whether input, whose first byte is the signature's, holds the rest of it too. The
-// file is put back where it was, which takes a file that can seek.
-bool has_whole_signature(j_compress_ptr cinfo, std::FILE* input, const InputFormat& format) {
-  if (format.signature_bytes == 1) return true;
-  JOCTET head[kLongestSignature];
-  long start = std::ftell(input);
-  std::size_t read = std::fread(head, 1, format.signature_bytes, input);
-  if (start < 0 || std::fseek(input, start, SEEK_SET) != 0)
-    raise_addon_error(common_of(cinfo), PushBackFailed);
-  return read == format.signature_bytes &&
+bool starts_with_signature(const JOCTET* head, std::size_t length, const InputFormat& format) {
+  return length >= format.signature_bytes &&
          std::memcmp(head, format.signature, format.signature_bytes) == 0;
 }
 
@@ -52,20 +44,27 @@ bool has_targa_name(const std::string& name) {
   return true;
 }
 
+ImageSource* with_stream(ImageSource* source, std::FILE* stream) {
+  source->file = stream;
+  return source;
+}
+
 }  // namespace
 
 ImageSource* select_image_source(j_compress_ptr cinfo, std::FILE* input,
-                                 const std::string& input_name, bool force_targa) {
-  if (force_targa) return open_targa_source(cinfo);
-  int first_byte = std::getc(input);
-  if (first_byte == EOF) ERREXIT(cinfo, JERR_INPUT_EMPTY);
-  if (std::ungetc(first_byte, input) == EOF) raise_addon_error(common_of(cinfo), PushBackFailed);
+                                 const std::string& input_name, bool force_targa,
+                                 File* replayed) {
+  if (force_targa) return with_stream(open_targa_source(cinfo), input);
+  JOCTET head[kLongestSignature];
+  std::size_t length = std::fread(head, 1, kLongestSignature, input);
+  if (length == 0) ERREXIT(cinfo, JERR_INPUT_EMPTY);
+  replayed->reset(open_replay_stream(input, head, length));
+  if (!*replayed) raise_addon_error(common_of(cinfo), PushBackFailed);
   for (const InputFormat& format : kInputFormats) {
-    if (static_cast<unsigned char>(format.signature[0]) == first_byte &&
-        has_whole_signature(cinfo, input, format))
-      return format.open(cinfo);
+    if (starts_with_signature(head, length, format))
+      return with_stream(format.open(cinfo), replayed->get());
   }
-  if (has_targa_name(input_name)) return open_targa_source(cinfo);
+  if (has_targa_name(input_name)) return with_stream(open_targa_source(cinfo), replayed->get());
   raise_addon_error(common_of(cinfo), InputFormatUnrecognized);
 }
 

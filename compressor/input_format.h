@@ -5,15 +5,19 @@
 #include <string>
 
 #include "compressor/image_source.h"
+#include "platform/platform.h"
 
 namespace compressor {
 
-// Creates the reader for input (the Targa reader without looking when force_targa
-// is set, or when no format claims the first byte and input_name ends in ".tga" in
-// any case). An empty file, an unknown first byte or GIF input ends the run (under
-// -keepgoing the input).
+// Creates the reader for input by the signature its first bytes hold (the Targa
+// reader without looking when force_targa is set, or when no format claims them and
+// input_name ends in ".tga" in any case), with the stream it reads in its file: input,
+// or a stream in replayed that gives the signature's bytes again before input's, so
+// that a pipe is read as a file is. An empty file, an unknown signature or GIF input
+// ends the run (under -keepgoing the input).
 ImageSource* select_image_source(j_compress_ptr cinfo, std::FILE* input,
-                                 const std::string& input_name, bool force_targa);
+                                 const std::string& input_name, bool force_targa,
+                                 File* replayed);
 
 // The reader slot for GIF input: the refusal, which ends the run with status 1.
 [[noreturn]] ImageSource* refuse_gif_source(j_compress_ptr cinfo);

@@ -63,6 +63,12 @@ using File = std::unique_ptr<std::FILE, CloseFile>;
 // console refuses it, instead of opening for reading as an empty file.
 std::FILE* open_file(const std::string& path, const char* mode);
 
+// A read stream that gives head's length bytes, then file's from where it stands, as
+// if head had not been read: how bytes already read from a pipe are handed on
+// without seeking back. It seeks where file can (head being its bytes just before
+// where it stood). Closing it leaves file open; nullptr when it cannot be made.
+std::FILE* open_replay_stream(std::FILE* file, const unsigned char* head, std::size_t length);
+
 // True when file is open on what standard input reads (through /dev/stdin, or by
 // the name of the file or pipe it was given).
 bool is_standard_input(std::FILE* file);

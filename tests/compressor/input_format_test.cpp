@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/compressor/bmp_files.h"
 #include "tests/compressor/compressor_test_support.h"
 #include "tests/compressor/png_test_files.h"
 
@@ -72,6 +73,28 @@ TEST(InputFormat, TargaFilesThatStartOtherwiseAreKnownByTheirName) {
       ASSERT_EQ(run_in(dir, kPressel, {"-targa", "-outfile", "forced.jpg", c.name}).status, 0);
       EXPECT_TRUE(dir.read("out.jpg") == dir.read("forced.jpg"));
     }
+  }
+}
+
+// A pipe cannot seek back over the signature: its bytes reach the reader all the
+// same, and the output is the file's own.
+TEST(InputFormat, EveryFormatReadsFromAPipe) {
+  const std::pair<const char*, std::string> inputs[] = {
+      {"PNG", small_png()},
+      {"BMP", bmp_files::make_bmp(bmp_files::BmpFile{})},
+      {"Targa", targa(0)},
+      {"PPM", compressor_test::color_ppm()},
+  };
+  for (const auto& [format, bytes] : inputs) {
+    SCOPED_TRACE(format);
+    TempDir dir;
+    dir.write("in.img", bytes);
+    ASSERT_EQ(run_in(dir, kPressel, {"-outfile", "file.jpg", "in.img"}).status, 0);
+    RunResult piped = run_in(dir, kPressel, {"-quiet", "-outfile", "pipe.jpg", "/dev/stdin"},
+                             RunOptions().keys(bytes));
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.err, "");
+    EXPECT_TRUE(dir.read("pipe.jpg") == dir.read("file.jpg"));
   }
 }
 
