@@ -77,7 +77,7 @@ constexpr SwitchTable<Context> kCompressorTable = {
     &kCompressorUsage,
     {"%s: UNKNOWN KEYWORD %s\n", kSwitchLines},
     {"pressel JPEG compressor",
-     "Compresses BMP, PPM/PGM and Targa images to JPEG files; no warranty."},
+     "Compresses BMP, PPM/PGM, PNG and Targa images to JPEG files; no warranty."},
 };
 
 // The order matters: the table file overrides the tables of the quality, and a

@@ -137,7 +137,7 @@ const SwitchTable<Context> kDecompressorTable = {
     &kDecompressorUsage,
     {/*line=*/nullptr, kFullUsage},
     {"spoolex JPEG decompressor",
-     "Decodes JPEG files to BMP, PPM/PGM, Targa or GIF images; no warranty."},
+     "Decodes JPEG files to BMP, PPM/PGM, Targa, GIF or PNG images; no warranty."},
 };
 
 }  // namespace

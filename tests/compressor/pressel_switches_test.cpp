@@ -300,7 +300,7 @@ TEST(PresselSwitches, DebugSwitchesShowTheBannerOnceAndRaiseTheTraceLevel) {
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string banner =
       "pressel JPEG compressor, build " + build_date() + " (libjpeg API 62)\n" +
-      "Compresses BMP, PPM/PGM and Targa images to JPEG files; no warranty.\n";
+      "Compresses BMP, PPM/PGM, PNG and Targa images to JPEG files; no warranty.\n";
   EXPECT_EQ(r.err.rfind(banner, 0), 0u) << r.err;
   EXPECT_TRUE(std::regex_match(
       build_date(),

@@ -167,6 +167,9 @@ TEST_F(SpoolexSwitches, BannerOnceAcrossParses) {
   EXPECT_EQ(object.cinfo.err->trace_level, 2);
   const std::string first_line = "spoolex JPEG decompressor, build " + build_date();
   EXPECT_EQ(err.find(first_line), 0u) << err;
+  EXPECT_NE(err.find("\nDecodes JPEG files to BMP, PPM/PGM, Targa, GIF or PNG images; no warranty.\n"),
+            std::string::npos)
+      << err;
   EXPECT_EQ(err.find(first_line, 1), std::string::npos) << "printed once: " << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
 }

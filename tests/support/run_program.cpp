@@ -291,7 +291,7 @@ int lifted(int fd) { return fd < 0 ? fd : ::fcntl(fd, F_DUPFD_CLOEXEC, 10); }
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
   if (!options.working_dir.empty() && ::chdir(options.working_dir.c_str()) != 0) ::_exit(127);
   for (const std::string& e : options.env) ::putenv(const_cast<char*>(e.c_str()));
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  std::vector<char*> argv{const_cast<char*>(options.argv0 ? options.argv0->c_str() : program.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   ::execv(program.c_str(), argv.data());

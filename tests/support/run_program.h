@@ -2,6 +2,7 @@
 // what it did.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,7 @@ struct RunOptions {
   std::vector<std::string> env;       // extra NAME=value entries
   int timeout_seconds = 60;           // the child is killed after this
   bool drop_progress = false;         // err without the percent display (strip_progress)
+  std::optional<std::string> argv0;   // the program's argv[0]; none: its path
 
   // Setters to chain where a run is made: RunOptions().keys("y").without_progress().
   RunOptions& keys(std::string typed) {

@@ -193,6 +193,15 @@ TEST_F(Orvelt, FailuresEndWithStatusOneAndNoPause) {
   }
 }
 
+// Started without a name of its own, it calls itself orvelt, not orvane.
+TEST_F(Orvelt, NamesItselfWhenStartedWithoutAName) {
+  RunOptions options = kNoKeys;
+  options.argv0 = "";
+  RunResult r = run_in(dir_, kProgram, {"-quiet", "missing.jpg"}, options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "orvelt: can't open missing.jpg\n   Path or File Not Found\n");
+}
+
 TEST_F(Orvelt, LibraryWarningsGiveStatusTwo) {
   FixtureImage image;
   image.width = image.height = 64;
