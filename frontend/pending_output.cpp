@@ -16,8 +16,6 @@ constexpr std::size_t kLongestKeptName = 200;
 // Names that files of killed runs left behind are passed over, but not forever.
 constexpr unsigned kCreationAttempts = 100;
 
-unsigned next_attempt = 0;
-
 std::string kept_part_of(const std::string& name) {
   if (name.size() <= kLongestKeptName) return name;
   std::size_t end = kLongestKeptName;
@@ -43,7 +41,7 @@ PendingOutput::PendingOutput(const std::string& path) : path_(path) {
     return;
   }
   for (unsigned tries = 0; tries < kCreationAttempts; ++tries) {
-    std::string candidate = pending_name(path, next_attempt++);
+    std::string candidate = pending_name(path, shared_run.pending_names++);
     stream_ = create_pending_file(candidate, target->kept_permissions);
     if (stream_ != nullptr) {
       pending_path_ = candidate;

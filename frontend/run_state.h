@@ -28,6 +28,7 @@ struct SharedRunState {
   bool keys_are_image_data = false;     // standard input is an input: no keyboard
   InputLimits input_limits = kDefaultInputLimits;
   bool sync_outputs = false;  // force each output to the disk before it takes its name
+  unsigned pending_names = 0;  // pending outputs named so far, each with a tail of its own
   // The input in hand: its index in argv (0: none yet) and name.
   int input_index = 0;
   std::string input_name = {};
