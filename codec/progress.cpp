@@ -1,6 +1,7 @@
 #include "codec/progress.h"
 
 #include "codec/input_limits.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -65,9 +66,8 @@ void end_progress_display(j_common_ptr cinfo, bool quiet) {
 }
 
 void print_message_line(const std::string& text) {
-  if (percent_on_line) std::fputs(kWipedLine, stderr);
+  write_to_error_stream((percent_on_line ? kWipedLine : "") + text + "\n");
   percent_on_line = false;
-  std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 void print_library_message(j_common_ptr cinfo) {

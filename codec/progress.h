@@ -35,8 +35,8 @@ void show_progress(j_common_ptr cinfo);
 // Wipes the percent line unless tracing is on or quiet is set.
 void end_progress_display(j_common_ptr cinfo, bool quiet);
 
-// text on a line of its own on the error stream, the percent wiped first when it is
-// on the line.
+// text on a line of its own on the error stream, in one write, the percent wiped
+// first when it is on the line.
 void print_message_line(const std::string& text);
 
 // The library's output_message for every error manager: its message through

@@ -3,7 +3,6 @@
 #include "codec/progress.h"
 #include "frontend/console.h"
 #include "frontend/input_cycle.h"
-#include "frontend/printable_text.h"
 #include "frontend/run_end.h"
 #include "platform/platform.h"
 
@@ -41,10 +40,10 @@ struct InputTally {
 };
 
 InputResult run_input(const ProgramSpec& spec, int argc, char** argv, int last_done,
-                      ArgumentFiles* files) {
+                      BatchRecord* record) {
   shared_run.input_index = 0;
   shared_run.input_name.clear();
-  InputCycle cycle(spec, argc, argv, last_done, files);
+  InputCycle cycle(spec, argc, argv, last_done, record);
   try {
     return cycle.run();
   } catch (const InputFailed&) {
@@ -60,6 +59,23 @@ int end_of_batch(const InputTally& tally) {
                        " written, " + std::to_string(tally.skipped) + " skipped, " +
                        std::to_string(tally.failed) + " failed");
   return tally.status();
+}
+
+// The library's rule for which messages show (the first warning, every one from
+// trace level 3, traces up to the level), with its warnings as messages about the
+// input in hand and its traces as they are.
+void emit_codec_message(j_common_ptr cinfo, int level) {
+  jpeg_error_mgr* err = cinfo->err;
+  if (level >= 0) {
+    if (err->trace_level >= level) (*err->output_message)(cinfo);
+    return;
+  }
+  if (err->num_warnings == 0 || err->trace_level >= 3) {
+    char text[JMSG_LENGTH_MAX];
+    (*err->format_message)(cinfo, text);
+    print_input_message(text, text);
+  }
+  err->num_warnings++;
 }
 
 void fail_on_library_error(j_common_ptr cinfo) {
@@ -81,10 +97,10 @@ int run_batch(const ProgramSpec& spec, int argc, char** argv) {
 
 int run_inputs(const ProgramSpec& spec, int argc, char** argv) {
   InputTally tally;
-  ArgumentFiles files;
+  BatchRecord record;
   int last_done = 0;
   do {
-    InputResult result = run_input(spec, argc, argv, last_done, &files);
+    InputResult result = run_input(spec, argc, argv, last_done, &record);
     tally.count(result);
     last_done = result.index;
   } while (spec.reads_every_input && last_done < argc - 1);
@@ -93,13 +109,12 @@ int run_inputs(const ProgramSpec& spec, int argc, char** argv) {
 
 void fail_input(Consequence consequence, const std::string& line,
                 const std::function<void()>& report) {
-  if (shared_run.keep_going && shared_run.input_index != 0) {
-    print_message_line(shared_run.program_name + ": " + printable_name(shared_run.input_name) +
-                       ": " + line);
-    throw InputFailed{};
-  }
-  report();
-  if (consequence == Consequence::EndRun) end_run(1);
+  bool in_hand = shared_run.input_index != 0;
+  if (messages_name_the_input())
+    print_message_line(input_line(line));
+  else
+    report();
+  if (consequence == Consequence::EndRun && !(shared_run.keep_going && in_hand)) end_run(1);
   throw InputFailed{};
 }
 
@@ -107,5 +122,6 @@ jpeg_error_mgr* program_error_manager(jpeg_error_mgr* manager) {
   jpeg_std_error(manager);
   manager->error_exit = fail_on_library_error;
   manager->output_message = print_library_message;
+  manager->emit_message = emit_codec_message;
   return manager;
 }

@@ -31,15 +31,16 @@ int run_batch(const ProgramSpec& spec, int argc, char** argv);
 // for a program already started (start_program).
 int run_inputs(const ProgramSpec& spec, int argc, char** argv);
 
-// The input in hand cannot go on. Under -keepgoing: the line "<program>: <input>:
-// <line>", and the input fails. Otherwise report() prints the program's own message
-// (it may end the run itself, as a usage does), then consequence ends the run with
-// status 1 or skips the input, which counts as failed. Never returns.
+// The input in hand cannot go on. Under -keepgoing or -quiet its message is the line
+// "<program>: <input>: <line>", otherwise report() prints the program's own (it may
+// end the run itself, as a usage does). Under -keepgoing the input fails; otherwise
+// consequence ends the run with status 1 or skips the input, which counts as failed.
+// Never returns.
 [[noreturn]] void fail_input(Consequence consequence, const std::string& line,
                              const std::function<void()>& report);
 
-// A standard error manager in manager whose messages go through
-// print_library_message and whose fatal errors go through fail_input with the
-// library's text: the end of the run, or under -keepgoing of the input. Returns
-// manager, for the object's err.
+// A standard error manager in manager whose messages go through print_library_message,
+// its warnings through print_input_message, and whose fatal errors go through
+// fail_input with the library's text: the end of the run, or under -keepgoing of the
+// input. Returns manager, for the object's err.
 jpeg_error_mgr* program_error_manager(jpeg_error_mgr* manager);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "codec/progress.h"
 #include "frontend/batch.h"
 #include "frontend/console.h"
 #include "frontend/printable_text.h"
@@ -21,6 +22,7 @@ InputResult InputCycle::run() {
   name_output();
   refuse_same_name();
   refuse_later_input();
+  refuse_written_before();
   if (spec_.announcement != nullptr)
     print_file_line(spec_.announcement, printable_name(input_name_).c_str(),
                     shared_run.name_separator.c_str(), printable_name(output_path_).c_str());
@@ -73,19 +75,36 @@ void InputCycle::refuse_same_name() {
 void InputCycle::refuse_later_input() {
   if (!spec_.reads_every_input) return;
   std::vector<int> later = step_->later_inputs(argc_, argv_, index_);
-  if (!output_names_later_input(output_path_, later, argc_, argv_, files_)) return;
+  if (!output_names_later_input(output_path_, later, argc_, argv_, &record_->argument_files))
+    return;
   fail_input(spec_.refusals.later_input.consequence, output_names_later_input_line(output_path_),
              [&] { report_output_names_later_input(input_name_, output_path_); });
 }
 
+// A second input written to one name would silently replace the first one's output,
+// whatever -existing says.
+void InputCycle::refuse_written_before() {
+  const std::string* first = record_->written.written_from(output_path_);
+  if (first == nullptr) return;
+  const std::string line = written_before_line(output_path_, *first);
+  fail_input(Consequence::SkipInput, line, [&] { print_message_line(input_line(line)); });
+}
+
 void InputCycle::create_output() {
-  output_.emplace(output_path_);
+  // A private photo stays private, as cp keeps a file's mode; the owner may always
+  // replace what a run wrote.
+  int input_bits = permission_bits(input_.get());
+  output_.emplace(output_path_, input_bits < 0 ? kNewFileMode : input_bits | 0600);
   if (output_->stream() == nullptr)
     refuse_file(spec_.refusals.uncreatable_output, output_path_, errno);
 }
 
 void InputCycle::commit_output() {
-  if (output_->commit()) return;
+  if (output_->commit()) {
+    // A device or a FIFO takes a stream of outputs.
+    if (!output_->in_place()) record_->written.note(output_path_, input_name_);
+    return;
+  }
   const Refusal& refusal = spec_.refusals.unwritten_output;
   // The library has flushed the stream at the end of the codec's work; a failing
   // close or rename can still lose the file, so it is an error like any write error.

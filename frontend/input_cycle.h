@@ -15,6 +15,12 @@
 // "no" at the prompt, -existing skip), or neither.
 enum class InputOutcome { Failed, Written, Skipped };
 
+// What a batch keeps from one input to the next for the checks of output names.
+struct BatchRecord {
+  ArgumentFiles argument_files;
+  WrittenOutputs written;
+};
+
 struct InputResult {
   int index;  // the input's in argv
   InputOutcome outcome;
@@ -23,8 +29,8 @@ struct InputResult {
 
 class InputCycle {
  public:
-  InputCycle(const ProgramSpec& spec, int argc, char** argv, int last_done, ArgumentFiles* files)
-      : spec_(spec), argc_(argc), argv_(argv), last_done_(last_done), files_(files) {}
+  InputCycle(const ProgramSpec& spec, int argc, char** argv, int last_done, BatchRecord* record)
+      : spec_(spec), argc_(argc), argv_(argv), last_done_(last_done), record_(record) {}
   InputCycle(const InputCycle&) = delete;
   InputCycle& operator=(const InputCycle&) = delete;
 
@@ -37,6 +43,7 @@ class InputCycle {
   void name_output();
   void refuse_same_name();
   void refuse_later_input();
+  void refuse_written_before();
   void create_output();
   void commit_output();
   [[noreturn]] void refuse_file(const Refusal& refusal, const std::string& path, int error);
@@ -45,7 +52,7 @@ class InputCycle {
   int argc_;
   char** argv_;
   int last_done_;
-  ArgumentFiles* files_;
+  BatchRecord* record_;
   std::unique_ptr<CodecStep> step_;  // first: destroyed last, after the files it reads
   int index_ = 0;
   std::string input_name_;

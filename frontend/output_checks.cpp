@@ -29,6 +29,25 @@ bool output_names_later_input(const std::string& output, const std::vector<int>&
   return false;
 }
 
+void WrittenOutputs::note(const std::string& output, const std::string& input) {
+  by_name_.emplace(output, input);
+  std::optional<FileIdentity> file = file_identity(output);
+  if (file) by_file_.emplace(std::make_pair(file->device, file->inode), input);
+}
+
+const std::string* WrittenOutputs::written_from(const std::string& output) const {
+  auto named = by_name_.find(output);
+  if (named != by_name_.end()) return &named->second;
+  std::optional<FileIdentity> file = file_identity(output);
+  if (!file) return nullptr;
+  auto same = by_file_.find(std::make_pair(file->device, file->inode));
+  return same != by_file_.end() ? &same->second : nullptr;
+}
+
+std::string written_before_line(const std::string& output, const std::string& first) {
+  return printable_name(output) + " was written from " + printable_name(first) + " in this run";
+}
+
 namespace {
 
 // A refusal of input's output: its two lines, then the two names.

@@ -5,8 +5,10 @@
 // it (*_line, after "<program>: <input>: ").
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -24,6 +26,24 @@ using ArgumentFiles = std::vector<std::optional<FileIdentity>>;
 // Writing it would replace that input before its turn.
 bool output_names_later_input(const std::string& output, const std::vector<int>& later_inputs,
                               int argc, char** argv, ArgumentFiles* files);
+
+// The outputs a run has written, by their names and by the files they became, each
+// with the input it was written from: one output name is written once in a run.
+class WrittenOutputs {
+ public:
+  // Notes that output, a file now, was written from input.
+  void note(const std::string& output, const std::string& input);
+  // The input that an earlier output of the run named output, or the same file, was
+  // written from; nullptr when there is none.
+  const std::string* written_from(const std::string& output) const;
+
+ private:
+  std::map<std::string, std::string> by_name_;
+  std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> by_file_;
+};
+
+// "<output> was written from <first> in this run".
+std::string written_before_line(const std::string& output, const std::string& first);
 
 std::string same_input_and_output_line(const std::string& output);
 void report_same_input_and_output(const std::string& input, const std::string& output);

@@ -32,7 +32,7 @@ std::string pending_name(const std::string& path, unsigned attempt) {
          unique_name_tail(attempt) + ".part";
 }
 
-PendingOutput::PendingOutput(const std::string& path) : path_(path) {
+PendingOutput::PendingOutput(const std::string& path, int new_mode) : path_(path) {
   std::optional<OutputTarget> target = examine_output(path);
   if (!target) return;
   in_place_ = target->in_place;
@@ -42,7 +42,7 @@ PendingOutput::PendingOutput(const std::string& path) : path_(path) {
   }
   for (unsigned tries = 0; tries < kCreationAttempts; ++tries) {
     std::string candidate = pending_name(path, shared_run.pending_names++);
-    stream_ = create_pending_file(candidate, target->kept_permissions);
+    stream_ = create_pending_file(candidate, target->kept_permissions, new_mode);
     if (stream_ != nullptr) {
       pending_path_ = candidate;
       return;

@@ -9,11 +9,15 @@
 #include <cstdio>
 #include <string>
 
+// The mode of a new output that takes its mode from no input.
+constexpr int kNewFileMode = 0666;
+
 class PendingOutput {
  public:
-  // Opens the output for path; stream() is nullptr, with errno set, when it cannot
+  // Opens the output for path, a new file with new_mode under the umask (the mode of
+  // a file it replaces is kept); stream() is nullptr, with errno set, when it cannot
   // (a folder, a folder without write access, no such folder).
-  explicit PendingOutput(const std::string& path);
+  explicit PendingOutput(const std::string& path, int new_mode = kNewFileMode);
   ~PendingOutput() { abandon(); }
   PendingOutput(const PendingOutput&) = delete;
   PendingOutput& operator=(const PendingOutput&) = delete;

@@ -55,7 +55,8 @@ void note_input_stream(std::FILE* input) {
 
 void wait_for_key() {
   const char* pause_line = variant().pause_line;
-  if (pause_line == nullptr) return;
+  // A script that said how to run unattended may hold standard input open forever.
+  if (pause_line == nullptr || shared_run.unattended) return;
   std::fputs(pause_line, stderr);
   std::fflush(stderr);
   read_answer_key();

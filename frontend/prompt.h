@@ -13,7 +13,8 @@
 void note_input_stream(std::FILE* input);
 
 // Prints the program's pause line and waits for one key (returns at once at end
-// of input).
+// of input); nothing once the run is unattended (-quiet, -existing or -keepgoing
+// has been read).
 void wait_for_key();
 
 // Prints the text for errno; orvex then waits for a key.

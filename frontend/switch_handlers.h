@@ -90,6 +90,7 @@ bool choose_existing_output(Context& context, const SwitchRow<Context>& row, con
   const ValueWord* word = find_value_word(row, value);
   if (word == nullptr) return false;
   context.common->existing = static_cast<ExistingOutput>(word->choice);
+  context.shared->unattended = true;
   return true;
 }
 
@@ -98,6 +99,7 @@ bool choose_existing_output(Context& context, const SwitchRow<Context>& row, con
 template <typename Context>
 bool keep_going(Context& context, const SwitchRow<Context>&, const char*) {
   context.shared->keep_going = true;
+  context.shared->unattended = true;
   return true;
 }
 

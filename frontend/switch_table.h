@@ -100,6 +100,10 @@ const SwitchRow<Context>* find_switch(const SwitchTable<Context>& table, const c
   return row != nullptr ? row : find_keyword(table.run_rows, text);
 }
 
+// "--" where a switch could stand ends the switches: every argument after it is an
+// input name, even one that starts with '-'.
+inline bool ends_switches(const char* arg) { return arg[0] == '-' && arg[1] == '-' && arg[2] == '\0'; }
+
 // True when target, an -outfile value, names a folder (ends in the separator).
 bool names_folder(const char* target);
 
@@ -112,6 +116,7 @@ bool names_folder(const char* target);
 template <typename Context>
 bool keep_quiet(Context& context, const SwitchRow<Context>&, const char*) {
   context.shared->quiet = true;
+  context.shared->unattended = true;
   return true;
 }
 
@@ -123,6 +128,7 @@ bool quiet_switch_ahead(const SwitchTable<Context>& table, int argc, char** argv
                         int last_done) {
   for (int index = 1; index < argc; ++index) {
     const char* arg = argv[index];
+    if (ends_switches(arg)) return false;
     if (arg[0] != '-') {
       if (index > last_done) return false;
       continue;
@@ -140,20 +146,25 @@ bool quiet_switch_ahead(const SwitchTable<Context>& table, int argc, char** argv
 // and that name's index is returned, argc when there is none. The parse starts
 // with no output target, no tracing and -existing at ask; a name up to last_done is
 // an input done before, whose file target was its own (a folder target stays, also
-// for an input that was skipped before its output was named). A -quiet among the
-// switches holds before any of them, so that a -debug ahead of it shows no banner
-// either. Ends the run through the usage on an unknown keyword, a missing value or a
-// refused one.
+// for an input that was skipped before its output was named); after "--" every
+// argument is a name. A -quiet among the switches holds before any of them, so that
+// a -debug ahead of it shows no banner either. Ends the run through the usage on an
+// unknown keyword, a missing value or a refused one.
 template <typename Context>
 int walk_switches(Context& context, int argc, char** argv, int last_done) {
   const SwitchTable<Context>& table = *context.table;
   *context.common = CommonSwitches{};
   context.codec->err->trace_level = 0;
   if (quiet_switch_ahead(table, argc, argv, last_done)) context.shared->quiet = true;
+  bool switches_ended = false;
   int index = 1;
   for (; index < argc; ++index) {
     const char* arg = argv[index];
-    if (arg[0] != '-') {
+    if (!switches_ended && ends_switches(arg)) {
+      switches_ended = true;
+      continue;
+    }
+    if (switches_ended || arg[0] != '-') {
       if (index > last_done) break;
       if (!names_folder(context.common->output_target)) context.common->output_target = nullptr;
       continue;
@@ -178,9 +189,14 @@ template <typename Context>
 std::vector<int> later_input_indexes(const SwitchTable<Context>& table, int argc, char** argv,
                                      int index) {
   std::vector<int> names;
-  for (int i = index + 1; i < argc; ++i) {
-    if (argv[i][0] != '-') {
-      names.push_back(i);
+  bool switches_ended = false;
+  for (int i = 1; i < argc; ++i) {
+    if (!switches_ended && ends_switches(argv[i])) {
+      switches_ended = true;
+      continue;
+    }
+    if (switches_ended || argv[i][0] != '-') {
+      if (i > index) names.push_back(i);
       continue;
     }
     const SwitchRow<Context>* row = find_switch(table, argv[i] + 1);

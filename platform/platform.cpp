@@ -411,6 +411,13 @@ std::vector<std::string> expand_wildcards(int argc, char** argv) {
   std::vector<std::string> expanded;
   if (argc > 0) expanded.emplace_back(argv[0]);
   for (int i = 1; i < argc; ++i) {
+    // A name the shell expanded already, or a file whose name holds '*' or '?', is
+    // taken as it stands: expanding it again would add files nobody named.
+    struct stat info {};
+    if (::lstat(argv[i], &info) == 0) {
+      expanded.emplace_back(argv[i]);
+      continue;
+    }
     std::vector<std::string> matches = matching_entries(argv[i]);
     if (matches.empty()) {
       expanded.emplace_back(argv[i]);
@@ -489,6 +496,25 @@ std::optional<std::uint64_t> regular_file_size(std::FILE* file) {
   return static_cast<std::uint64_t>(info.st_size);
 }
 
+void write_to_error_stream(const std::string& text) {
+  std::fflush(stderr);
+  const char* next = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    ssize_t written = ::write(STDERR_FILENO, next, left);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    next += written;
+    left -= static_cast<std::size_t>(written);
+  }
+}
+
+int permission_bits(std::FILE* file) {
+  struct stat info {};
+  if (::fstat(::fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+  return static_cast<int>(info.st_mode & 0777);
+}
+
 std::uint64_t physical_memory_bytes() {
   long pages = ::sysconf(_SC_PHYS_PAGES);
   long page_size = ::sysconf(_SC_PAGESIZE);
@@ -501,10 +527,8 @@ std::uint64_t physical_memory_bytes() {
 
 namespace {
 
-bool is_folder(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
+// A terminal, /dev/null, a pipe or a socket takes a stream; it holds no file.
+bool is_stream_end(mode_t mode) { return S_ISCHR(mode) || S_ISFIFO(mode) || S_ISSOCK(mode); }
 
 }  // namespace
 
@@ -512,7 +536,13 @@ bool output_exists(const std::string& path) {
   int saved_errno = errno;
   struct stat info {};
   bool exists = ::lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) &&
-                !(S_ISLNK(info.st_mode) && is_folder(path));
+                !is_stream_end(info.st_mode);
+  if (exists && S_ISLNK(info.st_mode)) {
+    // Followed only to tell what it names; a dangling link is a file to protect.
+    struct stat target {};
+    exists = ::stat(path.c_str(), &target) != 0 ||
+             !(S_ISDIR(target.st_mode) || is_stream_end(target.st_mode));
+  }
   errno = saved_errno;
   return exists;
 }
@@ -656,7 +686,7 @@ void sync_folder_of(const std::string& path) {
 
 }  // namespace
 
-std::FILE* create_pending_file(const std::string& path, int kept_permissions) {
+std::FILE* create_pending_file(const std::string& path, int kept_permissions, int new_mode) {
   if (path.size() >= PATH_MAX) {
     errno = ENAMETOOLONG;
     return nullptr;
@@ -668,7 +698,7 @@ std::FILE* create_pending_file(const std::string& path, int kept_permissions) {
     errno = EMFILE;
     return nullptr;
   }
-  mode_t mode = kept_permissions < 0 ? 0666 : static_cast<mode_t>(kept_permissions & 0777);
+  mode_t mode = static_cast<mode_t>((kept_permissions < 0 ? new_mode : kept_permissions) & 0777);
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) return nullptr;
   // The umask must not narrow the mode of the file replaced.

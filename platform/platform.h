@@ -19,7 +19,7 @@ int read_key();
 
 // Replaces every argument after argv[0] whose last path component holds '*' or
 // '?' with its matches (case-insensitive, sorted without regard to case); an
-// argument matching nothing stays as typed.
+// argument that names an entry as it stands, or matches nothing, stays as typed.
 std::vector<std::string> expand_wildcards(int argc, char** argv);
 
 // Owns the storage of an expanded argument list and exposes it as argc/argv.
@@ -69,6 +69,10 @@ std::FILE* open_file(const std::string& path, const char* mode);
 // where it stood). Closing it leaves file open; nullptr when it cannot be made.
 std::FILE* open_replay_stream(std::FILE* file, const unsigned char* head, std::size_t length);
 
+// Writes text to the standard error's descriptor in one call (more only when the
+// system takes part of it), so that lines of runs sharing a log do not interleave.
+void write_to_error_stream(const std::string& text);
+
 // True when file is open on what standard input reads (through /dev/stdin, or by
 // the name of the file or pipe it was given).
 bool is_standard_input(std::FILE* file);
@@ -109,9 +113,9 @@ std::optional<std::uint64_t> regular_file_size(std::FILE* file);
 std::uint64_t physical_memory_bytes();
 
 // True when something an output would replace exists at path: a file (one we may
-// not read too), a FIFO or a device, or a symbolic link, even a dangling one (it is
-// not followed, and nothing is opened). A folder, or a link to one, is no file to
-// overwrite. errno is left as it was.
+// not read too), a block device, or a symbolic link to one of them or to nothing (a
+// dangling link). Nothing is opened. A folder, a character device, a FIFO or a
+// socket (or a link to one) is no file to overwrite. errno is left as it was.
 bool output_exists(const std::string& path);
 
 // How the output at path is written: in place (a device or a FIFO, also behind a
@@ -132,12 +136,15 @@ std::optional<OutputTarget> examine_output(const std::string& path);
 std::string unique_name_tail(unsigned attempt);
 
 // Creates path for writing, exclusively and never through a symbolic link, with
-// kept_permissions (-1: those of a new file under the umask). Until it is renamed or
+// kept_permissions (-1: new_mode under the umask). Until it is renamed or
 // removed the file is pending: it is removed when the program ends first,
 // through exit or a termination signal (SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE and
 // the like), which then ends the program as it would have, with the terminal mode
 // restored. nullptr with errno set when it cannot be made (EEXIST: the name is taken).
-std::FILE* create_pending_file(const std::string& path, int kept_permissions);
+std::FILE* create_pending_file(const std::string& path, int kept_permissions, int new_mode);
+
+// The permission bits of the regular file open as file; -1 for anything else.
+int permission_bits(std::FILE* file);
 
 // Flushes and closes file, forcing it to the disk first when sync_to_disk; false
 // with errno set when a write failed, now or earlier, or the close did.

@@ -125,7 +125,7 @@ const std::vector<BatchCase>& batch_cases() {
        line(kOrvex, "gone.jpg: can't open: " + kMissing) +
            line(kOrvex, "sub: can't open: Is a directory") +
            line(kOrvex, "bad.jpg: Not a JPEG file: starts with 0x47 0x49") +
-           "Premature end of JPEG file\n" +
+           line(kOrvex, "cut.jpg: Premature end of JPEG file") +
            line(kOrvex, "b.jpg: can't write to the output folder nodir/: " + kMissing) +
            line(kOrvex, "c.jpg: output c.jpg names the input itself") +
            line(kOrvex, "e.jpg: output f.jpg names a later input") +
@@ -166,7 +166,7 @@ const std::vector<BatchCase>& batch_cases() {
        2,
        line(kSpoolex, "gone.jpg: can't open: " + kMissing) +
            line(kSpoolex, "bad.jpg: Not a JPEG file: starts with 0x47 0x49") +
-           "Premature end of JPEG file\n" +
+           line(kSpoolex, "cut.jpg: Premature end of JPEG file") +
            line(kSpoolex, "tables.jpg: Quantization table 0x00 was not defined") +
            line(kSpoolex, "cmyk.jpg: BMP output must be grayscale or RGB") +
            line(kSpoolex, "b.jpg: can't write to the output folder nodir/: " + kMissing) +
@@ -237,14 +237,15 @@ const std::vector<BatchCase>& batch_cases() {
          return std::vector<Entry>{file("a.jpg", good_jpeg()), file("a_opt.jpg", kOld)};
        }},
       // Like every switch it holds for the inputs after it: before it, a failure ends
-      // the run as it always did.
+      // the run as it always did, on a line that names the input under -quiet, and
+      // without a pause.
       {"OrvexFailsAsBeforeAheadOfTheSwitch",
        kOrvex,
        [](const TempDir& d) { d.write("a.jpg", good_jpeg()); },
        {"-quiet", "gone.jpg", "-keepgoing", "a.jpg"},
        "",
        1,
-       line(kOrvex, "can't open gone.jpg") + "   Path or File Not Found\n--- press any key ---\n",
+       line(kOrvex, "gone.jpg: can't open: " + kMissing),
        [] { return std::vector<Entry>{file("a.jpg", good_jpeg())}; }},
   };
   return cases;

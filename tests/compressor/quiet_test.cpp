@@ -22,7 +22,7 @@ TEST(PresselQuiet, OnlyErrorsAreLeftAndTheOutputsAreTheSame) {
       {kPressel, {"-quiet", "-q", "60", "a.ppm", "-progressive", "b.pgm"}, 0, "",
        {"a.jpg", "b.jpg"}},
       {kPressel, {"-QUI", "-outfile", "x.jpg", "a.ppm", "cut.ppm", "b.pgm"}, 1,
-       "Premature end of input file\n", {"x.jpg"}},
+       kPressel + ": cut.ppm: Premature end of input file\n", {"x.jpg"}},
       {kPresselk, {"-qui", "-grayscale", "a.ppm"}, 0, "", {"a.jpg"}},
   };
   for (const QuietCase& c : cases) expect_quiet_run(c, write_inputs, "JPEGing a.ppm");

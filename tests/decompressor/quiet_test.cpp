@@ -27,9 +27,9 @@ void write_inputs(const TempDir& dir) {
 TEST(SpoolexQuiet, OnlyWarningsAndSkipsAreLeftAndTheImagesAreTheSame) {
   const QuietCase cases[] = {
       {kSpoolex, {"-quiet", "-pnm", "a.jpg", "cut.jpg", "-bmp", "b.jpg"}, 2,
-       "Premature end of JPEG file\n", {"a.ppm", "cut.ppm", "b.bmp"}},
+       kSpoolex + ": cut.jpg: Premature end of JPEG file\n", {"a.ppm", "cut.ppm", "b.bmp"}},
       {kSpoolex, {"-QUI", "-gif", "a.jpg", "missing.jpg", "-targa", "-colors", "16", "b.jpg"}, 2,
-       kSpoolex + ": can't open missing.jpg\n   Path or File Not Found\n", {"a.gif", "b.tga"}},
+       kSpoolex + ": missing.jpg: can't open: No such file or directory\n", {"a.gif", "b.tga"}},
   };
   for (const QuietCase& c : cases) expect_quiet_run(c, write_inputs, "Decompressing a.jpg");
 }

@@ -353,7 +353,8 @@ TEST(OutputExists, ByStatusWithoutFollowingTheLastLink) {
          ::chmod(d.file("out").c_str(), 0200);
        },
        true},
-      {"a FIFO", [](const TempDir& d) { ::mkfifo(d.file("out").c_str(), 0644); }, true},
+      // A stream's end holds no file to protect.
+      {"a FIFO", [](const TempDir& d) { ::mkfifo(d.file("out").c_str(), 0644); }, false},
       {"a link to a file",
        [](const TempDir& d) {
          d.write("target", kOld);
@@ -363,7 +364,7 @@ TEST(OutputExists, ByStatusWithoutFollowingTheLastLink) {
       {"a dangling link", [](const TempDir& d) { ::symlink("missing", d.file("out").c_str()); },
        true},
       {"a link to a device", [](const TempDir& d) { ::symlink("/dev/null", d.file("out").c_str()); },
-       true},
+       false},
       {"a folder", [](const TempDir& d) { ::mkdir(d.file("out").c_str(), 0755); }, false},
       {"a link to a folder",
        [](const TempDir& d) {
@@ -380,7 +381,8 @@ TEST(OutputExists, ByStatusWithoutFollowingTheLastLink) {
     EXPECT_EQ(output_exists(dir.file("out")), c.exists);
     EXPECT_EQ(errno, 1234);
   }
-  EXPECT_TRUE(output_exists("/dev/null"));
+  EXPECT_FALSE(output_exists("/dev/null"));
+  EXPECT_FALSE(output_exists("/dev/stdout"));
 }
 
 // ---------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // a "no", a write-only file, a FIFO or a symbolic link at the output's name, a device
 // as the output, and two runs writing one name at once. Each case shows every entry
 // the folder holds afterwards with its bytes, the message and the status.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +36,15 @@ struct OutputCase {
 };
 
 void nothing(const TempDir&, const std::string&) {}
+
+// Reads the FIFO at path to its end, as the other end of a pipeline would.
+void drain(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY);
+  char buffer[4096];
+  while (fd >= 0 && ::read(fd, buffer, sizeof buffer) > 0) {
+  }
+  if (fd >= 0) ::close(fd);
+}
 void earlier_file(const TempDir& dir, const std::string& out) { dir.write(out, kOld); }
 
 const OutputCase kCases[] = {
@@ -62,10 +72,14 @@ const OutputCase kCases[] = {
      [](const Outcome& o) {
        return sorted({file(o.program.input, o.input), file(o.output, kOld)});
      }},
-    // Opening it for reading would wait for a writer for ever.
-    {"AFifoIsAskedAboutWithoutOpeningIt", true,
-     [](const TempDir& dir, const std::string& out) { ::mkfifo(dir.file(out).c_str(), 0644); },
-     false, "n", 0, true,
+    // A FIFO takes a stream: it holds no file to protect, and is written in place
+    // without a question.
+    {"AFifoIsWrittenWithoutAQuestion", false,
+     [](const TempDir& dir, const std::string& out) {
+       ::mkfifo(dir.file(out).c_str(), 0644);
+       std::thread(drain, dir.file(out)).detach();
+     },
+     false, "", 0, false,
      [](const Outcome& o) {
        return sorted({file(o.program.input, o.input), fifo(o.output)});
      }},

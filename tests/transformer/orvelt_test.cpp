@@ -199,7 +199,7 @@ TEST_F(Orvelt, NamesItselfWhenStartedWithoutAName) {
   options.argv0 = "";
   RunResult r = run_in(dir_, kProgram, {"-quiet", "missing.jpg"}, options);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "orvelt: can't open missing.jpg\n   Path or File Not Found\n");
+  EXPECT_EQ(r.err, "orvelt: missing.jpg: can't open: No such file or directory\n");
 }
 
 TEST_F(Orvelt, LibraryWarningsGiveStatusTwo) {

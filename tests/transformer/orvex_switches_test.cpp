@@ -112,7 +112,7 @@ TEST_F(OrvexSwitches, ShortFormsThatAreAccepted) {
 
 TEST_F(OrvexSwitches, ShortFormsThatMatchNothing) {
   for (const char* word : {"-g", "-m", "-n", "-op", "-m90ex", "-ma", "-noop", "-tai", "-trai",
-                           "-m27", "-rotates", "-", "-xyz", "--", "--hel", "--helps", "--versio",
+                           "-m27", "-rotates", "-", "-xyz", "--hel", "--helps", "--versio",
                            "-help", "-version", "-q", "-qu", "-quiets", "-no", "-autorotated",
                            "-crops"}) {
     RunResult r = run_in(dir_, kProgram, {word, "a.jpg"}, kWithoutProgress);

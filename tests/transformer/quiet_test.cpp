@@ -13,6 +13,9 @@ namespace {
 
 const std::string kWarning = "Premature end of JPEG file\n";
 
+// The warning under -quiet names its program and file.
+std::string named_warning(const std::string& program) { return program + ": cut.jpg: " + kWarning; }
+
 // A small image and one cut short, which the library fills in with a warning, and a
 // folder.
 void write_inputs(const TempDir& dir) {
@@ -28,13 +31,14 @@ void write_inputs(const TempDir& dir) {
 
 TEST(Quiet, OnlyTheWarningIsLeftAndTheOutputsAreTheSame) {
   const QuietCase cases[] = {
-      {PROGRAM_ORVEX, {"-quiet", "-rot", "90", "a.jpg", "cut.jpg", "b.jpg"}, 2, kWarning,
-       {"a_r090.jpg", "cut_r090.jpg", "b_r090.jpg"}},
-      {PROGRAM_ORVEX, {"-QUI", "-p", "-outfile", "out/", "a.jpg", "cut.jpg"}, 2, kWarning,
-       {"out/a.jpg", "out/cut.jpg"}},
-      {PROGRAM_ORVELT, {"-qui", "-flip", "h", "cut.jpg"}, 2, kWarning, {"cut_FHor.jpg"}},
-      {PROGRAM_ORVANE, {"-Quiet", "-trim", "-transpose", "cut.jpg", "o.jpg"}, 2, kWarning,
-       {"o.jpg"}},
+      {PROGRAM_ORVEX, {"-quiet", "-rot", "90", "a.jpg", "cut.jpg", "b.jpg"}, 2,
+       named_warning(PROGRAM_ORVEX), {"a_r090.jpg", "cut_r090.jpg", "b_r090.jpg"}},
+      {PROGRAM_ORVEX, {"-QUI", "-p", "-outfile", "out/", "a.jpg", "cut.jpg"}, 2,
+       named_warning(PROGRAM_ORVEX), {"out/a.jpg", "out/cut.jpg"}},
+      {PROGRAM_ORVELT, {"-qui", "-flip", "h", "cut.jpg"}, 2, named_warning(PROGRAM_ORVELT),
+       {"cut_FHor.jpg"}},
+      {PROGRAM_ORVANE, {"-Quiet", "-trim", "-transpose", "cut.jpg", "o.jpg"}, 2,
+       named_warning(PROGRAM_ORVANE), {"o.jpg"}},
   };
   for (const QuietCase& c : cases) {
     // orvane announces nothing: its loud run shows the warning alone too.

@@ -1,8 +1,8 @@
 #include "transformer/metadata/orientation.h"
 
-#include <cstdio>
+#include <string>
 
-#include "frontend/run_state.h"
+#include "frontend/console.h"
 
 namespace {
 
@@ -40,6 +40,7 @@ UprightChoice choose_upright_transform(j_decompress_ptr source) {
 }
 
 void warn_about_exif(ExifProblem problem, ExifConsequence consequence) {
-  std::fprintf(stderr, "%s: damaged EXIF block (%s): %s\n", shared_run.program_name.c_str(),
-               exif_problem_text(problem), kConsequenceTexts[static_cast<int>(consequence)]);
+  const std::string text = std::string("damaged EXIF block (") + exif_problem_text(problem) +
+                           "): " + kConsequenceTexts[static_cast<int>(consequence)];
+  print_input_message(text, shared_run.program_name + ": " + text);
 }
