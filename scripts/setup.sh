@@ -15,6 +15,9 @@ done
 [ -z "$missing" ] && exit 0
 
 command="apt-get install -y --no-install-recommends $missing"
+# Another apt-get (an unattended upgrade, a second set-up) holds the package lock for a
+# while: wait for it rather than fail at once.
+lock_wait="-o DPkg::Lock::Timeout=600"
 if [ "$(id -u)" -ne 0 ]; then
   echo "Missing packages: $missing" >&2
   echo "Install them as root with:" >&2
@@ -22,6 +25,7 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 echo "Installing: $missing" >&2
+echo "(waiting up to 10 minutes for the package lock while another apt-get holds it)" >&2
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-$command
+apt-get $lock_wait update -qq
+apt-get $lock_wait install -y --no-install-recommends $missing
