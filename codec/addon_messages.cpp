@@ -75,6 +75,7 @@ const char* const AddonMessageTable[] = {
     "PNG output failed: %s",
     "ICC profile too large for JPEG markers",
     "Ignoring a damaged ICC profile",
+    "%s",
     nullptr,
     nullptr,
 };

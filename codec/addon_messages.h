@@ -79,6 +79,7 @@ enum AddonMessageCode {
   PngWriterFailed,
   IccProfileTooLarge,
   IccProfileDamaged,
+  PixelsBeyondLimit,
   ExtendedLast
 };
 

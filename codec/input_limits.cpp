@@ -1,6 +1,7 @@
 #include "codec/input_limits.h"
 
 #include <climits>
+#include <string>
 #include <optional>
 
 #include "codec/addon_messages.h"
@@ -43,8 +44,22 @@ void refuse_input_smaller_than_frame(j_decompress_ptr cinfo, std::FILE* input) {
   raise_addon_error(reinterpret_cast<j_common_ptr>(cinfo), InputSmallerThanFrame);
 }
 
+void refuse_pixels_beyond_limit(j_common_ptr cinfo, std::uint64_t width, std::uint64_t height,
+                                std::uint64_t pixel_limit) {
+  if (pixel_limit == 0 || width * height <= pixel_limit) return;
+  const std::string text = std::to_string(width) + "x" + std::to_string(height) +
+                           " image has more than the " + std::to_string(pixel_limit) +
+                           " pixels allowed (-maxpixels)";
+  raise_addon_error(cinfo, PixelsBeyondLimit, text.c_str());
+}
+
 void refuse_input_beyond_limits(j_decompress_ptr cinfo, std::FILE* input,
                                 const InputLimits& limits) {
+  // Arithmetic coding can code a block in less than a bit, and a pipe has no size to
+  // hold the frame against: only the frame's own size can be limited.
+  if (cinfo->arith_code || !regular_file_size(input))
+    refuse_pixels_beyond_limit(reinterpret_cast<j_common_ptr>(cinfo), cinfo->image_width,
+                               cinfo->image_height, limits.pixel_limit);
   refuse_input_smaller_than_frame(cinfo, input);
   int limit = limits.scan_limit;
   // A frame whose first scan holds every component can have no second one.

@@ -10,9 +10,18 @@
 // The limits an input is checked against; the programs' switches set them.
 struct InputLimits {
   int scan_limit;  // most scans an input may have; 0: no limit
+  // Most pixels of an image whose data cannot bound its size (arithmetic coding, a
+  // pipe, PNG); 0: no limit. 500 million holds the largest frames cameras write
+  // (400-megapixel multi-shot) with room, and is 2.8 times Pillow's refusal.
+  std::uint64_t pixel_limit;
 };
 
-constexpr InputLimits kDefaultInputLimits = {1000};
+constexpr InputLimits kDefaultInputLimits = {1000, 500'000'000};
+
+// Refuses, with PixelsBeyondLimit and the declared size, an image of width x height
+// beyond pixel_limit (0: no limit), before any of its memory is requested.
+void refuse_pixels_beyond_limit(j_common_ptr cinfo, std::uint64_t width, std::uint64_t height,
+                                std::uint64_t pixel_limit);
 
 // The fewest bytes the frame that jpeg_read_header found can be Huffman-coded in:
 // every 8x8 block of every component costs at least one bit (its DC difference),
@@ -20,10 +29,11 @@ constexpr InputLimits kDefaultInputLimits = {1000};
 std::uint64_t least_coded_bytes(j_decompress_ptr cinfo);
 
 // Call right after jpeg_read_header, before any image memory is requested: refuses,
-// through cinfo's error manager, an input file that could not be whole or that has
-// more scans than limits allow (TooManyScans, counted from its markers when the frame
-// can have several). An input that is no regular file (a pipe, a device) passes; the
-// progress monitor applies the scan limit to it while it is read.
+// through cinfo's error manager, an input file that could not be whole, that has more
+// scans than limits allow (TooManyScans, counted from its markers when the frame can
+// have several), or whose size its data cannot bound (arithmetic-coded, or no regular
+// file: a pipe, a device) and whose frame is beyond the pixel limit. The progress
+// monitor applies the scan limit to a pipe while it is read.
 void refuse_input_beyond_limits(j_decompress_ptr cinfo, std::FILE* input,
                                 const InputLimits& limits);
 

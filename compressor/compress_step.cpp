@@ -58,6 +58,7 @@ class CompressStep : public CodecStep {
     print_file_line("%s ...", printable_name(input_name_).c_str());
     start_progress_display(common_of(&cinfo_), &monitor_, shared_run.quiet);
     source_ = select_image_source(&cinfo_, input, input_name_, switches_.force_targa, &replayed_);
+    source_->pixel_limit = shared_run.input_limits.pixel_limit;
     (*source_->start)(&cinfo_, source_);
     jpeg_default_colorspace(&cinfo_);
     parse_compressor_switches(&cinfo_, &switches_, argc_, argv_, last_done_, true);

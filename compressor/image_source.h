@@ -1,6 +1,7 @@
 // The record through which an image reader hands rows to the compressor's driver.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include "codec/jpeg.h"
 
@@ -15,6 +16,9 @@ struct ImageSource {
   JDIMENSION row_buffer_height;
   const JOCTET* icc_profile;  // colour profile for the output's APP2 markers, or nullptr
   unsigned int icc_length;
+  // Most pixels of an image whose data cannot bound its size (PNG: a few bytes of
+  // compressed data can stand for gigapixels); 0: no limit. The driver sets it.
+  std::uint64_t pixel_limit;
 };
 
 // Each reader allocates its record from JPOOL_IMAGE; the driver stores file.

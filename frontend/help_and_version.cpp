@@ -46,6 +46,10 @@ constexpr LaterSwitch kLaterSwitches[] = {
     {kTransformers | program_bit(ProgramKind::Spoolex),
      "  -SCANLimit N   Refuse files of more than N scans (1000; 0: no limit)\n"},
     {kEveryProgram,
+     "  -MAXPixels N   Refuse images of more than N pixels (Nm: millions; 500m; 0: no\n"
+     "                 limit) where the file's data cannot bound the size: arithmetic\n"
+     "                 coding, a pipe, PNG\n"},
+    {kEveryProgram,
      "  -QUIet         Only warnings and errors: no banner, percent display or line\n"
      "                 per file\n"},
     {kAskingPrograms,

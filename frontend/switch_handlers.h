@@ -56,6 +56,13 @@ bool set_scan_limit(Context& context, const SwitchRow<Context>&, const char* val
   return true;
 }
 
+// -maxpixels: the most pixels of an image whose data cannot bound its size, 0 for no
+// limit, for the rest of the run.
+template <typename Context>
+bool set_pixel_limit(Context& context, const SwitchRow<Context>&, const char* value) {
+  return read_pixel_count(value, &context.shared->input_limits.pixel_limit);
+}
+
 // -restart: MCU rows, or blocks with a following "b".
 template <typename Context>
 bool set_restart(Context& context, const SwitchRow<Context>&, const char* value) {
@@ -138,6 +145,7 @@ inline constexpr SwitchRow<Context> kRunSwitchRows[] = {
     {"existing", 2, SwitchValue::Word, kFullUsage, choose_existing_output<Context>, nullptr,
      ExistingWords},
     {"keepgoing", 1, SwitchValue::None, kFullUsage, keep_going<Context>},
+    {"maxpixels", 4, SwitchValue::Number, kFullUsage, set_pixel_limit<Context>},
     {"-help", 5, SwitchValue::None, kFullUsage, show_help_text<Context>},
     {"-version", 8, SwitchValue::None, kFullUsage, show_version_line<Context>},
 };

@@ -47,6 +47,15 @@ bool set_memory_limit(j_common_ptr cinfo, const char* value) {
   return true;
 }
 
+bool read_pixel_count(const char* value, std::uint64_t* pixels) {
+  long count = 0;
+  char letter = 0;
+  if (!read_number_and_letter(value, &count, &letter) || count < 0) return false;
+  if (letter == 'm' || letter == 'M') count = saturating_product(count, 1'000'000);
+  *pixels = static_cast<std::uint64_t>(count);
+  return true;
+}
+
 bool set_restart_interval(j_compress_ptr cinfo, const char* value) {
   long count = 0;
   char letter = 0;

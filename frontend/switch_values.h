@@ -2,6 +2,8 @@
 // false when the value is wrong; the caller then shows its own usage topic.
 #pragma once
 
+#include <cstdint>
+
 #include "codec/jpeg.h"
 
 // Reads value as "%d" does (blanks, a sign, digits; the rest ignored, or left at
@@ -14,6 +16,9 @@ bool read_number_and_letter(const char* value, long* number, char* letter);
 
 // "N" thousands of bytes, "Nm"/"NM" millions: the object's max_memory_to_use.
 bool set_memory_limit(j_common_ptr cinfo, const char* value);
+
+// "N" pixels, "Nm"/"NM" millions; a negative count is refused.
+bool read_pixel_count(const char* value, std::uint64_t* pixels);
 
 // "N" MCU rows, "Nb"/"NB" MCU blocks, N from 0 to 65535.
 bool set_restart_interval(j_compress_ptr cinfo, const char* value);

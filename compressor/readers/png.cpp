@@ -12,6 +12,7 @@
 #include "codec/icc_markers.h"
 #include "compressor/image_source.h"
 #include "codec/addon_messages.h"
+#include "codec/input_limits.h"
 #include "codec/checked_size.h"
 #include "codec/pool_allocator.h"
 #include "codec/progress.h"
@@ -414,6 +415,8 @@ void read_png_header(j_compress_ptr cinfo, ImageSource* pub) {
   start_png_decoding(source);
   spng_ihdr header;
   check(source, spng_get_ihdr(source->png, &header));
+  // A flat image compresses as well as a bomb does: only its size can tell.
+  refuse_pixels_beyond_limit(common_of(source), header.width, header.height, pub->pixel_limit);
   const PngKind& kind = kind_of(source, header);
   source->bit_depth = header.bit_depth;
   source->components = kind.components;

@@ -35,7 +35,7 @@ TEST(AddonMessages, CodesWithoutTextAreBogus) {
   EXPECT_EQ(format(AddonFirst), "Bogus message code 1000");
   EXPECT_EQ(format(AddonLast), "Bogus message code 1043");
   EXPECT_EQ(format(1044), "Bogus message code 1044");
-  EXPECT_EQ(format(ExtendedLast), "Bogus message code 1071");
+  EXPECT_EQ(format(ExtendedLast), "Bogus message code 1072");
 }
 
 TEST(AddonMessages, NumbersMatchTheirNames) {
@@ -50,6 +50,7 @@ TEST(AddonMessages, NumbersMatchTheirNames) {
   EXPECT_EQ(TooManyScans, 1058);
   EXPECT_EQ(PngInvalid, 1059);
   EXPECT_EQ(IccProfileDamaged, 1070);
+  EXPECT_EQ(PixelsBeyondLimit, 1071);
 }
 
 TEST(AddonMessages, RaisedErrorPrintsItsLineAndExits) {

@@ -4,6 +4,9 @@
 // under a second within 64 MB, before any output exists; each case shows every
 // entry left with its bytes, the message and the status. An honest file cut to a
 // tenth still decodes with the library's warning.
+#include <spng.h>
+
+#include <cstdlib>
 #include <functional>
 
 #include "tests/safety/safety_support.h"
@@ -44,6 +47,41 @@ const std::string& colour_frame_bomb() {
   }();
   return bytes;
 }
+// Arithmetic coding can code a block in less than a bit: no size check holds it.
+const std::string& arithmetic_frame_bomb() {
+  static const std::string bytes = [] {
+    FixtureImage image;
+    image.width = 16;
+    image.height = 16;
+    image.arithmetic = true;
+    return with_frame_size(make_jpeg(image), 65500, 65500);
+  }();
+  return bytes;
+}
+
+// A flat 1-bit PNG of 65500x8000 pixels in some 70 KB: an honest flat image
+// compresses as well, so only its size can tell.
+const std::string& flat_png_bomb() {
+  static const std::string bytes = [] {
+    constexpr std::uint32_t kWidth = 65500, kHeight = 8000;
+    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+    spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+    spng_ihdr header{kWidth, kHeight, 1, SPNG_COLOR_TYPE_GRAYSCALE, 0, 0, 0};
+    spng_set_ihdr(ctx, &header);
+    spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+    std::vector<unsigned char> row((kWidth + 7) / 8, 0);
+    for (std::uint32_t y = 0; y < kHeight; ++y) spng_encode_row(ctx, row.data(), row.size());
+    std::size_t size = 0;
+    int error = 0;
+    void* png = spng_get_png_buffer(ctx, &size, &error);
+    std::string file(static_cast<char*>(png), size);
+    std::free(png);
+    spng_ctx_free(ctx);
+    return file;
+  }();
+  return bytes;
+}
+
 const std::string& scan_bomb() {
   static const std::string bytes = hostile::scan_bomb();
   return bytes;
@@ -58,6 +96,10 @@ std::string frame_refusal(const std::string& bomb, const std::string& least) {
          std::to_string(bomb.size()) + ": damaged or not a whole JPEG file\n";
 }
 const std::string kTooManyScans = "Too many scans: more than 1000 in this file\n";
+
+std::string pixel_refusal(const std::string& size) {
+  return size + " image has more than the 500000000 pixels allowed (-maxpixels)\n";
+}
 
 struct BombCase {
   const char* name;
@@ -76,6 +118,7 @@ const std::vector<BombCase>& bomb_cases() {
   auto gray = [] { return frame_refusal(gray_frame_bomb(), "8380418"); };
   auto colour = [] { return frame_refusal(colour_frame_bomb(), "12570627"); };
   auto scans = [] { return kTooManyScans; };
+  auto huge = [] { return pixel_refusal("65500x65500"); };
   static const std::vector<BombCase> cases = {
       {"OrvexTurningAHugeFrame", kOrvex, {"-rotate", "90", "in.jpg"}, gray_frame_bomb, false, gray},
       {"OrveltTurningAHugeFrame",
@@ -128,6 +171,55 @@ const std::vector<BombCase>& bomb_cases() {
        small_frame_of_many_scans,
        true,
        scans},
+      // Where the file's data cannot bound its size, the frame's pixels are limited.
+      {"OrvexTurningAHugeArithmeticFrame",
+       kOrvex,
+       {"-rotate", "90", "in.jpg"},
+       arithmetic_frame_bomb,
+       false,
+       huge},
+      {"OrvexUprightingAHugeArithmeticFrame",
+       kOrvex,
+       {"-autorotate", "in.jpg"},
+       arithmetic_frame_bomb,
+       false,
+       huge},
+      {"SpoolexDecodingAHugeArithmeticFrame",
+       kSpoolex,
+       {"-pnm", "in.jpg"},
+       arithmetic_frame_bomb,
+       false,
+       huge},
+      {"OrvexTurningAHugeFrameThroughAPipe",
+       kOrvex,
+       {"-rotate", "90", "-outfile", "o.jpg", "/dev/stdin"},
+       colour_frame_bomb,
+       true,
+       huge},
+      {"OrvaneTurningAHugeFrameThroughAPipe",
+       kOrvane,
+       {"-rotate", "90", "/dev/stdin", "o.jpg"},
+       gray_frame_bomb,
+       true,
+       huge},
+      {"SpoolexDecodingAHugeFrameThroughAPipe",
+       kSpoolex,
+       {"-pnm", "-outfile", "o.ppm", "/dev/stdin"},
+       colour_frame_bomb,
+       true,
+       huge},
+      {"PresselCompressingAHugeFlatPng",
+       kPressel,
+       {"-outfile", "o.jpg", "in.jpg"},
+       flat_png_bomb,
+       false,
+       [] { return pixel_refusal("65500x8000"); }},
+      {"PresselCompressingAHugeFlatPngThroughAPipe",
+       kPressel,
+       {"-outfile", "o.jpg", "/dev/stdin"},
+       flat_png_bomb,
+       true,
+       [] { return pixel_refusal("65500x8000"); }},
   };
   return cases;
 }
@@ -212,6 +304,75 @@ TEST(ScanLimit, TheSwitchMovesOrLiftsTheLimit) {
       EXPECT_EQ(folder_state(dir), std::vector<Entry>{file("in.jpg", c.input)});
     }
   }
+}
+
+// -maxpixels moves the limit or lifts it, in every program; a Huffman-coded regular
+// file has its size check and no pixel limit.
+TEST(PixelLimit, TheSwitchMovesOrLiftsTheLimit) {
+  FixtureImage image;
+  image.width = 64;
+  image.height = 48;
+  image.arithmetic = true;
+  const std::string arithmetic = make_jpeg(image);
+  image.arithmetic = false;
+  const std::string huffman = make_jpeg(image);
+  const std::string refusal = "64x48 image has more than the 3000 pixels allowed (-maxpixels)\n";
+  struct Case {
+    const char* name;
+    std::string program;
+    std::vector<std::string> args;
+    const std::string& input;
+    bool through_a_pipe;
+    int status;
+  };
+  const Case cases[] = {
+      {"orvex, arithmetic", kOrvex, {"-maxpixels", "3000", "-outfile", "o.jpg", "in.jpg"},
+       arithmetic, false, 1},
+      {"orvex, no limit", kOrvex, {"-maxp", "0", "-outfile", "o.jpg", "in.jpg"}, arithmetic,
+       false, 0},
+      {"orvex, Huffman", kOrvex, {"-maxpixels", "3000", "-outfile", "o.jpg", "in.jpg"}, huffman,
+       false, 0},
+      {"orvelt, a pipe", kOrvelt, {"-MAXP", "3000", "-outf", "o.jpg", "/dev/stdin"}, huffman,
+       true, 1},
+      {"orvane, a pipe", kOrvane, {"-maxpixels", "3000", "/dev/stdin", "o.jpg"}, huffman, true, 1},
+      {"spoolex, a pipe", kSpoolex, {"-maxpixels", "3000", "-outfile", "o.bmp", "/dev/stdin"},
+       huffman, true, 1},
+      {"spoolex, millions", kSpoolex, {"-maxpixels", "1m", "-outfile", "o.bmp", "/dev/stdin"},
+       huffman, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    RunOptions options;
+    options.working_dir = dir.path();
+    if (c.through_a_pipe)
+      options.stdin_bytes = c.input;
+    else
+      dir.write("in.jpg", c.input);
+    RunResult r = run_program(c.program, c.args, options);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (c.status == 1) hostile::expect_ends_with(r.err, refusal);
+    EXPECT_EQ(dir.exists("o.jpg") || dir.exists("o.bmp"), c.status == 0);
+  }
+}
+
+// A 48-megapixel photo through a pipe is far below the default limit.
+TEST(PixelLimit, AFortyEightMegapixelPhotoThroughAPipeStillConverts) {
+  FixtureImage image;
+  image.width = 8000;
+  image.height = 6000;
+  image.components = 1;
+  image.jpeg_space = JCS_GRAYSCALE;
+  image.h_samp = image.v_samp = 1;
+  image.quality = 50;
+  TempDir dir;
+  RunOptions options;
+  options.working_dir = dir.path();
+  options.stdin_bytes = make_jpeg(image);
+  RunResult r = run_program(kOrvex, {"-quiet", "-rotate", "90", "-outfile", "o.jpg", "/dev/stdin"},
+                            options);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(dir.exists("o.jpg"));
 }
 
 // A truncated photo keeps far more than a bit a block: the size check lets it through

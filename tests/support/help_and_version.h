@@ -46,6 +46,11 @@ inline const std::string kPngLine = "  -png           Select PNG output format\n
 inline const std::string kScanLimitLine =
     "  -SCANLimit N   Refuse files of more than N scans (1000; 0: no limit)\n";
 
+inline const std::string kMaxPixelsLines =
+    "  -MAXPixels N   Refuse images of more than N pixels (Nm: millions; 500m; 0: no\n"
+    "                 limit) where the file's data cannot bound the size: arithmetic\n"
+    "                 coding, a pipe, PNG\n";
+
 // The section --help prints after the usage text: the transformers (orvex, and the
 // earlier orvelt and orvane) take -autorotate, -crop and -nogps, spoolex -png, both
 // -scanlimit; the earlier transformers, which never ask, -existing without "ask".
@@ -57,7 +62,7 @@ inline std::string later_switches(Section section) {
                                                              : "";
   const std::string& existing =
       section == Section::EarlierTransformer ? kUnaskedExistingLines : kAskingExistingLines;
-  return "More switches:\n" + own + kQuietLines + existing + kEverySectionEnd;
+  return "More switches:\n" + own + kMaxPixelsLines + kQuietLines + existing + kEverySectionEnd;
 }
 
 // The usage text as the no-argument run shows it, without its pause line.
