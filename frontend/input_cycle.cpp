@@ -32,8 +32,8 @@ InputResult InputCycle::run() {
   create_output();
   step_->work(input_.get(), output_->stream());
   input_.reset();
-  commit_output();
-  return {index_, InputOutcome::Written, step_->warnings() != 0};
+  InputOutcome outcome = commit_output();
+  return {index_, outcome, outcome == InputOutcome::Written && step_->warnings() != 0};
 }
 
 void InputCycle::open_input() {
@@ -99,11 +99,18 @@ void InputCycle::create_output() {
     refuse_file(spec_.refusals.uncreatable_output, output_path_, errno);
 }
 
-void InputCycle::commit_output() {
-  if (output_->commit()) {
+InputOutcome InputCycle::commit_output() {
+  // Another run may have written the name since it was found free.
+  bool skip = step_->common().existing == ExistingOutput::Skip;
+  if (output_->commit(/*replace=*/!skip)) {
     // A device or a FIFO takes a stream of outputs.
     if (!output_->in_place()) record_->written.note(output_path_, input_name_);
-    return;
+    return InputOutcome::Written;
+  }
+  if (skip && errno == EEXIST) {
+    print_file_line("%s: %s exists, left as it is\n", shared_run.program_name.c_str(),
+                    printable_name(output_path_).c_str());
+    return InputOutcome::Skipped;
   }
   const Refusal& refusal = spec_.refusals.unwritten_output;
   // The library has flushed the stream at the end of the codec's work; a failing

@@ -45,7 +45,7 @@ class InputCycle {
   void refuse_later_input();
   void refuse_written_before();
   void create_output();
-  void commit_output();
+  InputOutcome commit_output();
   [[noreturn]] void refuse_file(const Refusal& refusal, const std::string& path, int error);
 
   const ProgramSpec& spec_;

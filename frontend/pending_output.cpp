@@ -51,7 +51,7 @@ PendingOutput::PendingOutput(const std::string& path, int new_mode) : path_(path
   }
 }
 
-bool PendingOutput::commit() {
+bool PendingOutput::commit(bool replace) {
   if (stream_ == nullptr) {
     errno = EBADF;
     return false;
@@ -64,7 +64,7 @@ bool PendingOutput::commit() {
     std::string pending = std::move(pending_path_);
     pending_path_.clear();
     if (!whole) remove_pending_file(pending);
-    whole = whole && rename_pending_file(pending, path_, sync);
+    whole = whole && rename_pending_file(pending, path_, sync, replace);
   }
   return whole;
 }

@@ -28,9 +28,10 @@ class PendingOutput {
   const std::string& pending_path() const { return pending_path_; }
 
   // Flushes and closes the stream and gives the file its name (forced to the disk
-  // first when shared_run.sync_outputs is set). False with errno set when a write, the close or the rename failed: the
+  // first when shared_run.sync_outputs is set); without replace, only while nothing
+  // has that name (errno EEXIST otherwise). False with errno set when a write, the close or the rename failed: the
   // output is then abandoned and what had the name before is left as it was.
-  bool commit();
+  bool commit(bool replace = true);
 
   // Closes the stream and removes the temporary file; nothing once committed.
   void abandon();

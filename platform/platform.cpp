@@ -732,12 +732,34 @@ bool close_written_file(std::FILE* file, bool sync_to_disk) {
   return written;
 }
 
+namespace {
+
+// Gives the pending file path's name unless something has it by now: in one step
+// where the file system can, else by a hard link, which fails on a taken name too.
+int rename_without_replacing(const char* pending_path, const char* path) {
+  if (::renameat2(AT_FDCWD, pending_path, AT_FDCWD, path, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  if (::link(pending_path, path) == 0) return ::unlink(pending_path);
+  if (errno != EPERM && errno != EOPNOTSUPP) return -1;
+  // A file system with neither: the name is tested once more, as close as it can be.
+  struct stat taken {};
+  if (::lstat(path, &taken) == 0) {
+    errno = EEXIST;
+    return -1;
+  }
+  return ::rename(pending_path, path);
+}
+
+}  // namespace
+
 bool rename_pending_file(const std::string& pending_path, const std::string& path,
-                         bool sync_to_disk) {
+                         bool sync_to_disk, bool replace) {
   int error;
   {
     TerminationSignalsBlocked blocked;
-    if (::rename(pending_path.c_str(), path.c_str()) == 0) {
+    int renamed = replace ? ::rename(pending_path.c_str(), path.c_str())
+                          : rename_without_replacing(pending_path.c_str(), path.c_str());
+    if (renamed == 0) {
       release_pending_slot(pending_path);
       if (sync_to_disk) sync_folder_of(path);
       return true;

@@ -151,11 +151,12 @@ int permission_bits(std::FILE* file);
 bool close_written_file(std::FILE* file, bool sync_to_disk);
 
 // Gives the closed pending file the name path in one step, replacing whatever had
-// that name (a symbolic link itself, not its target); with sync_to_disk the new name
-// is forced to the disk too. False with errno set, the pending file removed and path
-// left as it was, when the rename fails.
+// that name (a symbolic link itself, not its target), or without replace only while
+// nothing has it (EEXIST otherwise); with sync_to_disk the new name is forced to the
+// disk too. False with errno set, the pending file removed and path left as it was,
+// when the rename fails.
 bool rename_pending_file(const std::string& pending_path, const std::string& path,
-                         bool sync_to_disk);
+                         bool sync_to_disk, bool replace = true);
 
 // Removes a pending file (closed or not) and lets it go; errno is left as it was.
 void remove_pending_file(const std::string& pending_path);

@@ -2,7 +2,11 @@
 // (the prompt, in the programs that ask), replace (without a question, through the
 // same temporary file) or skip (the earlier file left, with one line). Each case
 // shows every entry left with its bytes, the message and the status.
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <thread>
 
 #include "tests/safety/safety_support.h"
 #include "tests/support/quiet_runs.h"
@@ -180,6 +184,43 @@ TEST(Existing, QuietLeavesOutTheSkipLine) {
         },
         program + ": " + out + " exists, left as it is\n");
   }
+}
+
+// Runs that overlap leave every name to the first that writes it: under skip an
+// output never replaces one that appeared after the check, so each name is written
+// exactly once however the runs interleave.
+TEST(Existing, SkipHoldsWhenRunsOverlap) {
+  constexpr int kRuns = 8, kNames = 40;
+  TempDir dir;
+  std::vector<std::string> args = {"-existing", "skip", "-keepgoing", "-quiet", "-outfile", "out/"};
+  ASSERT_EQ(::mkdir(dir.file("out").c_str(), 0755), 0);
+  for (int i = 0; i < kNames; ++i) {
+    const std::string name = "p" + std::to_string(i) + ".jpg";
+    dir.write(name, good_jpeg());
+    args.push_back(name);
+  }
+  std::vector<RunResult> results(kRuns);
+  std::vector<std::thread> runs;
+  for (int r = 0; r < kRuns; ++r)
+    runs.emplace_back([&, r] { results[r] = run_in(dir, kOrvex, args); });
+  for (std::thread& run : runs) run.join();
+  int written = 0, skipped = 0;
+  for (const RunResult& r : results) {
+    EXPECT_EQ(r.status, 0) << r.err;
+    int w = 0, s = 0, f = 0;
+    ASSERT_EQ(std::sscanf(r.err.substr(r.err.rfind(": ") + 2).c_str(),
+                          "%d written, %d skipped, %d failed", &w, &s, &f),
+              3)
+        << r.err;
+    written += w;
+    skipped += s;
+  }
+  EXPECT_EQ(written, kNames);
+  EXPECT_EQ(skipped, (kRuns - 1) * kNames);
+  const std::string whole = lone_output(kOrvex, {"-outfile", "o.jpg", "in.jpg"}, "in.jpg",
+                                        good_jpeg(), "o.jpg");
+  for (int i = 0; i < kNames; ++i)
+    EXPECT_TRUE(dir.read("out/p" + std::to_string(i) + ".jpg") == whole) << i;
 }
 
 }  // namespace
