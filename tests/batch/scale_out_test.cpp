@@ -125,5 +125,39 @@ TEST_P(ScaleOut, WritesEveryMissingOutputAndLeavesTheRest) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScaleOut, ::testing::ValuesIn(kCases), hostile::CaseName());
 
+// One camera name in two folders meets at one output name: in one run the second
+// photo fails with a line naming both, across runs that overlap the name is written
+// once and the other photo left (-existing skip). Either way one whole output holds
+// one of them, and no photo is lost without a word or a count.
+TEST(ScaleOut, ARepeatedNameIsWrittenOnceInARunAndAcrossRuns) {
+  const std::string bin = kOrvex.substr(0, kOrvex.rfind('/'));
+  struct Case {
+    const char* chunks;
+    int status;
+    bool failure_line;
+  };
+  for (const Case& c : {Case{"-n 50", 123, true}, Case{"-P 2 -n 1", 0, false}}) {
+    SCOPED_TRACE(c.chunks);
+    TempDir dir;
+    for (const char* folder : {"photos", "photos/a", "photos/b", "out"})
+      ::mkdir(dir.file(folder).c_str(), 0755);
+    dir.write("photos/a/DSC_0001.JPG", photos()[0]);
+    dir.write("photos/b/DSC_0001.JPG", photos()[1]);
+    const std::string command =
+        "find photos \\( -iname '*.jpg' -o -iname '*.jpeg' \\) -print0 | sort -z | xargs -0 " +
+        std::string(c.chunks) + " orvex -existing skip -keepgoing -quiet -rotate 90 -outfile out/";
+    RunResult r = run_in(dir, "/bin/sh", {"-c", command},
+                         RunOptions().with_env({"PATH=" + bin + ":/usr/bin:/bin"}));
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(contains(r.err, "orvex: photos/b/DSC_0001.JPG: out/DSC_0001.JPG was written from "
+                              "photos/a/DSC_0001.JPG in this run\n"),
+              c.failure_line)
+        << r.err;
+    ASSERT_EQ(dir.list(), (std::vector<std::string>{"out", "photos"}));
+    const std::string output = dir.read("out/DSC_0001.JPG");
+    EXPECT_TRUE(output == turned(photos()[0]) || output == turned(photos()[1]));
+  }
+}
+
 }  // namespace
 }  // namespace safety
