@@ -50,8 +50,8 @@ class CompressStep : public CodecStep {
             /*empty_target_is_none=*/false, /*named_output=*/nullptr};
   }
 
-  std::vector<int> later_inputs(int argc, char** argv, int index) const override {
-    return compressor::later_inputs(argc, argv, index);
+  std::vector<ArgumentRole> argument_roles(int argc, char** argv) const override {
+    return roles_of_arguments(argc, argv);
   }
 
   void read_header(std::FILE* input) override {

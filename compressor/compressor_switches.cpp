@@ -109,8 +109,8 @@ int parse_compressor_switches(j_compress_ptr cinfo, CompressorSwitches* switches
   return index;
 }
 
-std::vector<int> later_inputs(int argc, char** argv, int index) {
-  return later_input_indexes(kCompressorTable, argc, argv, index);
+std::vector<ArgumentRole> roles_of_arguments(int argc, char** argv) {
+  return argument_roles(kCompressorTable, argc, argv);
 }
 
 }  // namespace compressor

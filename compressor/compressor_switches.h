@@ -31,7 +31,7 @@ struct CompressorSwitches {
 int parse_compressor_switches(j_compress_ptr cinfo, CompressorSwitches* switches, int argc,
                               char** argv, int last_done, bool apply);
 
-// The indexes of the input names after index, as later parses will find them.
-std::vector<int> later_inputs(int argc, char** argv, int index);
+// What each argument is to every parse (argument_roles).
+std::vector<ArgumentRole> roles_of_arguments(int argc, char** argv);
 
 }  // namespace compressor

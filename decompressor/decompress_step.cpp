@@ -47,8 +47,8 @@ class DecompressStep : public CodecStep {
             /*named_output=*/nullptr};
   }
 
-  std::vector<int> later_inputs(int argc, char** argv, int index) const override {
-    return decompressor::later_inputs(argc, argv, index);
+  std::vector<ArgumentRole> argument_roles(int argc, char** argv) const override {
+    return roles_of_arguments(argc, argv);
   }
 
   void read_header(std::FILE* input) override {

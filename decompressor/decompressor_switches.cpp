@@ -149,8 +149,8 @@ int parse_decompressor_switches(j_decompress_ptr cinfo, DecompressorSwitches* sw
   return walk_switches(context, argc, argv, last_done);
 }
 
-std::vector<int> later_inputs(int argc, char** argv, int index) {
-  return later_input_indexes(kDecompressorTable, argc, argv, index);
+std::vector<ArgumentRole> roles_of_arguments(int argc, char** argv) {
+  return argument_roles(kDecompressorTable, argc, argv);
 }
 
 }  // namespace decompressor

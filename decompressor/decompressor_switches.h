@@ -23,7 +23,7 @@ struct DecompressorSwitches {
 int parse_decompressor_switches(j_decompress_ptr cinfo, DecompressorSwitches* switches, int argc,
                                 char** argv, int last_done, bool apply);
 
-// The indexes of the input names after index, as later parses will find them.
-std::vector<int> later_inputs(int argc, char** argv, int index);
+// What each argument is to every parse (argument_roles).
+std::vector<ArgumentRole> roles_of_arguments(int argc, char** argv);
 
 }  // namespace decompressor

@@ -74,7 +74,11 @@ void InputCycle::refuse_same_name() {
 
 void InputCycle::refuse_later_input() {
   if (!spec_.reads_every_input) return;
-  std::vector<int> later = step_->later_inputs(argc_, argv_, index_);
+  std::vector<ArgumentRole>& roles = record_->roles;
+  if (roles.empty()) roles = step_->argument_roles(argc_, argv_);
+  std::vector<int> later;
+  for (int i = index_ + 1; i < argc_; ++i)
+    if (roles[i] != ArgumentRole::Switch) later.push_back(i);
   if (!output_names_later_input(output_path_, later, argc_, argv_, &record_->argument_files))
     return;
   fail_input(spec_.refusals.later_input.consequence, output_names_later_input_line(output_path_),

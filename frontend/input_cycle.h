@@ -15,8 +15,10 @@
 // "no" at the prompt, -existing skip), or neither.
 enum class InputOutcome { Failed, Written, Skipped };
 
-// What a batch keeps from one input to the next for the checks of output names.
+// What a batch keeps from one input to the next for the checks of output names,
+// each read once for the whole command line.
 struct BatchRecord {
+  std::vector<ArgumentRole> roles;
   ArgumentFiles argument_files;
   WrittenOutputs written;
 };

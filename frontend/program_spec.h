@@ -58,8 +58,8 @@ class CodecStep {
   // What the parse chose for the front end, and how it names the output.
   virtual const CommonSwitches& common() const = 0;
   virtual OutputRule output_rule() const = 0;
-  // The indexes of the input names after index, as later parses will meet them.
-  virtual std::vector<int> later_inputs(int argc, char** argv, int index) const = 0;
+  // What each argument is to every parse (argument_roles in switch_table.h).
+  virtual std::vector<ArgumentRole> argument_roles(int argc, char** argv) const = 0;
 
   // For a program that opens its input before naming: reads from input what naming
   // needs. The others have nothing to read then.

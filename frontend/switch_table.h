@@ -65,6 +65,9 @@ struct SwitchTable {
 struct CommonSwitches {
   const char* output_target = nullptr;
   ExistingOutput existing = ExistingOutput::Ask;
+  bool recurse = false;    // -recurse: a folder input stands for the photos below it
+  bool in_place = false;   // -inplace: each output replaces its input
+  bool keep_time = false;  // -keeptime: an output takes its input's times
 };
 
 // What every handler can reach: the program's codec object, the record of what this
@@ -118,6 +121,42 @@ bool keep_quiet(Context& context, const SwitchRow<Context>&, const char*) {
   context.shared->quiet = true;
   context.shared->unattended = true;
   return true;
+}
+
+// -recurse: a folder among the inputs after it stands for the files below it.
+template <typename Context>
+bool request_recursion(Context& context, const SwitchRow<Context>&, const char*) {
+  context.common->recurse = true;
+  return true;
+}
+
+// What an argument is to the walk: a switch or its value, an input name, or an input
+// name after a -recurse row.
+enum class ArgumentRole { Switch, Name, RecursedName };
+
+// The role of every argument of argv (0 for argv[0]), as every parse reads them: the
+// value of a switch is no name, "--" ends the switches, and nothing after an unknown
+// keyword is a name (the run ends there).
+template <typename Context>
+std::vector<ArgumentRole> argument_roles(const SwitchTable<Context>& table, int argc,
+                                         char** argv) {
+  std::vector<ArgumentRole> roles(static_cast<std::size_t>(argc), ArgumentRole::Switch);
+  bool switches_ended = false, recursed = false;
+  for (int i = 1; i < argc; ++i) {
+    if (!switches_ended && ends_switches(argv[i])) {
+      switches_ended = true;
+      continue;
+    }
+    if (switches_ended || argv[i][0] != '-') {
+      roles[i] = recursed ? ArgumentRole::RecursedName : ArgumentRole::Name;
+      continue;
+    }
+    const SwitchRow<Context>* row = find_switch(table, argv[i] + 1);
+    if (row == nullptr) break;
+    if (row->handle == request_recursion<Context>) recursed = true;
+    if (row->value != SwitchValue::None) ++i;
+  }
+  return roles;
 }
 
 // Whether a -quiet row stands among the switches before the first input after
@@ -180,28 +219,4 @@ int walk_switches(Context& context, int argc, char** argv, int last_done) {
     offer_suffix(context, row->suffix);
   }
   return index;
-}
-
-// The indexes of the input names after index, as later parses of table will meet
-// them: the value of a switch is no name, and nothing after an unknown keyword is
-// (the run ends there).
-template <typename Context>
-std::vector<int> later_input_indexes(const SwitchTable<Context>& table, int argc, char** argv,
-                                     int index) {
-  std::vector<int> names;
-  bool switches_ended = false;
-  for (int i = 1; i < argc; ++i) {
-    if (!switches_ended && ends_switches(argv[i])) {
-      switches_ended = true;
-      continue;
-    }
-    if (switches_ended || argv[i][0] != '-') {
-      if (i > index) names.push_back(i);
-      continue;
-    }
-    const SwitchRow<Context>* row = find_switch(table, argv[i] + 1);
-    if (row == nullptr) break;
-    if (row->value != SwitchValue::None) ++i;
-  }
-  return names;
 }

@@ -359,18 +359,6 @@ bool wildcard_match(const std::string& pattern, const std::string& name) {
   return p == pattern.size();
 }
 
-bool before_ignoring_case(const std::string& a, const std::string& b) {
-  auto folded_less = [](char x, char y) {
-    return static_cast<unsigned char>(fold(x)) < static_cast<unsigned char>(fold(y));
-  };
-  if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), folded_less)) return true;
-  if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), folded_less)) return false;
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                      [](char x, char y) {
-                                        return static_cast<unsigned char>(x) <
-                                               static_cast<unsigned char>(y);
-                                      });
-}
 
 // The entries of the argument's folder that its last component matches, each
 // with the folder part in front, in case-insensitive order; none when that
@@ -390,7 +378,7 @@ std::vector<std::string> matching_entries(const std::string& argument) {
     if (wildcard_match(pattern, name)) matches.push_back(folder + name);
   }
   ::closedir(dir);
-  std::sort(matches.begin(), matches.end(), before_ignoring_case);
+  std::sort(matches.begin(), matches.end(), in_wildcard_order);
   return matches;
 }
 
@@ -406,6 +394,19 @@ void keep_standard_streams_open() {
 }
 
 }  // namespace
+
+bool in_wildcard_order(const std::string& a, const std::string& b) {
+  auto folded_less = [](char x, char y) {
+    return static_cast<unsigned char>(fold(x)) < static_cast<unsigned char>(fold(y));
+  };
+  if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), folded_less)) return true;
+  if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), folded_less)) return false;
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [](char x, char y) {
+                                        return static_cast<unsigned char>(x) <
+                                               static_cast<unsigned char>(y);
+                                      });
+}
 
 std::vector<std::string> expand_wildcards(int argc, char** argv) {
   std::vector<std::string> expanded;

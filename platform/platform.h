@@ -22,6 +22,10 @@ int read_key();
 // argument that names an entry as it stands, or matches nothing, stays as typed.
 std::vector<std::string> expand_wildcards(int argc, char** argv);
 
+// The order of the wildcard expansion: letters A to Z without regard to case, ties
+// broken by byte order.
+bool in_wildcard_order(const std::string& a, const std::string& b);
+
 // Owns the storage of an expanded argument list and exposes it as argc/argv.
 // Built first thing in main; it also opens /dev/null on any standard stream the
 // program was started without, so that no file it opens later takes that number.
@@ -160,6 +164,53 @@ bool rename_pending_file(const std::string& pending_path, const std::string& pat
 
 // Removes a pending file (closed or not) and lets it go; errno is left as it was.
 void remove_pending_file(const std::string& pending_path);
+
+// One entry of a folder as a walk of a photo tree needs it: a folder (not through a
+// symbolic link, which is not followed) or a file (a regular file, or a link to one).
+struct FolderEntry {
+  std::string name;
+  bool is_folder;
+  bool is_file;
+};
+
+// The entries of folder but "." and "..", in the wildcard order; none when it cannot
+// be read.
+std::vector<FolderEntry> list_folder(const std::string& folder);
+
+// True when path names a folder, also through a symbolic link.
+bool names_folder_itself(const std::string& path);
+
+// Makes folder with the permission bits of the folder model (exactly, whatever the
+// umask), or finds it made; false with errno set otherwise.
+bool make_folder_like(const std::string& folder, const std::string& model);
+
+// When a file was last read and written, to the nanosecond.
+struct FileTimes {
+  std::int64_t access_seconds;
+  long access_nanoseconds;
+  std::int64_t modification_seconds;
+  long modification_nanoseconds;
+};
+
+// The times of the file open as file; nothing when they cannot be read.
+std::optional<FileTimes> file_times(std::FILE* file);
+
+// Flushes file and gives it times; false when either fails.
+bool set_file_times(std::FILE* file, const FileTimes& times);
+
+// How many names the file at path has (hard links); 0 when there is none.
+unsigned link_count(const std::string& path);
+
+// The path of the file that path names, every symbolic link followed; path itself
+// when it cannot be resolved.
+std::string resolved_path(const std::string& path);
+
+// Gives file the owner and group (as far as the system permits), the extended
+// attributes (ACLs among them) and the permission bits of the file at model.
+void copy_owner_and_attributes(const std::string& model, std::FILE* file);
+
+// True when the files at a and b hold the same bytes.
+bool same_contents(const std::string& a, const std::string& b);
 
 // The folder separator that marks an -outfile value as a folder target.
 constexpr char kFolderSeparator = '/';

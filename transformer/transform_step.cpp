@@ -62,8 +62,8 @@ OutputRule TransformStep::output_rule() const {
           /*input_read_in_folder=*/false, /*empty_target_is_none=*/false, named_output_};
 }
 
-std::vector<int> TransformStep::later_inputs(int argc, char** argv, int index) const {
-  return later_input_indexes(*build_.table, argc, argv, index);
+std::vector<ArgumentRole> TransformStep::argument_roles(int argc, char** argv) const {
+  return ::argument_roles(*build_.table, argc, argv);
 }
 
 void TransformStep::work(std::FILE* input, std::FILE* output) {

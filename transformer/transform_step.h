@@ -19,7 +19,7 @@ class TransformStep : public CodecStep {
   int parse(int argc, char** argv, int last_done) override;
   const CommonSwitches& common() const override { return switches_.common; }
   OutputRule output_rule() const override;
-  std::vector<int> later_inputs(int argc, char** argv, int index) const override;
+  std::vector<ArgumentRole> argument_roles(int argc, char** argv) const override;
   void work(std::FILE* input, std::FILE* output) override;
   j_common_ptr codec() override { return reinterpret_cast<j_common_ptr>(&codecs_.destination); }
   long warnings() const override { return codec_warnings(codecs_); }
