@@ -47,11 +47,7 @@ class CompressStep : public CodecStep {
 
   OutputRule output_rule() const override {
     return {".jpg", /*suffix_in_folder=*/true, /*input_read_in_folder=*/true,
-            /*empty_target_is_none=*/false, /*named_output=*/nullptr};
-  }
-
-  std::vector<ArgumentRole> argument_roles(int argc, char** argv) const override {
-    return roles_of_arguments(argc, argv);
+            /*empty_target_is_none=*/false, /*named_output=*/nullptr, /*replaces_input=*/false};
   }
 
   void read_header(std::FILE* input) override {
@@ -120,6 +116,8 @@ const ProgramSpec kCompressorProgram = {
         /*unwritten_output=*/{Consequence::EndRun, nullptr, false, '\n', false,
                               /*codec_message=*/true},
     },
+    kImageExtensions,
+    roles_of_arguments,
     make_compress_step,
 };
 

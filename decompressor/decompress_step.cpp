@@ -44,11 +44,7 @@ class DecompressStep : public CodecStep {
   OutputRule output_rule() const override {
     return {output_extension(switches_.output_format), /*suffix_in_folder=*/true,
             /*input_read_in_folder=*/true, /*empty_target_is_none=*/true,
-            /*named_output=*/nullptr};
-  }
-
-  std::vector<ArgumentRole> argument_roles(int argc, char** argv) const override {
-    return roles_of_arguments(argc, argv);
+            /*named_output=*/nullptr, /*replaces_input=*/false};
   }
 
   void read_header(std::FILE* input) override {
@@ -108,6 +104,8 @@ const ProgramSpec kDecompressorProgram = {
         /*unwritten_output=*/{Consequence::EndRun, nullptr, false, '\n', false,
                               /*codec_message=*/true},
     },
+    kJpegExtensions,
+    roles_of_arguments,
     make_decompress_step,
 };
 

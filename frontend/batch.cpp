@@ -2,7 +2,9 @@
 
 #include "codec/progress.h"
 #include "frontend/console.h"
+#include "frontend/batch_arguments.h"
 #include "frontend/input_cycle.h"
+#include "frontend/input_tally.h"
 #include "frontend/run_end.h"
 #include "platform/platform.h"
 
@@ -13,32 +15,6 @@ namespace {
 // codec objects.
 struct InputFailed {};
 
-// The outcomes of the inputs a run has handled.
-struct InputTally {
-  int written = 0;
-  int skipped = 0;
-  int failed = 0;
-  bool warned = false;
-
-  void count(const InputResult& result) {
-    warned = warned || result.warned;
-    switch (result.outcome) {
-      case InputOutcome::Written:
-        ++written;
-        break;
-      case InputOutcome::Skipped:
-        ++skipped;
-        break;
-      case InputOutcome::Failed:
-        ++failed;
-        break;
-    }
-  }
-
-  // 0 when every input was written or declined by the user, 2 when the run fell short.
-  int status() const { return failed != 0 || warned ? 2 : 0; }
-};
-
 InputResult run_input(const ProgramSpec& spec, int argc, char** argv, int last_done,
                       BatchRecord* record) {
   shared_run.input_index = 0;
@@ -47,17 +23,14 @@ InputResult run_input(const ProgramSpec& spec, int argc, char** argv, int last_d
   try {
     return cycle.run();
   } catch (const InputFailed&) {
-    return {shared_run.input_index, InputOutcome::Failed, false};
+    return {shared_run.input_index, InputOutcome::Failed, false, false};
   }
 }
 
 // The status of a run that reached its end, after the line "<program>: N written,
 // N skipped, N failed" when -keepgoing was given, quiet or not.
 int end_of_batch(const InputTally& tally) {
-  if (shared_run.keep_going)
-    print_message_line(shared_run.program_name + ": " + std::to_string(tally.written) +
-                       " written, " + std::to_string(tally.skipped) + " skipped, " +
-                       std::to_string(tally.failed) + " failed");
+  if (shared_run.keep_going) print_message_line(shared_run.program_name + ": " + tally.summary());
   return tally.status();
 }
 
@@ -98,6 +71,11 @@ int run_batch(const ProgramSpec& spec, int argc, char** argv) {
 int run_inputs(const ProgramSpec& spec, int argc, char** argv) {
   InputTally tally;
   BatchRecord record;
+  BatchArguments arguments(spec, argc, argv, &record.places);
+  tally.count_skipped(arguments.earlier_outputs());
+  if (arguments.emptied()) return end_of_batch(tally);
+  argc = arguments.argc();
+  argv = arguments.argv();
   int last_done = 0;
   do {
     InputResult result = run_input(spec, argc, argv, last_done, &record);

@@ -50,6 +50,14 @@ constexpr LaterSwitch kLaterSwitches[] = {
      "                 limit) where the file's data cannot bound the size: arithmetic\n"
      "                 coding, a pipe, PNG\n"},
     {kEveryProgram,
+     "  -RECurse       An input folder stands for the files below it that the program\n"
+     "                 reads; with -outfile dir/ the outputs mirror its tree\n"},
+    {program_bit(ProgramKind::Orvex) | program_bit(ProgramKind::Orvelt),
+     "  -INplace       Each output replaces its input (all markers copied unless -copy\n"
+     "                 says otherwise); a file whose bytes would not change is left\n"},
+    {kEveryProgram,
+     "  -KEEPTime      Each output keeps its input's modification and access times\n"},
+    {kEveryProgram,
      "  -QUIet         Only warnings and errors: no banner, percent display or line\n"
      "                 per file\n"},
     {kAskingPrograms,

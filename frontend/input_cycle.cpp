@@ -5,6 +5,7 @@
 #include "codec/progress.h"
 #include "frontend/batch.h"
 #include "frontend/console.h"
+#include "frontend/file_names.h"
 #include "frontend/printable_text.h"
 #include "frontend/prompt.h"
 #include "frontend/run_state.h"
@@ -15,25 +16,33 @@ InputResult InputCycle::run() {
   input_name_ = argv_[index_];
   shared_run.input_index = index_;
   shared_run.input_name = input_name_;
+  auto place = record_->places.find(index_);
+  if (place != record_->places.end()) place_ = &place->second;
   if (spec_.opening == InputOpening::BeforeNaming) {
     open_input();
     step_->read_header(input_.get());
   }
   name_output();
   refuse_same_name();
+  refuse_shared_file();
   refuse_later_input();
   refuse_written_before();
   if (spec_.announcement != nullptr)
     print_file_line(spec_.announcement, printable_name(input_name_).c_str(),
                     shared_run.name_separator.c_str(), printable_name(output_path_).c_str());
   if (spec_.opening == InputOpening::AfterChecks) open_input();
-  if (!may_write_output(output_path_, step_->common().existing, spec_.asks_before_overwrite))
-    return {index_, InputOutcome::Skipped, false};
+  if (!may_write()) return result(InputOutcome::Skipped);
   create_output();
   step_->work(input_.get(), output_->stream());
   input_.reset();
-  InputOutcome outcome = commit_output();
-  return {index_, outcome, outcome == InputOutcome::Written && step_->warnings() != 0};
+  InputOutcome outcome = finish_output();
+  InputResult done = result(outcome);
+  done.warned = outcome == InputOutcome::Written && step_->warnings() != 0;
+  return done;
+}
+
+InputResult InputCycle::result(InputOutcome outcome) const {
+  return {index_, outcome, false, step_->common().in_place};
 }
 
 void InputCycle::open_input() {
@@ -42,10 +51,12 @@ void InputCycle::open_input() {
   input_.reset(open_file(input_name_, "rb"));
   if (!input_) refuse_file(spec_.refusals.unopenable_input, input_name_, errno);
   note_input_stream(input_.get());
+  input_times_ = file_times(input_.get());
 }
 
 void InputCycle::name_output() {
-  OutputName name = ::name_output(input_name_, step_->common().output_target, step_->output_rule());
+  OutputName name = ::name_output(input_name_, step_->common().output_target,
+                                  step_->output_rule(), place_);
   if (name.folder_error == 0) {
     output_path_ = name.path;
     return;
@@ -56,6 +67,8 @@ void InputCycle::name_output() {
 }
 
 void InputCycle::refuse_same_name() {
+  // In place the output is the input, by design.
+  if (step_->common().in_place) return;
   const Refusal& refusal = spec_.refusals.same_name;
   if (spec_.same_name_test == SameNameTest::FileOnly) {
     // Opening the output would truncate the input before it is read.
@@ -72,10 +85,20 @@ void InputCycle::refuse_same_name() {
   });
 }
 
+// Replacing a file of several names would leave the other names on the old bytes.
+void InputCycle::refuse_shared_file() {
+  if (!step_->common().in_place) return;
+  unsigned links = link_count(output_path_);
+  if (links <= 1) return;
+  const std::string line = "has " + std::to_string(links) +
+                           " hard links: replacing it would split them, so it is left as it is";
+  fail_input(Consequence::SkipInput, line, [&] { print_message_line(input_line(line)); });
+}
+
 void InputCycle::refuse_later_input() {
   if (!spec_.reads_every_input) return;
   std::vector<ArgumentRole>& roles = record_->roles;
-  if (roles.empty()) roles = step_->argument_roles(argc_, argv_);
+  if (roles.empty()) roles = spec_.argument_roles(argc_, argv_);
   std::vector<int> later;
   for (int i = index_ + 1; i < argc_; ++i)
     if (roles[i] != ArgumentRole::Switch) later.push_back(i);
@@ -94,18 +117,43 @@ void InputCycle::refuse_written_before() {
   fail_input(Consequence::SkipInput, line, [&] { print_message_line(input_line(line)); });
 }
 
+// In place the user has chosen to replace each input: there is nothing to ask.
+bool InputCycle::may_write() const {
+  if (step_->common().in_place) return true;
+  return may_write_output(output_path_, step_->common().existing, spec_.asks_before_overwrite);
+}
+
 void InputCycle::create_output() {
   // A private photo stays private, as cp keeps a file's mode; the owner may always
   // replace what a run wrote.
   int input_bits = permission_bits(input_.get());
-  output_.emplace(output_path_, input_bits < 0 ? kNewFileMode : input_bits | 0600);
+  output_.emplace(output_path_, input_bits < 0 ? kNewFileMode : input_bits | 0600,
+                  step_->common().in_place);
   if (output_->stream() == nullptr)
     refuse_file(spec_.refusals.uncreatable_output, output_path_, errno);
 }
 
+// In place, a file whose new bytes equal its old ones is left as it was, its time
+// included; the new file takes the old one's owner, group and attributes. Under
+// -keeptime the output takes its input's times before it takes its name.
+InputOutcome InputCycle::finish_output() {
+  const CommonSwitches& common = step_->common();
+  if (common.in_place && output_->flush() &&
+      same_contents(output_->pending_path(), output_path_)) {
+    output_->abandon();
+    print_file_line("%s: %s unchanged, left as it is\n", shared_run.program_name.c_str(),
+                    printable_name(input_name_).c_str());
+    return InputOutcome::Unchanged;
+  }
+  if (common.in_place) copy_owner_and_attributes(output_path_, output_->stream());
+  if (common.keep_time && input_times_ && !output_->in_place())
+    set_file_times(output_->stream(), *input_times_);
+  return commit_output();
+}
+
 InputOutcome InputCycle::commit_output() {
   // Another run may have written the name since it was found free.
-  bool skip = step_->common().existing == ExistingOutput::Skip;
+  bool skip = step_->common().existing == ExistingOutput::Skip && !step_->common().in_place;
   if (output_->commit(/*replace=*/!skip)) {
     // A device or a FIFO takes a stream of outputs.
     if (!output_->in_place()) record_->written.note(output_path_, input_name_);

@@ -3,30 +3,37 @@
 // whichever way the cycle ends.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "frontend/output_checks.h"
 #include "frontend/pending_output.h"
+#include "frontend/photo_tree.h"
 #include "frontend/program_spec.h"
 
-// What became of an input: its output written, skipped by the user's own choice (a
-// "no" at the prompt, -existing skip), or neither.
-enum class InputOutcome { Failed, Written, Skipped };
+// What became of an input: its output written, left as its input was (-inplace, the
+// same bytes), skipped by the user's own choice (a "no" at the prompt, -existing
+// skip), or none of these.
+enum class InputOutcome { Failed, Written, Unchanged, Skipped };
 
-// What a batch keeps from one input to the next for the checks of output names,
-// each read once for the whole command line.
+// What a batch keeps from one input to the next, each read once for the whole
+// command line: the arguments' roles and files, the places of the inputs a folder
+// stood for, and the outputs written.
 struct BatchRecord {
   std::vector<ArgumentRole> roles;
   ArgumentFiles argument_files;
+  std::map<int, TreePlace> places;  // by the input's index in argv
   WrittenOutputs written;
 };
 
 struct InputResult {
   int index;  // the input's in argv
   InputOutcome outcome;
-  bool warned;  // the codec warned about the input's data
+  bool warned;    // the codec warned about the input's data
+  bool in_place;  // -inplace held for it
 };
 
 class InputCycle {
@@ -41,12 +48,16 @@ class InputCycle {
   InputResult run();
 
  private:
+  InputResult result(InputOutcome outcome) const;
   void open_input();
   void name_output();
   void refuse_same_name();
+  void refuse_shared_file();
   void refuse_later_input();
   void refuse_written_before();
+  bool may_write() const;
   void create_output();
+  InputOutcome finish_output();
   InputOutcome commit_output();
   [[noreturn]] void refuse_file(const Refusal& refusal, const std::string& path, int error);
 
@@ -57,8 +68,10 @@ class InputCycle {
   BatchRecord* record_;
   std::unique_ptr<CodecStep> step_;  // first: destroyed last, after the files it reads
   int index_ = 0;
+  const TreePlace* place_ = nullptr;  // where a folder input's photo lies in its tree
   std::string input_name_;
   std::string output_path_;
   File input_;
+  std::optional<FileTimes> input_times_;
   std::optional<PendingOutput> output_;
 };

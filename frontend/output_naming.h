@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "frontend/photo_tree.h"
+
 // How a program names its outputs.
 struct OutputRule {
   const char* suffix;     // written over the name's extension; nullptr: the name kept
@@ -14,6 +16,7 @@ struct OutputRule {
   bool input_read_in_folder;
   bool empty_target_is_none;  // an -outfile value "" names no output
   const char* named_output;   // the output named on the command line itself; nullptr: none
+  bool replaces_input;        // -inplace: the output is the file the input names
 };
 
 // What naming gave: the path, or a folder target that cannot be written to.
@@ -24,7 +27,10 @@ struct OutputName {
 };
 
 // The output of input under target (the -outfile value in force; nullptr: none) and
-// rule: the named output; a file target as given; a folder target (ending in '/')
-// with the input's file name; else the input. Every path read counts for the
-// long-name rule (DSN_Analyse).
-OutputName name_output(const std::string& input, const char* target, const OutputRule& rule);
+// rule: the file input names, links followed (replaces_input); the named output; a
+// file target as given; a folder target (ending in '/') with the input's file name,
+// below it at the input's place in its tree when it has one (place: the folders made
+// as needed, each with the bits of its source folder); else the input. Every path
+// read counts for the long-name rule (DSN_Analyse).
+OutputName name_output(const std::string& input, const char* target, const OutputRule& rule,
+                       const TreePlace* place = nullptr);

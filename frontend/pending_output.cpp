@@ -32,8 +32,9 @@ std::string pending_name(const std::string& path, unsigned attempt) {
          unique_name_tail(attempt) + ".part";
 }
 
-PendingOutput::PendingOutput(const std::string& path, int new_mode) : path_(path) {
-  std::optional<OutputTarget> target = examine_output(path);
+PendingOutput::PendingOutput(const std::string& path, int new_mode, bool replaces_input)
+    : path_(path) {
+  std::optional<OutputTarget> target = examine_output(path, replaces_input);
   if (!target) return;
   in_place_ = target->in_place;
   if (in_place_) {

@@ -16,8 +16,10 @@ class PendingOutput {
  public:
   // Opens the output for path, a new file with new_mode under the umask (the mode of
   // a file it replaces is kept); stream() is nullptr, with errno set, when it cannot
-  // (a folder, a folder without write access, no such folder).
-  explicit PendingOutput(const std::string& path, int new_mode = kNewFileMode);
+  // (a folder, a folder without write access, no such folder, a file protected from
+  // writing unless it replaces_input in place).
+  explicit PendingOutput(const std::string& path, int new_mode = kNewFileMode,
+                         bool replaces_input = false);
   ~PendingOutput() { abandon(); }
   PendingOutput(const PendingOutput&) = delete;
   PendingOutput& operator=(const PendingOutput&) = delete;
@@ -32,6 +34,9 @@ class PendingOutput {
   // has that name (errno EEXIST otherwise). False with errno set when a write, the close or the rename failed: the
   // output is then abandoned and what had the name before is left as it was.
   bool commit(bool replace = true);
+
+  // Flushes what the stream holds to the pending file; false when a write fails.
+  bool flush() { return stream_ != nullptr && std::fflush(stream_) == 0; }
 
   // Closes the stream and removes the temporary file; nothing once committed.
   void abandon();

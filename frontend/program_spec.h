@@ -58,8 +58,6 @@ class CodecStep {
   // What the parse chose for the front end, and how it names the output.
   virtual const CommonSwitches& common() const = 0;
   virtual OutputRule output_rule() const = 0;
-  // What each argument is to every parse (argument_roles in switch_table.h).
-  virtual std::vector<ArgumentRole> argument_roles(int argc, char** argv) const = 0;
 
   // For a program that opens its input before naming: reads from input what naming
   // needs. The others have nothing to read then.
@@ -71,6 +69,11 @@ class CodecStep {
   // Warnings about the input (the codec's, and damaged data of the program's own).
   virtual long warnings() const = 0;
 };
+
+// The files the JPEG readers take from a photo tree, and the compressor's.
+inline constexpr const char* kJpegExtensions[] = {".jpg", ".jpeg", ".jpe", ".jfif", nullptr};
+inline constexpr const char* kImageExtensions[] = {".bmp", ".dib", ".ppm", ".pgm", ".pnm",
+                                                   ".png", ".tga", nullptr};
 
 struct ProgramSpec {
   ProgramKind kind;
@@ -84,5 +87,10 @@ struct ProgramSpec {
   bool asks_before_overwrite;  // the question, while the overwrite policy is Ask
   const char* announcement;    // printf of input, name separator and output; nullptr: none
   RefusalPolicy refusals;
+  // The extensions of the files a folder input stands for under -recurse (any case),
+  // ending in nullptr.
+  const char* const* tree_extensions;
+  // What each argument is to every parse of the program's table (argument_roles).
+  std::vector<ArgumentRole> (*argument_roles)(int argc, char** argv);
   std::unique_ptr<CodecStep> (*make_step)();
 };

@@ -123,6 +123,20 @@ bool show_version_line(Context&, const SwitchRow<Context>&, const char*) {
   show_version();
 }
 
+// -keeptime: an output takes its input's modification and access times.
+template <typename Context>
+bool keep_times(Context& context, const SwitchRow<Context>&, const char*) {
+  context.common->keep_time = true;
+  return true;
+}
+
+// -inplace: each output replaces its input.
+template <typename Context>
+bool write_in_place(Context& context, const SwitchRow<Context>&, const char*) {
+  context.common->in_place = true;
+  return true;
+}
+
 // A None row that turns one field of the program's record on.
 template <auto Field, typename Context>
 bool turn_on(Context& context, const SwitchRow<Context>&, const char*) {
@@ -146,6 +160,8 @@ inline constexpr SwitchRow<Context> kRunSwitchRows[] = {
      ExistingWords},
     {"keepgoing", 1, SwitchValue::None, kFullUsage, keep_going<Context>},
     {"maxpixels", 4, SwitchValue::Number, kFullUsage, set_pixel_limit<Context>},
+    {"recurse", 3, SwitchValue::None, kFullUsage, request_recursion<Context>},
+    {"keeptime", 5, SwitchValue::None, kFullUsage, keep_times<Context>},
     {"-help", 5, SwitchValue::None, kFullUsage, show_help_text<Context>},
     {"-version", 8, SwitchValue::None, kFullUsage, show_version_line<Context>},
 };

@@ -12,7 +12,7 @@
 
 std::optional<FileTimes> file_times(std::FILE* file) {
   struct stat info {};
-  if (::fstat(::fileno(file), &info) != 0) return std::nullopt;
+  if (::fstat(::fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   return FileTimes{info.st_atim.tv_sec, info.st_atim.tv_nsec, info.st_mtim.tv_sec,
                    info.st_mtim.tv_nsec};
 }
@@ -30,6 +30,8 @@ unsigned link_count(const std::string& path) {
 }
 
 std::string resolved_path(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
   char* resolved = ::realpath(path.c_str(), nullptr);
   if (resolved == nullptr) return path;
   std::string result = resolved;

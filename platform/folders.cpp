@@ -14,7 +14,8 @@ std::vector<FolderEntry> list_folder(const std::string& folder) {
   while (const dirent* entry = ::readdir(dir)) {
     std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
-    const std::string path = folder + kFolderSeparator + name;
+    const std::string path =
+        folder.back() == kFolderSeparator ? folder + name : folder + kFolderSeparator + name;
     struct stat own {}, target {};
     if (::lstat(path.c_str(), &own) != 0) continue;
     // A link to a folder is not followed: a tree must not walk into itself or out of

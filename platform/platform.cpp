@@ -548,7 +548,7 @@ bool output_exists(const std::string& path) {
   return exists;
 }
 
-std::optional<OutputTarget> examine_output(const std::string& path) {
+std::optional<OutputTarget> examine_output(const std::string& path, bool protected_too) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) {
     if (errno == ENOENT) return OutputTarget{false, -1};  // a missing folder fails at creation
@@ -557,7 +557,7 @@ std::optional<OutputTarget> examine_output(const std::string& path) {
   if (S_ISREG(info.st_mode)) {
     // A file its owner protected from writing stays protected: a rename could
     // replace it, but an open for writing would have been refused.
-    if (::access(path.c_str(), W_OK) != 0) return std::nullopt;
+    if (!protected_too && ::access(path.c_str(), W_OK) != 0) return std::nullopt;
     return OutputTarget{false, static_cast<int>(info.st_mode & 0777)};
   }
   if (S_ISDIR(info.st_mode)) {

@@ -128,12 +128,13 @@ bool output_exists(const std::string& path);
 // itself is replaced, never its target). kept_permissions are those of the regular
 // file replaced, -1 where a new file's apply. Nothing, with errno set, for a folder
 // (EISDIR), a regular file that may not be written (EACCES, as opening it would
-// fail) or a name that cannot be examined.
+// fail; unless protected_too, for an input replaced in place on the user's word) or a
+// name that cannot be examined.
 struct OutputTarget {
   bool in_place;
   int kept_permissions;
 };
-std::optional<OutputTarget> examine_output(const std::string& path);
+std::optional<OutputTarget> examine_output(const std::string& path, bool protected_too = false);
 
 // A tail that no other process running now puts into its file names; attempt tells
 // apart the names one process asks for.
@@ -192,7 +193,8 @@ struct FileTimes {
   long modification_nanoseconds;
 };
 
-// The times of the file open as file; nothing when they cannot be read.
+// The times of the regular file open as file; nothing for another kind of file or
+// when they cannot be read.
 std::optional<FileTimes> file_times(std::FILE* file);
 
 // Flushes file and gives it times; false when either fails.
@@ -201,8 +203,8 @@ bool set_file_times(std::FILE* file, const FileTimes& times);
 // How many names the file at path has (hard links); 0 when there is none.
 unsigned link_count(const std::string& path);
 
-// The path of the file that path names, every symbolic link followed; path itself
-// when it cannot be resolved.
+// The path of the file that path names: path itself, or when it is a symbolic link
+// the link's file, every link followed (path when that cannot be resolved).
 std::string resolved_path(const std::string& path);
 
 // Gives file the owner and group (as far as the system permits), the extended

@@ -55,6 +55,7 @@ constexpr Row kOrvexSwitches[] = {
     {"m90e", 4, V::None, kImageTopic, select_row_transform, "_m90.jpg", {}, kTransverse},
     {"trim", 3, V::None, kFullUsage, request_trim, "_trim.jpg"},
     {"scanlimit", 5, V::Number, kAdvancedTopic, set_scan_limit},
+    {"inplace", 2, V::None, kOutputTopic, write_in_place},
 };
 
 constexpr UsageTopics kFullOrOutput = kFullUsage | kOutputTopic;
@@ -121,6 +122,8 @@ const ProgramSpec kOrvexProgram = {
         /*unwritable_folder=*/{Consequence::EndRun, nullptr, false, '\n'},
         /*unwritten_output=*/{Consequence::EndRun, "write"},
     },
+    kJpegExtensions,
+    roles_in_build<kOrvex>,
     make_transform_step<kOrvex>,
 };
 

@@ -32,8 +32,11 @@ void share_settings_with_source(CodecPair* codecs) {
 }
 
 TransformJob job_from_switches(const TransformerSwitches& switches) {
+  // A photo turned upright or replaced in place must keep its EXIF block, profile
+  // and XMP unless the user said otherwise.
+  bool keeps_markers = switches.autorotate || switches.common.in_place;
   MarkerCopyMode copy_mode =
-      switches.autorotate && !switches.copy_mode_given ? MarkerCopyMode::All : switches.copy_mode;
+      keeps_markers && !switches.copy_mode_given ? MarkerCopyMode::All : switches.copy_mode;
   MarkerEdits edits = mends_for(switches.request);
   edits.strip_gps = switches.strip_gps;
   return {copy_mode, switches.request, switches.autorotate, switches.crop, edits};

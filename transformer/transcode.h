@@ -57,7 +57,7 @@ struct TransformJob {
   MarkerEdits edits;
 };
 
-// -autorotate copies every marker unless a -copy switch chose otherwise.
+// -autorotate and -inplace copy every marker unless a -copy switch chose otherwise.
 TransformJob job_from_switches(const TransformerSwitches& switches);
 
 // The second switch pass, run after the destination has its defaults.

@@ -34,6 +34,7 @@ int TransformStep::parse(int argc, char** argv, int last_done) {
     require_output_pair(argc, argv, file_index);
   else
     require_input(argc, argv, file_index);
+  refuse_named_output_in_place();
   share_settings_with_source(&codecs_);
   second_parse_ = {&build_, argc, argv, last_done};
   return file_index;
@@ -57,13 +58,19 @@ void TransformStep::require_output_pair(int argc, char** argv, int file_index) {
   named_output_ = target != nullptr ? target : argv[file_index + 1];
 }
 
-OutputRule TransformStep::output_rule() const {
-  return {resolved_suffix(switches_), /*suffix_in_folder=*/switches_.tail != nullptr,
-          /*input_read_in_folder=*/false, /*empty_target_is_none=*/false, named_output_};
+// An output that replaces its input has no other name.
+void TransformStep::refuse_named_output_in_place() const {
+  if (!switches_.common.in_place) return;
+  if (switches_.common.output_target == nullptr && switches_.tail == nullptr) return;
+  std::fprintf(stderr, "%s: -inplace writes each output over its input: no -outfile or -tail\n",
+               shared_run.program_name.c_str());
+  show_build_usage(build_, kOutputTopic);
 }
 
-std::vector<ArgumentRole> TransformStep::argument_roles(int argc, char** argv) const {
-  return ::argument_roles(*build_.table, argc, argv);
+OutputRule TransformStep::output_rule() const {
+  return {resolved_suffix(switches_), /*suffix_in_folder=*/switches_.tail != nullptr,
+          /*input_read_in_folder=*/false, /*empty_target_is_none=*/false, named_output_,
+          /*replaces_input=*/switches_.common.in_place};
 }
 
 void TransformStep::work(std::FILE* input, std::FILE* output) {

@@ -19,7 +19,6 @@ class TransformStep : public CodecStep {
   int parse(int argc, char** argv, int last_done) override;
   const CommonSwitches& common() const override { return switches_.common; }
   OutputRule output_rule() const override;
-  std::vector<ArgumentRole> argument_roles(int argc, char** argv) const override;
   void work(std::FILE* input, std::FILE* output) override;
   j_common_ptr codec() override { return reinterpret_cast<j_common_ptr>(&codecs_.destination); }
   long warnings() const override { return codec_warnings(codecs_); }
@@ -27,6 +26,7 @@ class TransformStep : public CodecStep {
  private:
   void require_input(int argc, char** argv, int file_index) const;
   void require_output_pair(int argc, char** argv, int file_index);
+  void refuse_named_output_in_place() const;
 
   const Build& build_;
   CodecPair codecs_;
@@ -36,6 +36,12 @@ class TransformStep : public CodecStep {
   const char* named_output_ = nullptr;
   ProgressMonitor monitor_{};
 };
+
+// What each argument of argv is to the parses of build B's table.
+template <const Build& B>
+std::vector<ArgumentRole> roles_in_build(int argc, char** argv) {
+  return argument_roles(*B.table, argc, argv);
+}
 
 // The spec's maker of a build's step.
 template <const Build& B>

@@ -10,12 +10,12 @@
 namespace {
 
 // The rules the programs name their outputs by.
-constexpr OutputRule kRotated = {"_r090.jpg", false, false, false, nullptr};  // orvex -rotate 90
-constexpr OutputRule kTailed = {"_t.jpg", true, false, false, nullptr};      // orvex -tail _t.jpg
-constexpr OutputRule kKept = {nullptr, false, false, false, nullptr};        // orvex -tail OFF
-constexpr OutputRule kJpeg = {".jpg", true, true, false, nullptr};           // pressel
-constexpr OutputRule kBitmap = {".bmp", true, true, true, nullptr};          // spoolex
-constexpr OutputRule kNamed = {".jpg", true, true, false, "given.jpg"};      // orvane
+constexpr OutputRule kRotated = {"_r090.jpg", false, false, false, nullptr, false};  // orvex -rotate 90
+constexpr OutputRule kTailed = {"_t.jpg", true, false, false, nullptr, false};      // orvex -tail _t.jpg
+constexpr OutputRule kKept = {nullptr, false, false, false, nullptr, false};        // orvex -tail OFF
+constexpr OutputRule kJpeg = {".jpg", true, true, false, nullptr, false};           // pressel
+constexpr OutputRule kBitmap = {".bmp", true, true, true, nullptr, false};          // spoolex
+constexpr OutputRule kNamed = {".jpg", true, true, false, "given.jpg", false};      // orvane
 
 TEST(OutputNaming, DerivedNamesAndFileTargets) {
   struct Case {

@@ -51,18 +51,31 @@ inline const std::string kMaxPixelsLines =
     "                 limit) where the file's data cannot bound the size: arithmetic\n"
     "                 coding, a pipe, PNG\n";
 
+inline const std::string kTreeLines =
+    "  -RECurse       An input folder stands for the files below it that the program\n"
+    "                 reads; with -outfile dir/ the outputs mirror its tree\n";
+inline const std::string kInPlaceLines =
+    "  -INplace       Each output replaces its input (all markers copied unless -copy\n"
+    "                 says otherwise); a file whose bytes would not change is left\n";
+inline const std::string kKeepTimeLines =
+    "  -KEEPTime      Each output keeps its input's modification and access times\n";
+
 // The section --help prints after the usage text: the transformers (orvex, and the
 // earlier orvelt and orvane) take -autorotate, -crop and -nogps, spoolex -png, both
 // -scanlimit; the earlier transformers, which never ask, -existing without "ask".
 enum class Section { Transformer, EarlierTransformer, Compressor, Decompressor };
-inline std::string later_switches(Section section) {
+// orvex and orvelt take -inplace.
+inline std::string later_switches(Section section, bool in_place_too = false) {
   bool transformer = section == Section::Transformer || section == Section::EarlierTransformer;
   const std::string own = transformer                        ? kTransformerLines + kScanLimitLine
                           : section == Section::Decompressor ? kPngLine + kScanLimitLine
                                                              : "";
   const std::string& existing =
       section == Section::EarlierTransformer ? kUnaskedExistingLines : kAskingExistingLines;
-  return "More switches:\n" + own + kMaxPixelsLines + kQuietLines + existing + kEverySectionEnd;
+  const std::string in_place =
+      section == Section::Transformer || in_place_too ? kInPlaceLines : "";
+  return "More switches:\n" + own + kMaxPixelsLines + kTreeLines + in_place + kKeepTimeLines +
+         kQuietLines + existing + kEverySectionEnd;
 }
 
 // The usage text as the no-argument run shows it, without its pause line.

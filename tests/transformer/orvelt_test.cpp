@@ -225,7 +225,7 @@ TEST_F(Orvelt, HelpAndVersionOnStandardOutput) {
   using namespace help_and_version;
   expect_help(kProgram, dir_,
               {{"--help"}, {"--help", "a.jpg"}, {"-rot", "90", "--HELP", "a.jpg"}},
-              kUsage + later_switches(Section::EarlierTransformer));
+              kUsage + later_switches(Section::EarlierTransformer, /*in_place_too=*/true));
   expect_version(kProgram, dir_, "a.jpg");
   EXPECT_EQ(dir_.list(), (std::vector<std::string>{"a.jpg", "scan.txt"}));
 }

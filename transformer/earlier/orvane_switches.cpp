@@ -116,6 +116,8 @@ const ProgramSpec kOrvaneProgram = {
         /*unwritable_folder=*/{Consequence::EndRun},
         /*unwritten_output=*/{Consequence::EndRun, "write"},
     },
+    kJpegExtensions,
+    roles_in_build<kOrvane>,
     make_transform_step<kOrvane>,
 };
 

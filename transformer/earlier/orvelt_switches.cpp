@@ -45,6 +45,7 @@ constexpr Row kOrveltSwitches[] = {
     {"m90e", 4, V::None, kImageTopic, select_row_transform, "_m90.jpg", {}, kTransverse},
     {"trim", 3, V::None, kFullUsage, request_trim},
     {"scanlimit", 5, V::Number, kAdvancedTopic, set_scan_limit},
+    {"inplace", 2, V::None, kOutputTopic, write_in_place},
 };
 
 // Every error shows all of it.
@@ -110,6 +111,8 @@ const ProgramSpec kOrveltProgram = {
         /*unwritable_folder=*/{Consequence::EndRun, nullptr, false, '\n'},
         /*unwritten_output=*/{Consequence::EndRun, "write"},
     },
+    kJpegExtensions,
+    roles_in_build<kOrvelt>,
     make_transform_step<kOrvelt>,
 };
 
