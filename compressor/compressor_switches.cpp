@@ -68,6 +68,7 @@ constexpr Row kCompressorSwitches[] = {
     {"targa", 3, V::None, kFullUsage, turn_on<&CompressorSwitches::force_targa>},
     {"help", 1, V::None, kFullUsage, show_full_usage},
     {"?", 1, V::None, kFullUsage, show_full_usage},
+    {"jobs", 1, V::Number, kFullUsage, set_job_count},
 };
 
 // Both builds print the same banner.

@@ -129,6 +129,7 @@ constexpr Row kDecompressorSwitches[] = {
     {"scale", 1, V::Text, kScaleTopic, set_scale},
     {"targa", 1, V::None, kFullUsage, select_format, nullptr, {}, format(OutputFormat::Targa)},
     {"scanlimit", 4, V::Number, kFullUsage, set_scan_limit},  // -s, -sc, -sca: scale
+    {"jobs", 1, V::Number, kFullUsage, set_job_count},
 };
 
 const SwitchTable<Context> kDecompressorTable = {

@@ -1,37 +1,39 @@
 #include "frontend/batch.h"
 
+#include <algorithm>
+
 #include "codec/progress.h"
 #include "frontend/console.h"
 #include "frontend/batch_arguments.h"
 #include "frontend/input_cycle.h"
 #include "frontend/input_tally.h"
+#include "frontend/parallel_batch.h"
+#include "frontend/switch_probe.h"
 #include "frontend/run_end.h"
 #include "platform/platform.h"
 
 namespace {
 
-// Thrown to leave the cycle of an input whose failure has been reported; the
-// destructors it passes close the input, abandon the pending output and destroy the
-// codec objects.
-struct InputFailed {};
-
-InputResult run_input(const ProgramSpec& spec, int argc, char** argv, int last_done,
-                      BatchRecord* record) {
-  shared_run.input_index = 0;
-  shared_run.input_name.clear();
-  InputCycle cycle(spec, argc, argv, last_done, record);
-  try {
-    return cycle.run();
-  } catch (const InputFailed&) {
-    return {shared_run.input_index, InputOutcome::Failed, false, false};
-  }
+// The status of a run that reached its end, after the line "<program>: N written,
+// N skipped, N failed" when -keepgoing or -jobs was given, quiet or not.
+int end_of_batch(const InputTally& tally, bool counted) {
+  if (shared_run.keep_going || counted)
+    print_message_line(shared_run.program_name + ": " + tally.summary());
+  return tally.status();
 }
 
-// The status of a run that reached its end, after the line "<program>: N written,
-// N skipped, N failed" when -keepgoing was given, quiet or not.
-int end_of_batch(const InputTally& tally) {
-  if (shared_run.keep_going) print_message_line(shared_run.program_name + ": " + tally.summary());
-  return tally.status();
+// The workers the last input's switches ask for: 0 for none (no -jobs), one a core
+// for -jobs 0.
+unsigned workers_asked(const ProgramSpec& spec, int argc, char** argv,
+                       const std::vector<ArgumentRole>& roles) {
+  if (std::find(roles.begin(), roles.end(), ArgumentRole::Jobs) == roles.end()) return 0;
+  for (int i = argc - 1; i > 0; --i) {
+    if (!is_name(roles[i])) continue;
+    int jobs = probe_switches(spec, argc, argv, i).common.jobs;
+    if (jobs < 0) return 0;
+    return jobs == 0 ? available_cores() : static_cast<unsigned>(jobs);
+  }
+  return 0;
 }
 
 // The library's rule for which messages show (the first warning, every one from
@@ -73,16 +75,23 @@ int run_inputs(const ProgramSpec& spec, int argc, char** argv) {
   BatchRecord record;
   BatchArguments arguments(spec, argc, argv, &record.places);
   tally.count_skipped(arguments.earlier_outputs());
-  if (arguments.emptied()) return end_of_batch(tally);
   argc = arguments.argc();
   argv = arguments.argv();
+  record.roles = spec.argument_roles(argc, argv);
+  unsigned workers = spec.reads_every_input ? workers_asked(spec, argc, argv, record.roles) : 0;
+  if (arguments.emptied()) return end_of_batch(tally, workers > 0);
+  if (workers > 1) {
+    bool whole = run_in_workers(spec, argc, argv, &record, workers, &tally);
+    int status = end_of_batch(tally, true);
+    return whole ? status : 1;
+  }
   int last_done = 0;
   do {
-    InputResult result = run_input(spec, argc, argv, last_done, &record);
+    InputResult result = run_one_input(spec, argc, argv, last_done, &record);
     tally.count(result);
     last_done = result.index;
   } while (spec.reads_every_input && last_done < argc - 1);
-  return end_of_batch(tally);
+  return end_of_batch(tally, workers > 0);
 }
 
 void fail_input(Consequence consequence, const std::string& line,

@@ -3,24 +3,16 @@
 #include "frontend/console.h"
 #include "frontend/file_names.h"
 #include "frontend/printable_text.h"
+#include "frontend/switch_probe.h"
 #include "platform/platform.h"
 
 namespace {
 
 // The suffix the switches before argv[index] give an output's name; nullptr when the
-// name keeps its own (-tail OFF, -inplace). The parse leaves the run as it found it.
+// name keeps its own (-tail OFF, -inplace).
 const char* suffix_before(const ProgramSpec& spec, int argc, char** argv, int index) {
-  SharedRunState before = shared_run;
-  shared_run.banner_shown = true;  // the first cycle shows it
-  shared_run.quiet = true;         // nothing of the probe on the console
-  const char* suffix = nullptr;
-  {
-    std::unique_ptr<CodecStep> step = spec.make_step();
-    step->parse(argc, argv, index - 1);
-    if (!step->common().in_place) suffix = step->output_rule().suffix;
-  }
-  shared_run = before;
-  return suffix;
+  ProbedSwitches probed = probe_switches(spec, argc, argv, index);
+  return probed.common.in_place ? nullptr : probed.rule.suffix;
 }
 
 bool ends_with(const std::string& name, const char* suffix) {
@@ -37,7 +29,7 @@ BatchArguments::BatchArguments(const ProgramSpec& spec, int argc, char** argv,
   bool named = false, expanded_any = false;
   for (int i = 0; i < argc; ++i) {
     if (roles[i] != ArgumentRole::RecursedName || !names_folder_itself(argv[i])) {
-      named = named || roles[i] != ArgumentRole::Switch;
+      named = named || is_name(roles[i]);
       strings_.emplace_back(argv[i]);
       continue;
     }

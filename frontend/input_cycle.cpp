@@ -101,7 +101,7 @@ void InputCycle::refuse_later_input() {
   if (roles.empty()) roles = spec_.argument_roles(argc_, argv_);
   std::vector<int> later;
   for (int i = index_ + 1; i < argc_; ++i)
-    if (roles[i] != ArgumentRole::Switch) later.push_back(i);
+    if (is_name(roles[i])) later.push_back(i);
   if (!output_names_later_input(output_path_, later, argc_, argv_, &record_->argument_files))
     return;
   fail_input(spec_.refusals.later_input.consequence, output_names_later_input_line(output_path_),
@@ -174,4 +174,16 @@ InputOutcome InputCycle::commit_output() {
 void InputCycle::refuse_file(const Refusal& refusal, const std::string& path, int error) {
   fail_input(refusal.consequence, file_failure_line(refusal.verb, path, input_name_, error),
              [&] { report_file_failure(refusal.verb, path, error, refusal.explains); });
+}
+
+InputResult run_one_input(const ProgramSpec& spec, int argc, char** argv, int last_done,
+                          BatchRecord* record) {
+  shared_run.input_index = 0;
+  shared_run.input_name.clear();
+  InputCycle cycle(spec, argc, argv, last_done, record);
+  try {
+    return cycle.run();
+  } catch (const InputFailed&) {
+    return {shared_run.input_index, InputOutcome::Failed, false, false};
+  }
 }

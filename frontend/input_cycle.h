@@ -36,6 +36,11 @@ struct InputResult {
   bool in_place;  // -inplace held for it
 };
 
+// Thrown to leave the cycle of an input whose failure has been reported; the
+// destructors it passes close the input, abandon the pending output and destroy the
+// codec objects.
+struct InputFailed {};
+
 class InputCycle {
  public:
   InputCycle(const ProgramSpec& spec, int argc, char** argv, int last_done, BatchRecord* record)
@@ -75,3 +80,7 @@ class InputCycle {
   std::optional<FileTimes> input_times_;
   std::optional<PendingOutput> output_;
 };
+
+// The cycle of the first input after last_done, its failure (InputFailed) included.
+InputResult run_one_input(const ProgramSpec& spec, int argc, char** argv, int last_done,
+                          BatchRecord* record);

@@ -105,6 +105,8 @@ bool confirm_overwrite(const std::string& path) {
 }
 
 bool may_write_output(const std::string& path, ExistingOutput existing, bool program_asks) {
+  // Many workers cannot share one keyboard.
+  if (shared_run.no_questions && existing == ExistingOutput::Ask) existing = ExistingOutput::Skip;
   bool asks = program_asks && shared_run.overwrite_policy == OverwritePolicy::Ask;
   if (existing == ExistingOutput::Replace || (existing == ExistingOutput::Ask && !asks))
     return true;

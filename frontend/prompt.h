@@ -28,5 +28,6 @@ bool confirm_overwrite(const std::string& path);
 // True to write path, as existing says for something already there (output_exists):
 // replace it, keep it (with the line "<program>: <path> exists, left as it is",
 // unless quiet) or ask (confirm_overwrite). Ask replaces in a program that never asks
-// (program_asks false) and after "a" at the prompt.
+// (program_asks false) and after "a" at the prompt; it keeps the output in a worker
+// of -jobs (shared_run.no_questions).
 bool may_write_output(const std::string& path, ExistingOutput existing, bool program_asks);

@@ -27,6 +27,7 @@ struct SharedRunState {
   bool keep_going = false;              // -keepgoing: a failure ends its input's cycle only
   bool keys_are_image_data = false;     // standard input is an input: no keyboard
   bool unattended = false;  // -quiet, -existing or -keepgoing has been read: no pause
+  bool no_questions = false;  // a worker of -jobs: an existing output is left, not asked about
   InputLimits input_limits = kDefaultInputLimits;
   bool sync_outputs = false;  // force each output to the disk before it takes its name
   unsigned pending_names = 0;  // pending outputs named so far, each with a tail of its own

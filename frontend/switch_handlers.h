@@ -130,6 +130,16 @@ bool keep_times(Context& context, const SwitchRow<Context>&, const char*) {
   return true;
 }
 
+// -jobs: the worker processes of the run, 0 for one a core; a negative count is
+// refused.
+template <typename Context>
+bool set_job_count(Context& context, const SwitchRow<Context>&, const char* value) {
+  int jobs = 0;
+  if (!read_int_value(value, &jobs) || jobs < 0) return false;
+  context.common->jobs = jobs;
+  return true;
+}
+
 // -inplace: each output replaces its input.
 template <typename Context>
 bool write_in_place(Context& context, const SwitchRow<Context>&, const char*) {
@@ -174,3 +184,29 @@ constexpr SwitchRows<Context> kRunSwitches = rows_of(kRunSwitchRows<Context, kAs
 template <typename Context>
 constexpr SwitchRows<Context> kUnaskedRunSwitches =
     rows_of(kRunSwitchRows<Context, kUnaskedExistingWords>);
+
+// The role of every argument of argv (0 for argv[0]), as every parse reads them: the
+// value of a switch is no name, "--" ends the switches, and nothing after an unknown
+// keyword is a name (the run ends there).
+template <typename Context>
+std::vector<ArgumentRole> argument_roles(const SwitchTable<Context>& table, int argc,
+                                         char** argv) {
+  std::vector<ArgumentRole> roles(static_cast<std::size_t>(argc), ArgumentRole::Switch);
+  bool switches_ended = false, recursed = false;
+  for (int i = 1; i < argc; ++i) {
+    if (!switches_ended && ends_switches(argv[i])) {
+      switches_ended = true;
+      continue;
+    }
+    if (switches_ended || argv[i][0] != '-') {
+      roles[i] = recursed ? ArgumentRole::RecursedName : ArgumentRole::Name;
+      continue;
+    }
+    const SwitchRow<Context>* row = find_switch(table, argv[i] + 1);
+    if (row == nullptr) break;
+    if (row->handle == request_recursion<Context>) recursed = true;
+    if (row->handle == set_job_count<Context>) roles[i] = ArgumentRole::Jobs;
+    if (row->value != SwitchValue::None) ++i;
+  }
+  return roles;
+}

@@ -68,6 +68,7 @@ struct CommonSwitches {
   bool recurse = false;    // -recurse: a folder input stands for the photos below it
   bool in_place = false;   // -inplace: each output replaces its input
   bool keep_time = false;  // -keeptime: an output takes its input's times
+  int jobs = -1;           // -jobs: workers for the run (0: one a core); -1: none asked
 };
 
 // What every handler can reach: the program's codec object, the record of what this
@@ -130,33 +131,12 @@ bool request_recursion(Context& context, const SwitchRow<Context>&, const char*)
   return true;
 }
 
-// What an argument is to the walk: a switch or its value, an input name, or an input
-// name after a -recurse row.
-enum class ArgumentRole { Switch, Name, RecursedName };
+// What an argument is to the walk: a switch or its value (-jobs on its own), an
+// input name, or an input name after a -recurse row.
+enum class ArgumentRole { Switch, Jobs, Name, RecursedName };
 
-// The role of every argument of argv (0 for argv[0]), as every parse reads them: the
-// value of a switch is no name, "--" ends the switches, and nothing after an unknown
-// keyword is a name (the run ends there).
-template <typename Context>
-std::vector<ArgumentRole> argument_roles(const SwitchTable<Context>& table, int argc,
-                                         char** argv) {
-  std::vector<ArgumentRole> roles(static_cast<std::size_t>(argc), ArgumentRole::Switch);
-  bool switches_ended = false, recursed = false;
-  for (int i = 1; i < argc; ++i) {
-    if (!switches_ended && ends_switches(argv[i])) {
-      switches_ended = true;
-      continue;
-    }
-    if (switches_ended || argv[i][0] != '-') {
-      roles[i] = recursed ? ArgumentRole::RecursedName : ArgumentRole::Name;
-      continue;
-    }
-    const SwitchRow<Context>* row = find_switch(table, argv[i] + 1);
-    if (row == nullptr) break;
-    if (row->handle == request_recursion<Context>) recursed = true;
-    if (row->value != SwitchValue::None) ++i;
-  }
-  return roles;
+inline bool is_name(ArgumentRole role) {
+  return role == ArgumentRole::Name || role == ArgumentRole::RecursedName;
 }
 
 // Whether a -quiet row stands among the switches before the first input after

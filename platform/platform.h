@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <cstddef>
 #include <optional>
@@ -213,6 +214,40 @@ void copy_owner_and_attributes(const std::string& model, std::FILE* file);
 
 // True when the files at a and b hold the same bytes.
 bool same_contents(const std::string& a, const std::string& b);
+
+// A worker process of the run and the pipes to it and from it.
+struct WorkerProcess {
+  int pid;
+  int to;
+  int from;
+};
+
+// The cores this process may run on (its affinity mask); at least 1.
+unsigned available_cores();
+
+// Forks a worker that runs serve(in, out) on its ends of the two pipes and then exits
+// with status 0 (or as serve ends it). From then on SIGHUP, SIGINT, SIGQUIT and
+// SIGTERM to the parent go on to every worker, and the parent waits for them before
+// the signal ends it. Nothing when the system cannot make one.
+std::optional<WorkerProcess> start_worker(const std::function<void(int in, int out)>& serve);
+
+// Closes the pipes to worker and waits for it to end: its exit status, or 128 and the
+// number of the signal that ended it.
+int wait_for_worker(const WorkerProcess& worker);
+
+// Waits until one of descriptors can be read (or has reached its end): its position
+// in descriptors; -1 on an error.
+int wait_for_readable(const std::vector<int>& descriptors);
+
+// Transfers of exactly size bytes over a pipe; false on an error or the end.
+bool write_exactly(int fd, const void* data, std::size_t size);
+bool read_exactly(int fd, void* data, std::size_t size);
+
+// Sets the environment variable name to value unless it is set already.
+void set_environment_default(const char* name, const std::string& value);
+
+// True when the standard error is a terminal.
+bool is_terminal_error_stream();
 
 // The folder separator that marks an -outfile value as a folder target.
 constexpr char kFolderSeparator = '/';

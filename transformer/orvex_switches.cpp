@@ -56,6 +56,7 @@ constexpr Row kOrvexSwitches[] = {
     {"trim", 3, V::None, kFullUsage, request_trim, "_trim.jpg"},
     {"scanlimit", 5, V::Number, kAdvancedTopic, set_scan_limit},
     {"inplace", 2, V::None, kOutputTopic, write_in_place},
+    {"jobs", 1, V::Number, kFullUsage, set_job_count},
 };
 
 constexpr UsageTopics kFullOrOutput = kFullUsage | kOutputTopic;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "frontend/program_spec.h"
+#include "frontend/switch_handlers.h"
 #include "transformer/transcode.h"
 #include "transformer/transformer_switches.h"
 
