@@ -315,15 +315,6 @@ TEST(Autorotate, ADamagedExifBlockIsTakenAsUprightWithAWarningAndStatusTwo) {
   }
 }
 
-TEST(Autorotate, WithoutItNothingOfTheBlockChanges) {
-  TempDir dir;
-  std::string exif = build_exif(camera_contents(true, 6, 48, 32, thumbnail_of(48, 32))).data;
-  dir.write("a.jpg", jpeg_with_app1(photo(48, 32), {exif}));
-  RunResult r = run_in(dir, kOrvex, {"-rotate", "90", "-copy", "all", "a.jpg"}, kWithoutProgress);
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(exif_of(dir.read("a_r090.jpg")), exif);
-}
-
 void replace_once(std::string* text, const std::string& from, const std::string& to) {
   std::size_t at = text->find(from);
   ASSERT_NE(at, std::string::npos) << from << " in " << *text;
@@ -335,17 +326,18 @@ const std::string kXmpHeader("http://ns.adobe.com/xap/1.0/\0", 29);
 TEST(NoGps, PillowReadsNoPositionAndTheSameOtherTags) {
   SKIP_WITHOUT_PILLOW();
   std::string xmp = kXmpHeader +
-                    "<x:xmpmeta><rdf:Description exif:GPSLatitude=\"48,51.4N\" "
-                    "tiff:Make=\"Camera Maker\"/></x:xmpmeta>";
+                    "<x:xmpmeta xmlns:x='adobe:ns:meta/' xmlns:tiff='http://ns.adobe.com/tiff/1.0/' "
+                    "xmlns:exif='http://ns.adobe.com/exif/1.0/'><rdf:Description "
+                    "exif:GPSLatitude=\"48,51.4N\" tiff:Make=\"Camera Maker\"/></x:xmpmeta>";
   struct GpsCase {
     std::vector<std::string> args;
     const char* output;
-    bool upright;
+    bool upright, turned;
   };
   const GpsCase cases[] = {
-      {{"-copy", "all", "-nogps"}, "a_opt.jpg", false},
-      {{"-nog", "-rot", "90", "-copy", "all"}, "a_r090.jpg", false},
-      {{"-autorotate", "-nogps"}, "a_auto.jpg", true},
+      {{"-copy", "all", "-nogps"}, "a_opt.jpg", false, false},
+      {{"-nog", "-rot", "90", "-copy", "all"}, "a_r090.jpg", false, true},
+      {{"-autorotate", "-nogps"}, "a_auto.jpg", true, true},
   };
   for (const LayoutCase& layout : {kLayouts[0], kLayouts[2], kLayouts[4]}) {
     for (const GpsCase& c : cases) {
@@ -366,11 +358,10 @@ TEST(NoGps, PillowReadsNoPositionAndTheSameOtherTags) {
       EXPECT_EQ(after[1], "False");
       EXPECT_NE(before[3], "[]");
       EXPECT_EQ(after[3], "[]");
-      if (c.upright) {
-        // Only the orientation and the pixel size were to change.
-        replace_once(&before[0], "(274, '6')", "(274, '1')");
+      // Only the orientation (when turned upright) and the pixel size were to change.
+      if (c.upright) replace_once(&before[0], "(274, '6')", "(274, '1')");
+      if (c.turned)
         replace_once(&before[2], "(40962, '48'), (40963, '32')", "(40962, '32'), (40963, '48')");
-      }
       EXPECT_EQ(after[0], before[0]);
       EXPECT_EQ(after[2], before[2]);
       std::string packet = app1_starting(dir.read(c.output), kXmpHeader);
