@@ -1,8 +1,6 @@
 // A thumbnail region that no lossless crop can keep: its pixels, decoded in the
 // file's own colour space, encoded again with the file's sampling and quantisation
 // tables, so that it keeps the quality the camera chose for it.
-#include <cstring>
-
 #include "transformer/metadata/thumbnail_transform.h"
 
 namespace {
@@ -32,8 +30,11 @@ void copy_tables(j_decompress_ptr source, j_compress_ptr destination) {
     if (source->quant_tbl_ptrs[t] == nullptr) continue;
     if (destination->quant_tbl_ptrs[t] == nullptr)
       destination->quant_tbl_ptrs[t] = jpeg_alloc_quant_table(reinterpret_cast<j_common_ptr>(destination));
-    std::memcpy(destination->quant_tbl_ptrs[t]->quantval, source->quant_tbl_ptrs[t]->quantval,
-                sizeof source->quant_tbl_ptrs[t]->quantval);
+    // A decoder takes a zero step, which the encoder would divide by.
+    for (int k = 0; k < DCTSIZE2; ++k) {
+      UINT16 step = source->quant_tbl_ptrs[t]->quantval[k];
+      destination->quant_tbl_ptrs[t]->quantval[k] = step == 0 ? 1 : step;
+    }
     destination->quant_tbl_ptrs[t]->sent_table = FALSE;
   }
   for (int c = 0; c < source->num_components; ++c) {
