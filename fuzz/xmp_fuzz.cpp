@@ -4,7 +4,8 @@
 // positions blanked, orientations reset. No read may leave a marker, every edited
 // copy keeps its marker's length, and the orientation read is 1 to 8.
 //
-// Byte 0: bit 0 the GPS strip, bit 1 the orientation reset.
+// Byte 0: bit 0 the GPS strip, bit 1 the orientation reset, bit 2 pixel sizes set
+// to numbers longer than most, which take room from the padding.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -49,7 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MarkerEdits edits;
   edits.strip_gps = (data[0] & 1) != 0;
   edits.reset_orientation = (data[0] & 2) != 0;
-  XmpCopies copies(&source, edits);
+  ImageChange change;
+  change.follows = (data[0] & 4) != 0;
+  change.width = 123456;
+  change.height = 7;
+  XmpCopies copies(&source, edits, change);
   for (const jpeg_marker_struct& marker : markers.list) {
     const std::vector<JOCTET>* copy = copies.copy_of(&marker);
     if (copy != nullptr && copy->size() != marker.data_length) std::abort();

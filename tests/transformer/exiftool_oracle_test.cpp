@@ -1,6 +1,6 @@
 // exiftool as the independent reader: after -nogps it shows no position in any
 // EXIF block or XMP packet of the shapes it reads, and after -autorotate no
-// orientation but 1 and no pixel size but the output's.
+// orientation but 1 and no pixel size but the output's, in EXIF or XMP.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -166,13 +166,16 @@ TEST(ExiftoolOracle, AutorotateLeavesNoOtherOrientationOrSize) {
   first.ifd1.push_back(short_field(kOrientation, 6));
   ExifContents second = camera_contents(false, 8, 48, 32, "");
   second.order = {Section::ExifIfd};
-  const std::string ns = " xmlns:tiff='http://ns.adobe.com/tiff/1.0/'";
+  const std::string ns =
+      " xmlns:tiff='http://ns.adobe.com/tiff/1.0/' xmlns:exif='" + kExifNs + "'";
   FixtureImage image;
   image.width = 48;
   image.height = 32;
   TempDir dir;
   dir.write("a.jpg", jpeg_with_app1(image, {build_exif(first).data, build_exif(second).data,
-                                            kXmpHeader + packet(ns, "><tiff:Orientation><![CDATA[6]]>"
+                                            kXmpHeader + packet(ns, " exif:PixelXDimension='48' "
+                                                                    "exif:PixelYDimension='32'>"
+                                                                    "<tiff:Orientation><![CDATA[6]]>"
                                                                     "</tiff:Orientation>"),
                                             kXmpHeader + packet(ns, "><tiff:Orientation "
                                                                     "rdf:parseType='Resource'><rdf:"
@@ -188,8 +191,10 @@ TEST(ExiftoolOracle, AutorotateLeavesNoOtherOrientationOrSize) {
       {"[ExifIFD]", "ExifImageWidth                  : 32"},
       {"[ExifIFD]", "ExifImageHeight                 : 48"},
       {"[XMP-tiff]", "Orientation                     : 1"},
+      {"[XMP-exif]", "ExifImageWidth                  : 32"},
+      {"[XMP-exif]", "ExifImageHeight                 : 48"},
   };
-  std::size_t orientations = 0;
+  std::size_t orientations = 0, sizes = 0;
   for (const std::string& line : lines) {
     SCOPED_TRACE(line);
     bool known = false;
@@ -197,8 +202,10 @@ TEST(ExiftoolOracle, AutorotateLeavesNoOtherOrientationOrSize) {
       known = known || (line.rfind(group, 0) == 0 && line.find(rest) != std::string::npos);
     EXPECT_TRUE(known);
     orientations += line.find("Orientation") != std::string::npos;
+    sizes += line.find("ExifImage") != std::string::npos;
   }
   EXPECT_EQ(orientations, 5u);  // IFD0 and IFD1 of the first block, IFD0 of the second, two XMP
+  EXPECT_EQ(sizes, 6u);         // both blocks' EXIF IFDs and the first packet
 }
 
 }  // namespace

@@ -241,6 +241,43 @@ TEST(XmpOrientation, ChoosesTheTurnOnlyWithoutAnExifOrientation) {
   }
 }
 
+TEST(XmpSizes, FollowTheOutputTakingRoomFromThePadding) {
+  ImageChange change;
+  change.follows = true;
+  change.width = 1024;
+  change.height = 96;
+  const std::string padding(20, ' ');
+  struct SizeCase {
+    const char* name;
+    std::string before, after;
+  };
+  const SizeCase cases[] = {
+      {"attributes that fit", " exif:PixelXDimension='4000' exif:PixelYDimension='300'>",
+       " exif:PixelXDimension='1024' exif:PixelYDimension='96 '>"},
+      {"elements, one longer than its text",
+       "><tiff:ImageWidth>768</tiff:ImageWidth><tiff:ImageLength>1024</tiff:ImageLength>",
+       "><tiff:ImageWidth>1024</tiff:ImageWidth><tiff:ImageLength>96  </tiff:ImageLength>"},
+      {"an rdf:value", "><exif:PixelXDimension><rdf:value>8</rdf:value></exif:PixelXDimension>",
+       "><exif:PixelXDimension><rdf:value>1024</rdf:value></exif:PixelXDimension>"},
+  };
+  for (const SizeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto with = [&](const std::string& body, std::size_t spaces) {
+      std::string text = packet(body);
+      return kXmpHeader + text.insert(text.rfind("<?xpacket end"), std::string(spaces, ' '));
+    };
+    std::vector<JOCTET> data = bytes_of(with(c.before, 20));
+    ASSERT_TRUE(edit_xmp_packet(data.data(), data.size(), MarkerEdits(), change));
+    std::size_t taken = c.after.size() - c.before.size();
+    EXPECT_EQ(string_of(data), with(c.after, 20 - taken));
+  }
+  // Without padding a longer number has no room, and the old one stays.
+  std::string tight = kXmpHeader + packet(" exif:PixelXDimension='768'>");
+  std::vector<JOCTET> data = bytes_of(tight);
+  ASSERT_TRUE(edit_xmp_packet(data.data(), data.size(), MarkerEdits(), change));
+  EXPECT_EQ(string_of(data), tight);
+}
+
 // Extended packets, their chunks as markers of a source whose only use is its list.
 struct ChunkedSource {
   std::vector<std::unique_ptr<std::vector<JOCTET>>> data;
@@ -278,7 +315,7 @@ TEST(XmpExtended, APropertySplitBetweenChunksIsEditedWhole) {
   EXPECT_EQ(xmp_orientation(&file.source), 3);
   MarkerEdits edits = strip();
   edits.reset_orientation = true;
-  XmpCopies copies(&file.source, edits);
+  XmpCopies copies(&file.source, edits, ImageChange());
   EXPECT_EQ(copies.left_out(), 0);
   std::string expected = blanked(whole, {"<exif:GPSLongitude>2,17.7E</exif:GPSLongitude>"});
   expected.replace(expected.find(">3<"), 3, ">1<");
@@ -303,7 +340,7 @@ TEST(XmpExtended, AnIncompletePacketIsLeftOutWithAWarningOnlyUnderNoGps) {
     SCOPED_TRACE(c.name);
     ChunkedSource file(c.chunks);
     ::testing::internal::CaptureStderr();
-    XmpCopies stripped(&file.source, strip());
+    XmpCopies stripped(&file.source, strip(), ImageChange());
     std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(stripped.left_out(), 1);
     EXPECT_NE(err.find(": damaged extended XMP packet (it cannot be read to its end): left out, "
@@ -311,7 +348,7 @@ TEST(XmpExtended, AnIncompletePacketIsLeftOutWithAWarningOnlyUnderNoGps) {
               std::string::npos)
         << err;
     for (const jpeg_marker_struct& marker : file.markers) EXPECT_TRUE(stripped.leaves_out(&marker));
-    XmpCopies turned(&file.source, upright());
+    XmpCopies turned(&file.source, upright(), ImageChange());
     for (const jpeg_marker_struct& marker : file.markers) {
       EXPECT_FALSE(turned.leaves_out(&marker));
       EXPECT_EQ(turned.copy_of(&marker), nullptr);

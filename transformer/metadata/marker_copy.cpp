@@ -119,7 +119,8 @@ int write_saved_markers(j_decompress_ptr source, j_compress_ptr destination, Mar
                         const MarkerEdits& edits, const TransformRequest& request) {
   bool leave_out_profile = edits.gray_output && has_colour_profile(source);
   const ImageChange change = image_change(source, destination, request);
-  const XmpCopies xmp(source, mode == MarkerCopyMode::All ? edits : MarkerEdits());
+  const XmpCopies xmp(source, mode == MarkerCopyMode::All ? edits : MarkerEdits(),
+                      mode == MarkerCopyMode::All ? change : ImageChange());
   ExifNotes notes;
   int left_out = 0;
   for (jpeg_saved_marker_ptr marker = source->marker_list; marker != nullptr;

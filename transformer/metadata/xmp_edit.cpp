@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "frontend/run_state.h"
 #include "transformer/metadata/xmp_packet.h"
@@ -75,21 +76,66 @@ bool put_together(ExtendedPacket* packet, std::vector<JOCTET>* whole) {
   return true;
 }
 
-// Applies the scan's changes to the packet's own code units.
-void apply(const XmpScan& scan, const XmpText& text, JOCTET* data) {
-  for (const XmpChange& change : scan.changes)
-    for (std::size_t at = change.start; at < change.end; ++at)
-      put_xmp_char(data, text, at, change.one && at == change.start ? '1' : ' ');
+void put_text(JOCTET* data, const XmpText& text, std::size_t at, std::size_t end,
+              const std::string& value) {
+  for (std::size_t i = 0; at + i < end; ++i)
+    put_xmp_char(data, text, at + i, i < value.size() ? value[i] : ' ');
 }
 
-// Scans and edits the packet text in [data, data + length); false when it could
-// not be read to its end.
-XmpScan edit_packet(JOCTET* data, std::size_t length, bool from_start, const MarkerEdits& edits) {
+// The run of spaces before the packet's closing processing instruction, which is
+// there for edits in place.
+std::pair<std::size_t, std::size_t> padding_of(const std::string& narrow) {
+  std::size_t end = narrow.rfind("<?xpacket end");
+  if (end == std::string::npos) return {0, 0};
+  std::size_t start = end;
+  while (start > 0 && (narrow[start - 1] == ' ' || narrow[start - 1] == '\n')) --start;
+  return {start, end};
+}
+
+// A number longer than its old text: the text between it and the padding moves
+// along into the padding.
+void put_longer_numbers(std::vector<XmpChange> longer, const XmpText& text, JOCTET* data,
+                        std::pair<std::size_t, std::size_t> padding) {
+  std::sort(longer.begin(), longer.end(),
+            [](const XmpChange& a, const XmpChange& b) { return a.start > b.start; });
+  for (const XmpChange& change : longer) {
+    std::string digits = std::to_string(change.number);
+    std::size_t more = digits.size() - (change.end - change.start);
+    if (padding.first < change.end || padding.second - padding.first < more) continue;
+    JOCTET* from = data + text.start + change.end * text.width;
+    std::memmove(from + more * text.width, from, (padding.first - change.end) * text.width);
+    padding.first += more;
+    put_text(data, text, change.start, change.start + digits.size(), digits);
+  }
+}
+
+// Applies the scan's changes to the packet's own code units.
+void apply(const XmpScan& scan, const XmpText& text, JOCTET* data, const std::string& narrow) {
+  std::vector<XmpChange> longer;
+  for (const XmpChange& change : scan.changes) {
+    std::string value = change.is_number ? std::to_string(change.number) : "";
+    if (value.size() > change.end - change.start)
+      longer.push_back(change);
+    else
+      put_text(data, text, change.start, change.end, value);
+  }
+  if (!longer.empty()) put_longer_numbers(longer, text, data, padding_of(narrow));
+}
+
+// Scans and edits the packet text in [data, data + length).
+XmpScan edit_packet(JOCTET* data, std::size_t length, bool from_start, const MarkerEdits& edits,
+                    const ImageChange& change) {
   XmpText text = find_xmp_text(data, length, from_start);
-  XmpScan scan =
-      scan_xmp(narrow_xmp_text(data, text), edits.strip_gps, edits.reset_orientation);
+  XmpScanJob job;
+  job.strip_gps = edits.strip_gps;
+  job.reset_orientation = edits.reset_orientation;
+  job.set_size = change.follows;
+  job.width = change.width;
+  job.height = change.height;
+  std::string narrow = narrow_xmp_text(data, text);
+  XmpScan scan = scan_xmp(narrow, job);
   if (text.start + text.units * text.width != length) scan.readable = false;
-  apply(scan, text, data);
+  apply(scan, text, data, narrow);
   return scan;
 }
 
@@ -100,16 +146,18 @@ void warn_about_xmp(const char* what) {
 
 }  // namespace
 
-bool edit_xmp_packet(JOCTET* data, std::size_t length, const MarkerEdits& edits) {
-  return edit_packet(data, length, false, edits).readable;
+bool edit_xmp_packet(JOCTET* data, std::size_t length, const MarkerEdits& edits,
+                     const ImageChange& change) {
+  return edit_packet(data, length, false, edits, change).readable;
 }
 
-XmpCopies::XmpCopies(j_decompress_ptr source, const MarkerEdits& edits) {
-  if (!edits.strip_gps && !edits.reset_orientation) return;
+XmpCopies::XmpCopies(j_decompress_ptr source, const MarkerEdits& edits,
+                     const ImageChange& change) {
+  if (!edits.strip_gps && !edits.reset_orientation && !change.follows) return;
   for (jpeg_saved_marker_ptr m = source->marker_list; m != nullptr; m = m->next) {
     if (xmp_kind(*m) != XmpKind::Standard) continue;
     std::vector<JOCTET> copy(m->data, m->data + m->data_length);
-    if (!edit_xmp_packet(copy.data(), copy.size(), edits) && edits.strip_gps) {
+    if (!edit_xmp_packet(copy.data(), copy.size(), edits, change) && edits.strip_gps) {
       dropped_[m] = true;
       warn_about_xmp("XMP packet");
       ++left_out_;
@@ -119,7 +167,7 @@ XmpCopies::XmpCopies(j_decompress_ptr source, const MarkerEdits& edits) {
   for (auto& [guid, packet] : gather_extended(source)) {
     std::vector<JOCTET> whole;
     bool readable = put_together(&packet, &whole) &&
-                    edit_packet(whole.data(), whole.size(), true, edits).readable;
+                    edit_packet(whole.data(), whole.size(), true, edits, change).readable;
     if (!readable && edits.strip_gps) {
       for (const Chunk& chunk : packet.chunks) dropped_[chunk.marker] = true;
       warn_about_xmp("extended XMP packet");
@@ -142,17 +190,18 @@ const std::vector<JOCTET>* XmpCopies::copy_of(const jpeg_marker_struct* marker) 
 }
 
 int xmp_orientation(j_decompress_ptr source) {
-  MarkerEdits none;
+  const MarkerEdits none;
+  const ImageChange same;
   for (jpeg_saved_marker_ptr m = source->marker_list; m != nullptr; m = m->next) {
     if (xmp_kind(*m) != XmpKind::Standard) continue;
     std::vector<JOCTET> copy(m->data, m->data + m->data_length);
-    int orientation = edit_packet(copy.data(), copy.size(), false, none).orientation;
+    int orientation = edit_packet(copy.data(), copy.size(), false, none, same).orientation;
     if (orientation != 0) return orientation;
   }
   for (auto& [guid, packet] : gather_extended(source)) {
     std::vector<JOCTET> whole;
     if (!put_together(&packet, &whole)) continue;
-    int orientation = edit_packet(whole.data(), whole.size(), true, none).orientation;
+    int orientation = edit_packet(whole.data(), whole.size(), true, none, same).orientation;
     if (orientation != 0) return orientation;
   }
   return 1;

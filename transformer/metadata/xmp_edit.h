@@ -7,14 +7,16 @@
 #include <vector>
 
 #include "codec/jpeg.h"
+#include "transformer/metadata/exif_edit.h"
 #include "transformer/metadata/marker_copy.h"
 
 class XmpCopies {
  public:
-  // After jpeg_read_header: edits copies of the source's XMP markers as edits ask.
-  // A packet that cannot be read to its end, when it was to lose its GPS position,
-  // is left out (every chunk of an extended one) with a warning.
-  XmpCopies(j_decompress_ptr source, const MarkerEdits& edits);
+  // After jpeg_read_header: edits copies of the source's XMP markers as edits ask,
+  // their pixel sizes as change says. A packet that cannot be read to its end, when
+  // it was to lose its GPS position, is left out (every chunk of an extended one)
+  // with a warning.
+  XmpCopies(j_decompress_ptr source, const MarkerEdits& edits, const ImageChange& change);
 
   // True when marker is a packet, or a chunk of one, that is left out.
   bool leaves_out(const jpeg_marker_struct* marker) const { return dropped_.count(marker) != 0; }
@@ -32,8 +34,11 @@ class XmpCopies {
 };
 
 // Edits the whole packet in the marker data [data, data + length) in place, as
-// XmpCopies does; false when it cannot be read to its end.
-bool edit_xmp_packet(JOCTET* data, std::size_t length, const MarkerEdits& edits);
+// XmpCopies does, keeping its length: a size longer than its old text takes room
+// from the packet's padding, and stays as it was where there is too little.
+// False when the packet cannot be read to its end.
+bool edit_xmp_packet(JOCTET* data, std::size_t length, const MarkerEdits& edits,
+                     const ImageChange& change = ImageChange());
 
 // After jpeg_read_header with the APP1 markers kept: the first tiff:Orientation of
 // 1 to 8 in the source's XMP packets, whole ones first; 1 when there is none.

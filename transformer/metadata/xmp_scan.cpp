@@ -6,6 +6,7 @@ namespace {
 
 constexpr std::string_view kRdfNamespace = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
 constexpr std::string_view kTiffNamespace = "http://ns.adobe.com/tiff/1.0/";
+constexpr std::string_view kExifNamespace = "http://ns.adobe.com/exif/1.0/";
 constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
 
 // The namespaces whose properties hold a position, and how those names start.
@@ -19,6 +20,22 @@ constexpr PositionNamespace kPositionNamespaces[] = {
     {"http://www.dji.com/drone-dji/1.0/", "Gps"},
 };
 
+// The properties whose values a scan reads or sets.
+enum class Value { None, Orientation, Width, Height };
+
+struct ValueProperty {
+  std::string_view uri, local;
+  Value value;
+};
+
+constexpr ValueProperty kValueProperties[] = {
+    {kTiffNamespace, "Orientation", Value::Orientation},
+    {kExifNamespace, "PixelXDimension", Value::Width},
+    {kExifNamespace, "PixelYDimension", Value::Height},
+    {kTiffNamespace, "ImageWidth", Value::Width},
+    {kTiffNamespace, "ImageLength", Value::Height},
+};
+
 constexpr std::string_view npos_view;
 constexpr std::size_t npos = std::string_view::npos;
 
@@ -26,6 +43,11 @@ struct Name {
   std::string_view uri, local;
 
   bool is(std::string_view in, std::string_view name) const { return uri == in && local == name; }
+  Value value() const {
+    for (const ValueProperty& property : kValueProperties)
+      if (is(property.uri, property.local)) return property.value;
+    return Value::None;
+  }
   bool is_position() const {
     for (const PositionNamespace& space : kPositionNamespaces)
       if (uri == space.uri && local.substr(0, space.local_start.size()) == space.local_start)
@@ -53,14 +75,13 @@ struct Element {
   std::size_t start;
   std::size_t bindings;  // namespace prefixes it bound
   bool position;         // blanked whole once closed
-  bool orientation;      // a tiff:Orientation property
-  bool value;            // an rdf:value inside one
+  Value property;        // the value property it is, if any
+  Value text;            // what its text is the value of: its own, or an rdf:value's
 };
 
 class Scanner {
  public:
-  Scanner(std::string_view text, bool strip_gps, bool reset_orientation)
-      : text_(text), strip_gps_(strip_gps), reset_orientation_(reset_orientation) {}
+  Scanner(std::string_view text, const XmpScanJob& job) : text_(text), job_(job) {}
 
   XmpScan run() {
     std::size_t at = 0;
@@ -136,7 +157,7 @@ class Scanner {
     bool empty = text_[next] == '/';
     std::size_t end = next + (empty ? 2 : 1);
     Element element{text_.substr(at + 1, after_name - at - 1), at, bind_namespaces(), false,
-                    false, false};
+                    Value::None, Value::None};
     open_element(&element);
     if (!empty) {
       open_.push_back(element);
@@ -188,60 +209,70 @@ class Scanner {
 
   void open_element(Element* element) {
     Name name = resolve(element->name, false);
-    element->position = strip_gps_ && name.is_position();
-    element->orientation = name.is(kTiffNamespace, "Orientation");
-    element->value = in_orientation_ > 0 && name.is(kRdfNamespace, "value");
-    in_orientation_ += element->orientation;
+    element->position = job_.strip_gps && name.is_position();
+    element->property = name.value();
+    Value enclosing = properties_.empty() ? Value::None : properties_.back();
+    bool is_value = name.is(kRdfNamespace, "value");
+    element->text = element->property != Value::None ? element->property
+                    : is_value                       ? enclosing
+                                                     : Value::None;
+    if (element->property != Value::None) properties_.push_back(element->property);
     for (const Attribute& a : attributes_) {
       Name attribute = resolve(a.name, true);
-      if (strip_gps_ && attribute.is_position()) blank(a.start, a.end);
-      if (attribute.is(kTiffNamespace, "Orientation") ||
-          ((element->orientation || in_orientation_ > 0) &&
-           attribute.is(kRdfNamespace, "value")))
-        orientation_value(a.value_start, a.value_end);
+      if (job_.strip_gps && attribute.is_position()) blank(a.start, a.end);
+      Value value = attribute.value();
+      if (value == Value::None && attribute.is(kRdfNamespace, "value"))
+        value = element->property != Value::None ? element->property : enclosing;
+      if (value != Value::None) property_value(value, a.value_start, a.value_end);
     }
-    current_.push_back(element->orientation || element->value);
+    texts_.push_back(element->text);
   }
 
   void close_element(const Element& element, std::size_t end) {
     if (element.position) blank(element.start, end);
-    in_orientation_ -= element.orientation;
-    current_.pop_back();
+    if (element.property != Value::None) properties_.pop_back();
+    texts_.pop_back();
     for (std::size_t i = 0; i < element.bindings; ++i) {
       bound_[prefixes_.back()].pop_back();
       prefixes_.pop_back();
     }
   }
 
-  // Text directly inside a tiff:Orientation or its rdf:value is the orientation.
+  // Text directly inside a value property or its rdf:value is that value.
   void character_data(std::size_t start, std::size_t end) {
-    if (current_.empty() || !current_.back()) return;
+    if (texts_.empty() || texts_.back() == Value::None) return;
     for (std::size_t at = start; at < end; ++at)
       if (!is_space(text_[at])) {
-        orientation_value(start, end);
+        property_value(texts_.back(), start, end);
         return;
       }
   }
 
-  void orientation_value(std::size_t start, std::size_t end) {
+  void property_value(Value value, std::size_t start, std::size_t end) {
     std::size_t first = skip_spaces(start), last = end;
     while (last > first && is_space(text_[last - 1])) --last;
-    int value = 0;
-    for (std::size_t at = first; at < last && value <= 8; ++at)
-      value = text_[at] >= '0' && text_[at] <= '9' ? value * 10 + (text_[at] - '0') : 9;
-    if (scan_.orientation == 0 && first < last && value >= 1 && value <= 8)
-      scan_.orientation = value;
-    if (reset_orientation_ && first < last) scan_.changes.push_back({start, end, true});
+    if (first == last) return;
+    if (value == Value::Orientation) {
+      int number = 0;
+      for (std::size_t at = first; at < last && number <= 8; ++at)
+        number = text_[at] >= '0' && text_[at] <= '9' ? number * 10 + (text_[at] - '0') : 9;
+      if (scan_.orientation == 0 && number >= 1 && number <= 8) scan_.orientation = number;
+      if (job_.reset_orientation) scan_.changes.push_back({start, end, true, 1});
+    } else if (job_.set_size) {
+      scan_.changes.push_back({start, end, true, value == Value::Width ? job_.width : job_.height});
+    }
   }
 
-  void blank(std::size_t start, std::size_t end) { scan_.changes.push_back({start, end, false}); }
+  void blank(std::size_t start, std::size_t end) {
+    scan_.changes.push_back({start, end, false, 0});
+  }
 
   std::string_view text_;
-  bool strip_gps_, reset_orientation_;
+  XmpScanJob job_;
   XmpScan scan_;
   std::vector<Element> open_;
-  std::vector<bool> current_;  // per open element: its text is an orientation
-  int in_orientation_ = 0;
+  std::vector<Value> texts_;       // per open element: what its text is the value of
+  std::vector<Value> properties_;  // the value properties open, innermost last
   std::vector<Attribute> attributes_;
   std::unordered_map<std::string_view, std::vector<std::string_view>> bound_;
   std::vector<std::string_view> prefixes_;  // in the order bound
@@ -249,6 +280,6 @@ class Scanner {
 
 }  // namespace
 
-XmpScan scan_xmp(std::string_view text, bool strip_gps, bool reset_orientation) {
-  return Scanner(text, strip_gps, reset_orientation).run();
+XmpScan scan_xmp(std::string_view text, const XmpScanJob& job) {
+  return Scanner(text, job).run();
 }

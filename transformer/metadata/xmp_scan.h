@@ -1,8 +1,8 @@
 // One pass over the text of an XMP packet (seen one code unit to a character) that
 // finds the properties the transformer reads and edits, matched by namespace URI
 // and local name whatever prefix the packet binds: GPS positions, wherever their
-// namespaces put them, and tiff:Orientation as an attribute, as text, CDATA or an
-// rdf:value. The pass is linear in the text whatever its nesting, and tells
+// namespaces put them, tiff:Orientation and the pixel sizes (exif:PixelXDimension,
+// tiff:ImageWidth and theirs) as an attribute, as text, CDATA or an rdf:value. The pass is linear in the text whatever its nesting, and tells
 // whether the markup could be read to its end.
 #pragma once
 
@@ -10,10 +10,12 @@
 #include <string_view>
 #include <vector>
 
-// A change to the text: [start, end) becomes spaces, or with one, "1" and spaces.
+// A change to the text: [start, end) becomes spaces, or number and spaces (a
+// number longer than the text needs more room).
 struct XmpChange {
   std::size_t start, end;
-  bool one;
+  bool is_number;
+  unsigned long number;
 };
 
 struct XmpScan {
@@ -22,6 +24,13 @@ struct XmpScan {
   std::vector<XmpChange> changes;  // the edits asked for
 };
 
-// Scans text; with strip_gps the changes blank every GPS property, with
-// reset_orientation they make every tiff:Orientation 1.
-XmpScan scan_xmp(std::string_view text, bool strip_gps, bool reset_orientation);
+// What a scan is to change.
+struct XmpScanJob {
+  bool strip_gps = false;          // every GPS property blanked
+  bool reset_orientation = false;  // every tiff:Orientation made 1
+  bool set_size = false;           // the pixel sizes of the image made width x height
+  unsigned long width = 0, height = 0;
+};
+
+// Scans text for job.
+XmpScan scan_xmp(std::string_view text, const XmpScanJob& job);
