@@ -181,6 +181,36 @@ TEST(ExifThumbnail, OneThatCannotBePutBackIsDroppedWithItsLink) {
   }
 }
 
+// IFD1's own orientation says how the thumbnail is stored; upright, it says 1. An
+// upright photo's thumbnail is not touched, so neither is its orientation.
+TEST(ExifThumbnail, ATurnedThumbnailTurnsByItsOwnOrientationAndSaysOne) {
+  struct OwnCase {
+    int image, thumbnail;  // the orientations of IFD0 and IFD1
+    int turn;              // the orientation the thumbnail is turned upright from; 0: none
+  };
+  const std::string thumbnail = make_jpeg(thumbnail_image(48, 32));
+  for (OwnCase c : {OwnCase{6, 6, 6}, OwnCase{6, 3, 3}, OwnCase{1, 6, 0}}) {
+    SCOPED_TRACE(::testing::Message() << c.image << " " << c.thumbnail);
+    ExifContents contents = camera_contents(true, c.image, 48, 32, thumbnail);
+    contents.ifd1.push_back(short_field(kOrientation, c.thumbnail));
+    BuiltExif built = build_exif(contents);
+    MarkerRunResult run = run_markers(jpeg_with_app1(main_image(), {built.data}));
+    std::string block = exif_of(run.output);
+    BlockWriter w(true);
+    EXPECT_EQ(w.get16(block, built.value_at(Ifd::Ifd1, kOrientation)),
+              c.turn == 0 ? static_cast<std::uint32_t>(c.thumbnail) : 1u);
+    std::size_t length = w.get32(block, built.value_at(Ifd::Ifd1, kThumbnailLength));
+    std::string now = block.substr(built.thumbnail_at, length);
+    if (c.turn == 0) {
+      EXPECT_EQ(now, thumbnail);
+      continue;
+    }
+    int worst = worst_difference(decode_plain(thumbnail), c.turn, decode_plain(now));
+    EXPECT_GE(worst, 0);
+    EXPECT_LE(worst, 2);
+  }
+}
+
 // The block's last item may take the room up to the marker's limit.
 TEST(ExifThumbnail, OneThatGrowsWhenTurnedGrowsTheBlockWhenItIsLast) {
   const std::string thumbnail = compact_thumbnail();

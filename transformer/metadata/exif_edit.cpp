@@ -2,13 +2,25 @@
 
 #include "transformer/metadata/exif_gps.h"
 #include "transformer/metadata/exif_patch.h"
+#include "transformer/metadata/exif_tiff.h"
+#include "transformer/metadata/orientation.h"
 
 namespace {
 
+// Turned upright, a thumbnail with an orientation of its own in IFD1 turns by
+// that one; the image's turn is for a thumbnail stored as the image is.
+ThumbnailPlan upright_plan(const ExifLayout& layout, ThumbnailPlan plan) {
+  const ExifEntry& own = layout.thumbnail_orientation;
+  if (own.present() && own.type == kTiffShort && own.count == 1 && own.value >= 1 &&
+      own.value <= 8)
+    plan.kind = upright_transform(static_cast<int>(own.value));
+  return plan;
+}
+
 // A thumbnail that cannot follow the image is dropped, never left showing the old
-// orientation or the part cropped away.
+// orientation or the part cropped away; one turned upright says so in IFD1 too.
 void follow_thumbnail(std::vector<JOCTET>* copy, const ExifLayout& layout,
-                      const ThumbnailPlan& plan, ExifNotes* notes) {
+                      const ThumbnailPlan& plan, bool upright, ExifNotes* notes) {
   if (!layout.ifd1.present()) return;
   ThumbnailSpan span;
   std::vector<JOCTET> made;
@@ -17,8 +29,10 @@ void follow_thumbnail(std::vector<JOCTET>* copy, const ExifLayout& layout,
     const JOCTET* old = copy->data() + layout.tiff_start + span.start;
     std::size_t room = exif_thumbnail_room(copy->data(), copy->size(), layout, span);
     if (remake_thumbnail(old, span.length, plan, room, &made, &width, &height) &&
-        replace_exif_thumbnail(copy, layout, span, made, width, height))
+        replace_exif_thumbnail(copy, layout, span, made, width, height)) {
+      if (upright) reset_thumbnail_orientation(copy->data(), copy->size(), layout);
       return;
+    }
   }
   drop_exif_thumbnail(copy->data(), copy->size(), layout);
   ++notes->thumbnails_dropped;
@@ -34,7 +48,9 @@ bool edit_exif_copy(std::vector<JOCTET>* copy, const MarkerEdits& edits, const I
   if (edits.reset_orientation) reset_exif_orientation(copy->data(), copy->size(), layout);
   if (change.follows) {
     set_exif_pixel_size(copy->data(), copy->size(), layout, change.width, change.height);
-    follow_thumbnail(copy, layout, change.thumbnail, notes);
+    bool upright = edits.reset_orientation;
+    follow_thumbnail(copy, layout, upright ? upright_plan(layout, change.thumbnail) : change.thumbnail,
+                     upright, notes);
   }
   if (!edits.strip_gps) return true;
   // The block may have grown, and its thumbnail link gone: read it again.

@@ -42,6 +42,10 @@ TiffBytes tiff_of(JOCTET* data, std::size_t length, const ExifLayout& layout) {
 void reset_exif_orientation(JOCTET* data, std::size_t length, const ExifLayout& layout) {
   TiffBytes tiff = tiff_of(data, length, layout);
   set_to_one(&tiff, layout.orientation);
+}
+
+void reset_thumbnail_orientation(JOCTET* data, std::size_t length, const ExifLayout& layout) {
+  TiffBytes tiff = tiff_of(data, length, layout);
   set_to_one(&tiff, layout.thumbnail_orientation);
 }
 
@@ -75,6 +79,9 @@ std::size_t exif_thumbnail_room(const JOCTET* data, std::size_t length, const Ex
   for (const ByteRange& range : gps_fields(tiff, layout)) used.push_back(range);
   for (const ByteRange& range : used)
     if (range.end > span.start) return span.length;
+  // A maker note may point past every field it names: only zeros may follow.
+  for (std::size_t at = span.start + span.length; at < tiff.size(); ++at)
+    if (*tiff.bytes(at) != 0) return span.length;
   return kLongestMarkerData - layout.tiff_start - span.start;
 }
 

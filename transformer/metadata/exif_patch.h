@@ -9,8 +9,11 @@
 #include "codec/jpeg.h"
 #include "transformer/metadata/exif_layout.h"
 
-// IFD0's orientation and IFD1's (the thumbnail's) become 1, where each is one SHORT.
+// IFD0's orientation becomes 1, where it is one SHORT.
 void reset_exif_orientation(JOCTET* data, std::size_t length, const ExifLayout& layout);
+
+// IFD1's own orientation (the thumbnail's) becomes 1, where it is one SHORT.
+void reset_thumbnail_orientation(JOCTET* data, std::size_t length, const ExifLayout& layout);
 
 // The pixel dimensions of the EXIF IFD and IFD0, where present, become width and
 // height in their own type; a SHORT that cannot hold its value becomes a LONG in
@@ -29,8 +32,8 @@ bool find_exif_thumbnail(const JOCTET* data, std::size_t length, const ExifLayou
                          ThumbnailSpan* span);
 
 // The most bytes a new thumbnail may take in the place of span: its own, or when
-// nothing any table or value uses lies after its start, as many as the marker can
-// hold from there.
+// nothing any table or value uses lies after its start and only zeros follow it,
+// as many as the marker can hold from there.
 std::size_t exif_thumbnail_room(const JOCTET* data, std::size_t length, const ExifLayout& layout,
                                 const ThumbnailSpan& span);
 

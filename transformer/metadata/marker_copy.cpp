@@ -138,7 +138,8 @@ int write_saved_markers(j_decompress_ptr source, j_compress_ptr destination, Mar
       ++left_out;
   }
   left_out += xmp.left_out();
-  if (change.follows && !edits.reset_orientation) note_kept_orientation(source);
+  if (mode == MarkerCopyMode::All && change.follows && !edits.reset_orientation)
+    note_kept_orientation(source);
   if (notes.thumbnails_dropped > 0) note_dropped_thumbnail();
   return left_out;
 }
