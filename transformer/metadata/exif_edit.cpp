@@ -38,6 +38,22 @@ void follow_thumbnail(std::vector<JOCTET>* copy, const ExifLayout& layout,
   ++notes->thumbnails_dropped;
 }
 
+// Entries that move down their table may change values that lie on it, such as a
+// sub-IFD array, and so lead a reader to GPS links that were not there: strip
+// again, a few times at most, until a reading finds none.
+bool strip_until_gone(std::vector<JOCTET>* copy, ExifProblem* problem) {
+  constexpr int kMostStrips = 4;
+  for (int strip = 0; strip <= kMostStrips; ++strip) {
+    ExifLayout layout;
+    *problem = read_exif_layout(copy->data(), copy->size(), &layout);
+    if (*problem != ExifProblem::None) return false;
+    if (layout.gps_link_count == 0) return true;
+    if (strip < kMostStrips) strip_exif_gps(copy->data(), copy->size(), layout);
+  }
+  *problem = ExifProblem::GpsTangled;
+  return false;
+}
+
 }  // namespace
 
 bool edit_exif_copy(std::vector<JOCTET>* copy, const MarkerEdits& edits, const ImageChange& change,
@@ -53,9 +69,5 @@ bool edit_exif_copy(std::vector<JOCTET>* copy, const MarkerEdits& edits, const I
                      upright, notes);
   }
   if (!edits.strip_gps) return true;
-  // The block may have grown, and its thumbnail link gone: read it again.
-  *problem = read_exif_layout(copy->data(), copy->size(), &layout);
-  if (*problem != ExifProblem::None) return false;
-  strip_exif_gps(copy->data(), copy->size(), layout);
-  return true;
+  return strip_until_gone(copy, problem);
 }

@@ -19,6 +19,7 @@ constexpr const char* kProblemTexts[] = {
     /* BadOrientation */ "the orientation is not one value from 1 to 8",
     /* TooManyIfds */ "it has more IFDs than a camera writes",
     /* NoExifHeader */ "it has no EXIF header",
+    /* GpsTangled */ "its GPS links cannot all be taken out",
 };
 
 constexpr std::uint16_t kOrientationTag = 0x0112, kExifIfdTag = 0x8769, kGpsIfdTag = 0x8825,

@@ -22,6 +22,7 @@ enum class ExifProblem : int {
   BadOrientation,   // the orientation is not one SHORT of 1 to 8
   TooManyIfds,      // more IFD tables than any camera writes
   NoExifHeader,     // the data do not start as an EXIF block
+  GpsTangled,       // taking GPS links out makes others appear: tables share values
 };
 
 // The words for problem, such as "an IFD lies outside the marker".
