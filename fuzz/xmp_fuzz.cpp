@@ -6,13 +6,13 @@
 //
 // Byte 0: bit 0 the GPS strip, bit 1 the orientation reset, bit 2 pixel sizes set
 // to numbers longer than most, which take room from the padding.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "transformer/metadata/xmp_edit.h"
-#include "transformer/metadata/xmp_packet.h"
 
 namespace {
 

@@ -78,10 +78,6 @@ XmpKind xmp_kind(const jpeg_marker_struct& marker) {
   return XmpKind::None;
 }
 
-bool is_xmp_marker(const jpeg_marker_struct& marker) {
-  return xmp_kind(marker) == XmpKind::Standard;
-}
-
 XmpText find_xmp_text(const JOCTET* data, std::size_t length, bool from_start) {
   std::size_t start =
       from_start ? 0 : header_length({reinterpret_cast<const char*>(data), length});

@@ -17,9 +17,6 @@ enum class XmpKind {
 // What kind of XMP an APP1 marker holds; None for an EXIF block and other markers.
 XmpKind xmp_kind(const jpeg_marker_struct& marker);
 
-// True for an APP1 marker that holds a whole XMP packet.
-bool is_xmp_marker(const jpeg_marker_struct& marker);
-
 // The text of a packet: the bytes [start, start + units * width) as code units of
 // width bytes, big-endian or little-endian.
 struct XmpText {
