@@ -96,14 +96,22 @@ class TableWalk {
  public:
   TableWalk(const TiffView& tiff, ExifLayout* layout) : tiff_(tiff), layout_(layout) {}
 
-  // The table at offset, which may share no byte with a table read before.
+  // The table at offset, which may share no byte with a table read before; a later
+  // link back to a table read before is a loop, read once.
   ExifProblem add(std::uint32_t offset, bool gps, Follow follow, IfdSpan* span) {
     IfdSpan found;
     if (!read_ifd_span(tiff_, offset, &found))
       return follow == Follow::Strict ? ExifProblem::IfdOutside : ExifProblem::None;
-    for (int i = 0; i < layout_->table_count; ++i)
-      if (found.start < layout_->tables[i].end && layout_->tables[i].start < found.end)
-        return ExifProblem::IfdsOverlap;
+    for (int i = 0; i < layout_->table_count; ++i) {
+      const IfdSpan& other = layout_->tables[i];
+      bool loop = follow == Follow::Lenient && found.start == other.start &&
+                  gps == layout_->is_gps_table[i];
+      if (loop) {
+        if (span != nullptr) *span = other;
+        return ExifProblem::None;
+      }
+      if (found.start < other.end && other.start < found.end) return ExifProblem::IfdsOverlap;
+    }
     if (layout_->table_count == kMostIfds) return ExifProblem::TooManyIfds;
     layout_->is_gps_table[layout_->table_count] = gps;
     layout_->tables[layout_->table_count++] = found;
@@ -143,12 +151,13 @@ class TableWalk {
     return ExifProblem::None;
   }
 
-  // IFD1's successors, IFD2 and on.
+  // IFD1's successors, IFD2 and on, up to a link that leads outside or back.
   ExifProblem follow_chain(IfdSpan from) {
     while (from.present() && tiff_.u32(from.link()) != 0) {
       IfdSpan next;
+      int count = layout_->table_count;
       ExifProblem problem = add(tiff_.u32(from.link()), false, Follow::Lenient, &next);
-      if (problem != ExifProblem::None) return problem;
+      if (problem != ExifProblem::None || layout_->table_count == count) return problem;
       from = next;
     }
     return ExifProblem::None;
