@@ -384,6 +384,58 @@ TEST(NoGps, OnlyMattersWhereTheMarkersAreCopied) {
   EXPECT_EQ(extra_codes(dir.read("a_opt.jpg")), (std::vector<int>{0xE0, 0xFE}));
 }
 
+// A GPS value that points into the maker note leaves the maker note as it was.
+TEST(NoGps, ZeroesNoByteOfAMakerNoteAGpsValuePointsInto) {
+  ExifContents contents = camera_contents(true, 1, 48, 32, "");
+  contents.order = {Section::ExifIfd, Section::GpsIfd};
+  BuiltExif built = build_exif(contents);
+  BlockWriter w(true);
+  std::uint32_t note = w.get32(built.data, built.value_at(Ifd::Exif, kMakerNote));
+  w.put32(&built.data, built.value_at(Ifd::Gps, kGpsLatitude), note + 8);
+  TempDir dir;
+  dir.write("a.jpg", jpeg_with_app1(photo(48, 32), {built.data}));
+  RunResult r = run_in(dir, kOrvex, {"-copy", "all", "-nogps", "a.jpg"}, kWithoutProgress);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string block = exif_of(dir.read("a_opt.jpg"));
+  ASSERT_EQ(block.size(), built.data.size());
+  EXPECT_EQ(block.substr(6 + note, maker_note().size()), maker_note());
+}
+
+TEST(NoGps, AnXmpPacketThatCannotBeReadToItsEndIsLeftOutWithAWarning) {
+  std::string cut = kXmpHeader +
+                    "<x:xmpmeta xmlns:x='adobe:ns:meta/' xmlns:exif='http://ns.adobe.com/exif/1.0/'>"
+                    "<rdf:Description exif:GPSLatitude='48,51.4N'><exif:GPSLongitude>2,17";
+  TempDir dir;
+  dir.write("a.jpg", jpeg_with_app1(photo(48, 32), {cut}));
+  RunResult r = run_in(dir, kOrvex, {"-copy", "all", "-nogps", "a.jpg"}, kWithoutProgress);
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_NE(r.err.find(kOrvex + ": damaged XMP packet (it cannot be read to its end): left out, "
+                                "so that no GPS position remains\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(app1_starting(dir.read("a_opt.jpg"), kXmpHeader), "");
+}
+
+// Without an EXIF orientation, the XMP one turns the photo.
+TEST(Autorotate, AnXmpOrientationTurnsAPhotoWithoutAnExifOne) {
+  std::string xmp = kXmpHeader +
+                    "<x:xmpmeta xmlns:x='adobe:ns:meta/' xmlns:tiff='http://ns.adobe.com/tiff/1.0/'>"
+                    "<rdf:Description tiff:Orientation='6'/></x:xmpmeta>";
+  TempDir dir;
+  dir.write("a.jpg", jpeg_with_app1(photo(48, 32), {xmp}));
+  RunResult r = run_in(dir, kOrvex, {"-autorotate", "a.jpg"}, kWithoutProgress);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string output = dir.read("a_auto.jpg");
+  DecodedImage shown = decode_plain(output);
+  EXPECT_EQ(shown.width, 32);
+  int worst = worst_difference(decode_plain(dir.read("a.jpg")), 6, shown);
+  EXPECT_GE(worst, 0);
+  EXPECT_LE(worst, 2);
+  std::string expected = xmp;
+  expected.replace(expected.find("'6'"), 3, "'1'");
+  EXPECT_EQ(app1_starting(output, kXmpHeader), expected);
+}
+
 TEST(NoGps, ADamagedBlockIsLeftOutWithAWarningAndStatusTwo) {
   std::string damaged = build_exif(camera_contents(true, 1, 48, 32, "")).data;
   BlockWriter(true).put32(&damaged, 10, 0xFFFF);  // IFD0 beyond the marker
