@@ -115,6 +115,9 @@ std::vector<Shape> shapes() {
       {"EXIF after \"\\0\\0Exif\\0\\0\"", {std::string(2, '\0') + camera}},
       {"a GPS table linked from the EXIF IFD", {gps_linked_from(Ifd::Exif)}},
       {"a GPS table linked from IFD1", {gps_linked_from(Ifd::Ifd1)}},
+      {"XMP whose EXIF prefix nothing binds",
+       {kXmpHeader + "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF><rdf:Description "
+                     "exif:GPSLatitude='48,51.4N'/></rdf:RDF></x:xmpmeta>"}},
       {"XMP under another prefix",
        {kXmpHeader + packet(" xmlns:e='" + kExifNs + "'", " e:GPSLatitude='48,51.4N'>")}},
       {"XMP in an element with its own namespace",

@@ -104,6 +104,9 @@ TEST(XmpGps, PropertiesOfThePositionNamespacesBecomeSpacesWhateverTheirPrefix) {
        "><a:x xmlns:a='urn:a' xmlns:exif='urn:not-exif'><exif:GPSLatitude>1</exif:GPSLatitude>"
        "</a:x><exif:GPSLongitude>2</exif:GPSLongitude>",
        {"<exif:GPSLongitude>2</exif:GPSLongitude>"}},
+      {"a conventional prefix that nothing binds",
+       "><x:y xmlns:x='urn:x'><rdf:Description Iptc4xmpExt:GPSLatitude='1'/></x:y>",
+       {"Iptc4xmpExt:GPSLatitude='1'"}},
       {"inside a value and in text", "><a:x xmlns:a='urn:a' b=\"exif:GPSLatitude='1'\"> "
        "exif:GPSLongitude=\"2\" </a:x>", {}},
   };
@@ -123,6 +126,20 @@ std::string encoded(const std::string& text, unsigned width, bool big_endian) {
     for (unsigned b = 0; b < width; ++b)
       out.push_back(b == (big_endian ? width - 1 : 0) ? c : '\0');
   return out;
+}
+
+// Readers take exif: and tiff: for their namespaces where nothing binds them.
+TEST(XmpGps, PrefixesThatNothingBindsNameTheirConventionalNamespaces) {
+  const std::string undeclared = kXmpHeader +
+                                 "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF><rdf:Description "
+                                 "exif:GPSLatitude='1' tiff:Orientation='6'/></rdf:RDF></x:xmpmeta>";
+  MarkerEdits edits = strip();
+  edits.reset_orientation = true;
+  Edited result = edit(undeclared, edits);
+  EXPECT_TRUE(result.readable);
+  std::string expected = blanked(undeclared, {"exif:GPSLatitude='1'"});
+  expected.replace(expected.find("'6'"), 3, "'1'");
+  EXPECT_EQ(result.data, expected);
 }
 
 TEST(XmpGps, EveryEncodingLosesItsPositions) {

@@ -36,6 +36,20 @@ constexpr ValueProperty kValueProperties[] = {
     {kTiffNamespace, "ImageLength", Value::Height},
 };
 
+// Readers take a prefix that no element binds for the namespace it names by
+// convention.
+struct ConventionalPrefix {
+  std::string_view prefix, uri;
+};
+
+constexpr ConventionalPrefix kConventionalPrefixes[] = {
+    {"exif", kExifNamespace},
+    {"tiff", kTiffNamespace},
+    {"rdf", kRdfNamespace},
+    {"Iptc4xmpExt", "http://iptc.org/std/Iptc4xmpExt/2008-02-29/"},
+    {"drone-dji", "http://www.dji.com/drone-dji/1.0/"},
+};
+
 constexpr std::string_view npos_view;
 constexpr std::size_t npos = std::string_view::npos;
 
@@ -203,8 +217,10 @@ class Scanner {
     std::string_view local = colon == npos ? qualified : qualified.substr(colon + 1);
     if (prefix == "xml") return {kXmlNamespace, local};
     auto found = bound_.find(prefix);
-    if (found == bound_.end() || found->second.empty()) return {npos_view, local};
-    return {found->second.back(), local};
+    if (found != bound_.end() && !found->second.empty()) return {found->second.back(), local};
+    for (const ConventionalPrefix& conventional : kConventionalPrefixes)
+      if (prefix == conventional.prefix) return {conventional.uri, local};
+    return {npos_view, local};
   }
 
   void open_element(Element* element) {

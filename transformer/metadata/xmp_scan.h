@@ -1,6 +1,7 @@
 // One pass over the text of an XMP packet (seen one code unit to a character) that
 // finds the properties the transformer reads and edits, matched by namespace URI
-// and local name whatever prefix the packet binds: GPS positions, wherever their
+// and local name whatever prefix the packet binds (a prefix it never binds names
+// its conventional namespace, as readers take it): GPS positions, wherever their
 // namespaces put them, tiff:Orientation and the pixel sizes (exif:PixelXDimension,
 // tiff:ImageWidth and theirs) as an attribute, as text, CDATA or an rdf:value. The pass is linear in the text whatever its nesting, and tells
 // whether the markup could be read to its end.
