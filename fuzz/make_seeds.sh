@@ -21,17 +21,16 @@ command_line() {
 byte() { printf "\\$(printf %03o "$1")"; }
 
 # The two switch bytes $1 and $2, then the JPEG file $4 (a seed made by
-# make_seed_jpegs, switch bytes and all) with the EXIF target's input $3 as its
-# first marker, an APP1 marker that starts "Exif" (that target's first byte
-# chooses its edits instead).
+# make_seed_jpegs, switch bytes and all) with the EXIF or XMP target's input $3
+# as its first marker, an APP1 marker of that input's data (that target's first
+# byte chooses its edits instead).
 with_exif() {
-  local length=$(($(wc -c <"$3") + 2))
+  local length=$(($(wc -c <"$3") + 1))
   byte "$1"
   byte "$2"
   printf '\377\330\377\341'
   byte $((length >> 8))
   byte $((length & 255))
-  printf 'E'
   tail -c +2 "$3"
   tail -c +5 "$4"
 }

@@ -7,7 +7,7 @@ set -eu
 
 missing=
 for package in g++ cmake make pkg-config libjpeg62-turbo-dev libspng-dev libgtest-dev python3-pil \
-  clang libclang-rt-14-dev groff-base man-db parallel "$@"; do
+  clang libclang-rt-14-dev groff-base man-db parallel libimage-exiftool-perl "$@"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
     missing="${missing:+$missing }$package"
   fi

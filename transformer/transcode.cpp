@@ -55,8 +55,6 @@ void choose_upright(CodecPair* codecs, TransformJob* job) {
   job->request.kind = choice.kind;
   job->request.trim_edges = true;
   job->edits.reset_orientation = true;
-  job->edits.thumbnail_kind = choice.kind;
-  job->edits.trim_thumbnail = true;
 }
 
 // The crop's region on the frame of this file's transform; one that starts outside
@@ -103,7 +101,8 @@ void transcode_file(CodecPair* codecs, std::FILE* input, std::FILE* output, Tran
                  second_parse.argv, second_parse.last_done, true);
   jpeg_stdio_dest(destination, output);
   jpeg_write_coefficients(destination, destination_arrays);
-  codecs->exif_warnings += write_saved_markers(source, destination, job->copy_mode, job->edits);
+  codecs->exif_warnings +=
+      write_saved_markers(source, destination, job->copy_mode, job->edits, job->request);
   execute_transform(source, destination, source_arrays, &job->request);
   jpeg_finish_compress(destination);
 }

@@ -315,15 +315,6 @@ TEST(Autorotate, ADamagedExifBlockIsTakenAsUprightWithAWarningAndStatusTwo) {
   }
 }
 
-TEST(Autorotate, WithoutItNothingOfTheBlockChanges) {
-  TempDir dir;
-  std::string exif = build_exif(camera_contents(true, 6, 48, 32, thumbnail_of(48, 32))).data;
-  dir.write("a.jpg", jpeg_with_app1(photo(48, 32), {exif}));
-  RunResult r = run_in(dir, kOrvex, {"-rotate", "90", "-copy", "all", "a.jpg"}, kWithoutProgress);
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(exif_of(dir.read("a_r090.jpg")), exif);
-}
-
 void replace_once(std::string* text, const std::string& from, const std::string& to) {
   std::size_t at = text->find(from);
   ASSERT_NE(at, std::string::npos) << from << " in " << *text;
@@ -335,17 +326,18 @@ const std::string kXmpHeader("http://ns.adobe.com/xap/1.0/\0", 29);
 TEST(NoGps, PillowReadsNoPositionAndTheSameOtherTags) {
   SKIP_WITHOUT_PILLOW();
   std::string xmp = kXmpHeader +
-                    "<x:xmpmeta><rdf:Description exif:GPSLatitude=\"48,51.4N\" "
-                    "tiff:Make=\"Camera Maker\"/></x:xmpmeta>";
+                    "<x:xmpmeta xmlns:x='adobe:ns:meta/' xmlns:tiff='http://ns.adobe.com/tiff/1.0/' "
+                    "xmlns:exif='http://ns.adobe.com/exif/1.0/'><rdf:Description "
+                    "exif:GPSLatitude=\"48,51.4N\" tiff:Make=\"Camera Maker\"/></x:xmpmeta>";
   struct GpsCase {
     std::vector<std::string> args;
     const char* output;
-    bool upright;
+    bool upright, turned;
   };
   const GpsCase cases[] = {
-      {{"-copy", "all", "-nogps"}, "a_opt.jpg", false},
-      {{"-nog", "-rot", "90", "-copy", "all"}, "a_r090.jpg", false},
-      {{"-autorotate", "-nogps"}, "a_auto.jpg", true},
+      {{"-copy", "all", "-nogps"}, "a_opt.jpg", false, false},
+      {{"-nog", "-rot", "90", "-copy", "all"}, "a_r090.jpg", false, true},
+      {{"-autorotate", "-nogps"}, "a_auto.jpg", true, true},
   };
   for (const LayoutCase& layout : {kLayouts[0], kLayouts[2], kLayouts[4]}) {
     for (const GpsCase& c : cases) {
@@ -366,11 +358,10 @@ TEST(NoGps, PillowReadsNoPositionAndTheSameOtherTags) {
       EXPECT_EQ(after[1], "False");
       EXPECT_NE(before[3], "[]");
       EXPECT_EQ(after[3], "[]");
-      if (c.upright) {
-        // Only the orientation and the pixel size were to change.
-        replace_once(&before[0], "(274, '6')", "(274, '1')");
+      // Only the orientation (when turned upright) and the pixel size were to change.
+      if (c.upright) replace_once(&before[0], "(274, '6')", "(274, '1')");
+      if (c.turned)
         replace_once(&before[2], "(40962, '48'), (40963, '32')", "(40962, '32'), (40963, '48')");
-      }
       EXPECT_EQ(after[0], before[0]);
       EXPECT_EQ(after[2], before[2]);
       std::string packet = app1_starting(dir.read(c.output), kXmpHeader);
@@ -391,6 +382,58 @@ TEST(NoGps, OnlyMattersWhereTheMarkersAreCopied) {
   RunResult r = run_in(dir, kOrvex, {"-nogps", "a.jpg"}, kWithoutProgress);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(extra_codes(dir.read("a_opt.jpg")), (std::vector<int>{0xE0, 0xFE}));
+}
+
+// A GPS value that points into the maker note leaves the maker note as it was.
+TEST(NoGps, ZeroesNoByteOfAMakerNoteAGpsValuePointsInto) {
+  ExifContents contents = camera_contents(true, 1, 48, 32, "");
+  contents.order = {Section::ExifIfd, Section::GpsIfd};
+  BuiltExif built = build_exif(contents);
+  BlockWriter w(true);
+  std::uint32_t note = w.get32(built.data, built.value_at(Ifd::Exif, kMakerNote));
+  w.put32(&built.data, built.value_at(Ifd::Gps, kGpsLatitude), note + 8);
+  TempDir dir;
+  dir.write("a.jpg", jpeg_with_app1(photo(48, 32), {built.data}));
+  RunResult r = run_in(dir, kOrvex, {"-copy", "all", "-nogps", "a.jpg"}, kWithoutProgress);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string block = exif_of(dir.read("a_opt.jpg"));
+  ASSERT_EQ(block.size(), built.data.size());
+  EXPECT_EQ(block.substr(6 + note, maker_note().size()), maker_note());
+}
+
+TEST(NoGps, AnXmpPacketThatCannotBeReadToItsEndIsLeftOutWithAWarning) {
+  std::string cut = kXmpHeader +
+                    "<x:xmpmeta xmlns:x='adobe:ns:meta/' xmlns:exif='http://ns.adobe.com/exif/1.0/'>"
+                    "<rdf:Description exif:GPSLatitude='48,51.4N'><exif:GPSLongitude>2,17";
+  TempDir dir;
+  dir.write("a.jpg", jpeg_with_app1(photo(48, 32), {cut}));
+  RunResult r = run_in(dir, kOrvex, {"-copy", "all", "-nogps", "a.jpg"}, kWithoutProgress);
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_NE(r.err.find(kOrvex + ": damaged XMP packet (it cannot be read to its end): left out, "
+                                "so that no GPS position remains\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(app1_starting(dir.read("a_opt.jpg"), kXmpHeader), "");
+}
+
+// Without an EXIF orientation, the XMP one turns the photo.
+TEST(Autorotate, AnXmpOrientationTurnsAPhotoWithoutAnExifOne) {
+  std::string xmp = kXmpHeader +
+                    "<x:xmpmeta xmlns:x='adobe:ns:meta/' xmlns:tiff='http://ns.adobe.com/tiff/1.0/'>"
+                    "<rdf:Description tiff:Orientation='6'/></x:xmpmeta>";
+  TempDir dir;
+  dir.write("a.jpg", jpeg_with_app1(photo(48, 32), {xmp}));
+  RunResult r = run_in(dir, kOrvex, {"-autorotate", "a.jpg"}, kWithoutProgress);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string output = dir.read("a_auto.jpg");
+  DecodedImage shown = decode_plain(output);
+  EXPECT_EQ(shown.width, 32);
+  int worst = worst_difference(decode_plain(dir.read("a.jpg")), 6, shown);
+  EXPECT_GE(worst, 0);
+  EXPECT_LE(worst, 2);
+  std::string expected = xmp;
+  expected.replace(expected.find("'6'"), 3, "'1'");
+  EXPECT_EQ(app1_starting(output, kXmpHeader), expected);
 }
 
 TEST(NoGps, ADamagedBlockIsLeftOutWithAWarningAndStatusTwo) {

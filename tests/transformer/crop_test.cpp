@@ -208,18 +208,4 @@ TEST(Crop, WithAutorotateTheRegionIsInTheUprightImage) {
 }
 
 // Without -autorotate the markers travel as the copy mode says, untouched.
-TEST(Crop, LeavesTheExifBlockAsItIsWithoutAutorotate) {
-  std::string exif = exif_test::build_exif(exif_test::camera_contents(false, 6, 52, 36, "")).data;
-  FixtureImage image;
-  image.width = 52;
-  image.height = 36;
-  TempDir dir;
-  dir.write("a.jpg", exif_test::jpeg_with_app1(image, {exif}));
-  RunResult r = run_in(dir, kOrvex, {"-copy", "all", "-crop", "16x16", "a.jpg"}, kWithoutProgress);
-  ASSERT_EQ(r.status, 0) << r.err;
-  std::string output = dir.read("a_crop.jpg");
-  EXPECT_EQ(decode(output).width, 16);
-  EXPECT_EQ(exif_test::exif_of(output), exif);
-}
-
 }  // namespace

@@ -6,7 +6,6 @@
 
 #include "tests/transformer/exif_test_support.h"
 #include "transformer/metadata/exif_layout.h"
-#include "transformer/metadata/xmp_packet.h"
 
 using namespace exif_test;
 
@@ -63,7 +62,7 @@ TEST(ExifGps, StripTakesOutThePointerAndZeroesTheGpsIfd) {
     std::vector<JOCTET> data = bytes_of(built.data);
     ExifLayout layout;
     ASSERT_EQ(read_exif_layout(data.data(), data.size(), &layout), ExifProblem::None);
-    ASSERT_EQ(strip_exif_gps(data.data(), data.size(), layout), ExifProblem::None);
+    strip_exif_gps(data.data(), data.size(), layout);
     std::string after = string_of(data);
 
     auto [entries, link] = ifd0_of(built.data, c.big_endian);
@@ -86,7 +85,9 @@ TEST(ExifGps, StripTakesOutThePointerAndZeroesTheGpsIfd) {
   }
 }
 
-TEST(ExifGps, AValueThatCannotBeZeroedSafelyStopsTheStrip) {
+// A GPS value that points at bytes another field uses leaves them as they were;
+// the rest of the GPS table goes, and so does its pointer.
+TEST(ExifGps, AValueOnAnotherFieldLeavesItsBytesAsTheyWere) {
   struct ValueCase {
     const char* name;
     std::uint32_t (*offset)(const BuiltExif& built);
@@ -96,75 +97,84 @@ TEST(ExifGps, AValueThatCannotBeZeroedSafelyStopsTheStrip) {
        [](const BuiltExif& b) { return static_cast<std::uint32_t>(b.data.size() - 6 - 8); }},
       {"on the TIFF header", [](const BuiltExif&) { return std::uint32_t{0}; }},
       {"on IFD0", [](const BuiltExif&) { return std::uint32_t{8}; }},
-      {"on the GPS IFD itself",
-       [](const BuiltExif& b) {
-         return static_cast<std::uint32_t>(b.tables.at(Ifd::Gps).first - 6);
-       }},
       {"on the EXIF IFD",
        [](const BuiltExif& b) {
          return static_cast<std::uint32_t>(b.tables.at(Ifd::Exif).first - 6);
        }},
+      {"in the maker note",
+       [](const BuiltExif& b) {
+         return BlockWriter(true).get32(b.data, b.value_at(Ifd::Exif, kMakerNote)) + 12;
+       }},
+      {"on the thumbnail",
+       [](const BuiltExif& b) { return static_cast<std::uint32_t>(b.thumbnail_at - 6 + 4); }},
   };
   for (const ValueCase& c : cases) {
     SCOPED_TRACE(c.name);
     BuiltExif built = gps_block(kGpsLayouts[0]);
-    BlockWriter(true).put32(&built.data, built.value_at(Ifd::Gps, kGpsLatitude), c.offset(built));
+    std::uint32_t offset = c.offset(built);
+    BlockWriter(true).put32(&built.data, built.value_at(Ifd::Gps, kGpsLatitude), offset);
     std::vector<JOCTET> data = bytes_of(built.data);
     ExifLayout layout;
     ASSERT_EQ(read_exif_layout(data.data(), data.size(), &layout), ExifProblem::None);
-    EXPECT_EQ(strip_exif_gps(data.data(), data.size(), layout), ExifProblem::GpsValueOutside);
-    EXPECT_EQ(string_of(data), built.data);
+    strip_exif_gps(data.data(), data.size(), layout);
+    std::string after = string_of(data);
+    std::size_t at = 6 + offset, end = std::min<std::size_t>(at + 24, after.size());
+    auto [ifd0_start, ifd0_end] = built.tables.at(Ifd::Ifd0);
+    for (std::size_t i = at; i < end; ++i) {
+      if (i >= ifd0_start && i < ifd0_end) continue;
+      ASSERT_EQ(after[i], built.data[i]) << "byte " << i;
+    }
+    ExifLayout stripped;
+    ASSERT_EQ(read_exif_layout(data.data(), data.size(), &stripped), ExifProblem::None);
+    EXPECT_EQ(stripped.gps_link_count, 0);
+    std::size_t gps_start = built.tables.at(Ifd::Gps).first;
+    EXPECT_EQ(after.substr(gps_start, 12), std::string(12, '\0'));
+  }
+}
+
+// Readers follow a GPS pointer from any IFD, not only IFD0's.
+TEST(ExifGps, EveryIfdLosesItsGpsPointer) {
+  struct HolderCase {
+    const char* name;
+    Ifd holder;
+    std::uint16_t replaced;  // the tag whose entry becomes the GPS pointer
+  };
+  for (const HolderCase& c :
+       {HolderCase{"the EXIF IFD", Ifd::Exif, kExposure}, HolderCase{"IFD1", Ifd::Ifd1, 0x0103}}) {
+    SCOPED_TRACE(c.name);
+    ExifContents contents = camera_contents(true, 6, 640, 480, std::string(30, 'T'));
+    contents.order = {Section::ExifIfd, Section::Ifd1, Section::Thumbnail, Section::GpsIfd};
+    BuiltExif built = build_exif(contents);
+    // IFD0's pointer becomes another tag; an entry of the holder points there instead.
+    BlockWriter w(true);
+    std::uint32_t gps_offset = w.get32(built.data, built.value_at(Ifd::Ifd0, kGpsPointer));
+    w.put16(&built.data, built.entries.at({Ifd::Ifd0, kGpsPointer}), 0x9999);
+    std::size_t entry = built.entries.at({c.holder, c.replaced});
+    w.put16(&built.data, entry, kGpsPointer);
+    w.put16(&built.data, entry + 2, kLong);
+    w.put32(&built.data, entry + 4, 1);
+    w.put32(&built.data, entry + 8, gps_offset);
+    std::vector<JOCTET> data = bytes_of(built.data);
+    ExifLayout layout;
+    ASSERT_EQ(read_exif_layout(data.data(), data.size(), &layout), ExifProblem::None);
+    ASSERT_EQ(layout.gps_link_count, 1);
+    strip_exif_gps(data.data(), data.size(), layout);
+    ExifLayout stripped;
+    ASSERT_EQ(read_exif_layout(data.data(), data.size(), &stripped), ExifProblem::None);
+    EXPECT_EQ(stripped.gps_link_count, 0);
+    EXPECT_EQ(string_of(data).substr(6 + gps_offset, 12), std::string(12, '\0'));
   }
 }
 
 const std::string kXmpHeader("http://ns.adobe.com/xap/1.0/\0", 29);
 
-TEST(ExifGps, XmpGpsPropertiesBecomeSpaces) {
-  struct XmpCase {
-    const char* name;
-    std::string text;
-    std::vector<std::string> blanked;  // the pieces of text that become spaces
-  };
-  const XmpCase cases[] = {
-      {"attributes",
-       "<rdf:Description exif:GPSLatitude=\"48,51.4N\" exif:GPSLongitude='2,17.7E' "
-       "tiff:Make=\"X\"/>",
-       {"exif:GPSLatitude=\"48,51.4N\"", "exif:GPSLongitude='2,17.7E'"}},
-      {"elements",
-       "<d><exif:GPSLatitude>48,51.4N</exif:GPSLatitude><exif:ExposureTime>1/250</"
-       "exif:ExposureTime></d>",
-       {"<exif:GPSLatitude>48,51.4N</exif:GPSLatitude>"}},
-      {"an element with structure",
-       "<exif:GPSVersionID><rdf:Seq><rdf:li>2</rdf:li></rdf:Seq></exif:GPSVersionID >!",
-       {"<exif:GPSVersionID><rdf:Seq><rdf:li>2</rdf:li></rdf:Seq></exif:GPSVersionID >"}},
-      {"an empty element, a spaced attribute",
-       "<exif:GPSAltitude/><rdf:Description\n exif:GPSAltitudeRef = \"0\"/>",
-       {"<exif:GPSAltitude/>", "exif:GPSAltitudeRef = \"0\""}},
-      {"other names and a closing tag alone",
-       "<a exif:GPX=\"1\" myexif:GPSLatitude=\"1\"/></exif:GPSLatitude>",
-       {}},
-      {"unclosed", "<exif:GPSLatitude>48,51.4N exif:GPSLongitude=\"2", {}},
-      {"outside a tag, inside a value",
-       "<a b=\"exif:GPSLatitude='1'\"> exif:GPSLongitude=\"2\" </a>",
-       {}},
-  };
-  for (const XmpCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::string expected = kXmpHeader + c.text;
-    for (const std::string& piece : c.blanked)
-      expected.replace(expected.find(piece), piece.size(), std::string(piece.size(), ' '));
-    std::vector<JOCTET> packet = bytes_of(kXmpHeader + c.text);
-    blank_xmp_gps(packet.data(), packet.size());
-    EXPECT_EQ(string_of(packet), expected);
-  }
-}
-
 TEST(ExifGps, PillowReadsNoPositionAndTheSameOtherTags) {
   SKIP_WITHOUT_PILLOW();
   for (const GpsLayout& c : kGpsLayouts) {
     SCOPED_TRACE(c.name);
-    std::string xmp =
-        kXmpHeader + "<x:xmpmeta><rdf:Description exif:GPSLatitude=\"48,51.4N\"/></x:xmpmeta>";
+    std::string xmp = kXmpHeader +
+                      "<x:xmpmeta xmlns:exif='http://ns.adobe.com/exif/1.0/'><rdf:Description "
+                      "exif:GPSLatitude=\"48,51.4N\"/></x:xmpmeta>";
     std::string jpeg = jpeg_with_app1(FixtureImage(), {gps_block(c).data, xmp});
     MarkerRun how;
     how.upright = false;

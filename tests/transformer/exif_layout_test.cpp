@@ -233,6 +233,27 @@ TEST(ExifLayout, HostileBlocksAreRefusedWithTheirProblem) {
   }
 }
 
+// Past the tables every reader follows, a link back to a table read before is a
+// loop that is read once; a second GPS link to the same table is one more link.
+TEST(ExifLayout, LinksBackLaterInTheBlockAreReadOnce) {
+  BuiltExif built = good_block();
+  std::size_t ifd1_link = built.tables.at(Ifd::Ifd1).second - 4;
+  set32(&built.data, ifd1_link, offset_of(built, Ifd::Ifd1));  // IFD1 follows itself
+  std::size_t exposure = entry(built, Ifd::Exif, kExposure);   // the EXIF IFD links the GPS IFD
+  set16(&built.data, exposure, kGpsPointer);
+  set16(&built.data, exposure + 2, kLong);
+  set32(&built.data, exposure + 4, 1);
+  set32(&built.data, exposure + 8, offset_of(built, Ifd::Gps));
+  std::vector<JOCTET> data = bytes_of(built.data);
+  ExifLayout layout;
+  ASSERT_EQ(read_exif_layout(data.data(), data.size(), &layout), ExifProblem::None);
+  EXPECT_EQ(layout.table_count, 4);
+  EXPECT_EQ(layout.gps_link_count, 2);
+  strip_exif_gps(data.data(), data.size(), layout);
+  ASSERT_EQ(read_exif_layout(data.data(), data.size(), &layout), ExifProblem::None);
+  EXPECT_EQ(layout.gps_link_count, 0);
+}
+
 TEST(ExifLayout, AnOrientationOutsideOneToEightOrOfAnotherTypeCountsAsOne) {
   struct OrientationCase {
     std::uint16_t type;

@@ -333,8 +333,6 @@ inline MarkerRunResult run_markers(const std::string& jpeg, const MarkerRun& how
       result.choice = choose_upright_transform(source);
       request = engine_test::request_for(result.choice.kind, true);
       edits.reset_orientation = true;
-      edits.thumbnail_kind = result.choice.kind;
-      edits.trim_thumbnail = true;
     }
     plan_transform_workspace(source, &request);
     jvirt_barray_ptr* source_arrays = jpeg_read_coefficients(source);
@@ -343,7 +341,7 @@ inline MarkerRunResult run_markers(const std::string& jpeg, const MarkerRun& how
         adjust_transform_output(source, destination, source_arrays, &request);
     jpeg_mem_dest(destination, &job->output.buffer, &job->output.size);
     jpeg_write_coefficients(destination, arrays);
-    write_saved_markers(source, destination, how.mode, edits);
+    write_saved_markers(source, destination, how.mode, edits, request);
     execute_transform(source, destination, source_arrays, &request);
     jpeg_finish_compress(destination);
     jpeg_destroy_compress(destination);

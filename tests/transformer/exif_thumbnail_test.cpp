@@ -30,9 +30,14 @@ struct Placed {
   std::string jpeg;
 };
 
-Placed with_thumbnail(int orientation, const std::string& thumbnail, bool big_endian = true) {
+// Camera order puts the thumbnail last; first, nothing may grow into what follows.
+Placed with_thumbnail(int orientation, const std::string& thumbnail, bool big_endian = true,
+                      bool thumbnail_first = false) {
   Placed placed;
-  placed.built = build_exif(camera_contents(big_endian, orientation, 48, 32, thumbnail));
+  ExifContents contents = camera_contents(big_endian, orientation, 48, 32, thumbnail);
+  if (thumbnail_first)
+    contents.order = {Section::Thumbnail, Section::ExifIfd, Section::GpsIfd, Section::Ifd1};
+  placed.built = build_exif(contents);
   placed.jpeg = jpeg_with_app1(main_image(), {placed.built.data});
   return placed;
 }
@@ -147,18 +152,19 @@ TEST(ExifThumbnail, OneThatCannotBePutBackIsDroppedWithItsLink) {
     const char* name;
     std::string thumbnail;
     int moved_start;  // -1: where the builder put it; else the offset IFD1 names
+    bool first;       // the thumbnail before the tables, so that it cannot grow
   };
   const DropCase cases[] = {
-      {"not a JPEG file", std::string(300, 'x'), -1},
-      {"cut in its scan", good.substr(0, good.size() / 2), -1},
-      {"larger than a thumbnail can be", claiming_size(good, 2048, 1024), -1},
-      {"larger once turned", compact_thumbnail(), -1},
-      {"outside the marker", good, 0x7FFF},
-      {"over the TIFF header", std::string(8, 'x'), 0},
+      {"not a JPEG file", std::string(300, 'x'), -1, false},
+      {"cut in its scan", good.substr(0, good.size() / 2), -1, false},
+      {"larger than a thumbnail can be", claiming_size(good, 2048, 1024), -1, false},
+      {"larger once turned, with tables after it", compact_thumbnail(), -1, true},
+      {"outside the marker", good, 0x7FFF, false},
+      {"over the TIFF header", std::string(8, 'x'), 0, false},
   };
   for (const DropCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Placed placed = with_thumbnail(6, c.thumbnail);
+    Placed placed = with_thumbnail(6, c.thumbnail, true, c.first);
     std::size_t start_at = placed.built.value_at(Ifd::Ifd1, kThumbnailStart);
     BlockWriter w(true);
     if (c.moved_start >= 0) {
@@ -175,7 +181,58 @@ TEST(ExifThumbnail, OneThatCannotBePutBackIsDroppedWithItsLink) {
   }
 }
 
-// Otherwise the case above would not show the drop path it names.
+// IFD1's own orientation says how the thumbnail is stored; upright, it says 1. An
+// upright photo's thumbnail is not touched, so neither is its orientation.
+TEST(ExifThumbnail, ATurnedThumbnailTurnsByItsOwnOrientationAndSaysOne) {
+  struct OwnCase {
+    int image, thumbnail;  // the orientations of IFD0 and IFD1
+    int turn;              // the orientation the thumbnail is turned upright from; 0: none
+  };
+  const std::string thumbnail = make_jpeg(thumbnail_image(48, 32));
+  for (OwnCase c : {OwnCase{6, 6, 6}, OwnCase{6, 3, 3}, OwnCase{1, 6, 0}}) {
+    SCOPED_TRACE(::testing::Message() << c.image << " " << c.thumbnail);
+    ExifContents contents = camera_contents(true, c.image, 48, 32, thumbnail);
+    contents.ifd1.push_back(short_field(kOrientation, c.thumbnail));
+    BuiltExif built = build_exif(contents);
+    MarkerRunResult run = run_markers(jpeg_with_app1(main_image(), {built.data}));
+    std::string block = exif_of(run.output);
+    BlockWriter w(true);
+    EXPECT_EQ(w.get16(block, built.value_at(Ifd::Ifd1, kOrientation)),
+              c.turn == 0 ? static_cast<std::uint32_t>(c.thumbnail) : 1u);
+    std::size_t length = w.get32(block, built.value_at(Ifd::Ifd1, kThumbnailLength));
+    std::string now = block.substr(built.thumbnail_at, length);
+    if (c.turn == 0) {
+      EXPECT_EQ(now, thumbnail);
+      continue;
+    }
+    int worst = worst_difference(decode_plain(thumbnail), c.turn, decode_plain(now));
+    EXPECT_GE(worst, 0);
+    EXPECT_LE(worst, 2);
+  }
+}
+
+// The block's last item may take the room up to the marker's limit.
+TEST(ExifThumbnail, OneThatGrowsWhenTurnedGrowsTheBlockWhenItIsLast) {
+  const std::string thumbnail = compact_thumbnail();
+  Placed placed = with_thumbnail(6, thumbnail);
+  MarkerRunResult run = run_markers(placed.jpeg);
+  std::string block = exif_of(run.output);
+  ASSERT_GT(block.size(), placed.built.data.size());
+  std::size_t length =
+      BlockWriter(true).get32(block, placed.built.value_at(Ifd::Ifd1, kThumbnailLength));
+  EXPECT_EQ(placed.built.thumbnail_at + length, block.size());
+  DecodedImage turned = decode_plain(block.substr(placed.built.thumbnail_at, length));
+  int worst = worst_difference(decode_plain(thumbnail), 6, turned);
+  EXPECT_GE(worst, 0);
+  EXPECT_LE(worst, 2);
+  std::string expected = patched_block(placed.built, true, 6);
+  EXPECT_EQ(block.substr(0, placed.built.thumbnail_at),
+            expected.substr(0, placed.built.thumbnail_at)
+                .replace(placed.built.value_at(Ifd::Ifd1, kThumbnailLength), 4,
+                         block.substr(placed.built.value_at(Ifd::Ifd1, kThumbnailLength), 4)));
+}
+
+// Otherwise the cases above would not show the paths they name.
 TEST(ExifThumbnail, TheCompactThumbnailGrowsWhenTurned) {
   std::string thumbnail = compact_thumbnail();
   std::vector<JOCTET> turned;

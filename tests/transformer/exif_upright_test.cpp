@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/transformer/exif_test_support.h"
-#include "transformer/metadata/xmp_packet.h"
 
 using namespace exif_test;
 
@@ -87,41 +86,8 @@ std::string xmp_packet(const std::string& description) {
   return kXmpHeader +
          "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>"
          "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf="
-         "'http://www.w3.org/1999/02/22-rdf-syntax-ns#'>" +
+         "'http://www.w3.org/1999/02/22-rdf-syntax-ns#' xmlns:tiff='http://ns.adobe.com/tiff/1.0/'>" +
          description + "</rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
-}
-
-TEST(ExifUpright, XmpOrientationBecomesOneInPlace) {
-  struct XmpCase {
-    const char* name;
-    std::string before, after;
-  };
-  const XmpCase cases[] = {
-      {"attribute", "<rdf:Description tiff:Orientation=\"6\" tiff:Make=\"X\"/>",
-       "<rdf:Description tiff:Orientation=\"1\" tiff:Make=\"X\"/>"},
-      {"attribute in single quotes, spaced, two digits",
-       "<rdf:Description\n  tiff:Orientation = '06'/>",
-       "<rdf:Description\n  tiff:Orientation = '1 '/>"},
-      {"element", "<rdf:Description><tiff:Orientation>8</tiff:Orientation></rdf:Description>",
-       "<rdf:Description><tiff:Orientation>1</tiff:Orientation></rdf:Description>"},
-      {"element with spaces in its closing tag", "<tiff:Orientation> 3 </tiff:Orientation >",
-       "<tiff:Orientation>1  </tiff:Orientation >"},
-      {"both forms", "<a tiff:Orientation=\"5\"/><tiff:Orientation>7</tiff:Orientation>",
-       "<a tiff:Orientation=\"1\"/><tiff:Orientation>1</tiff:Orientation>"},
-      {"another property of the same start", "<a tiff:OrientationX=\"6\" xtiff:Orientation=\"6\"/>",
-       "<a tiff:OrientationX=\"6\" xtiff:Orientation=\"6\"/>"},
-      {"an element with markup inside",
-       "<tiff:Orientation><rdf:value>6</rdf:value></tiff:Orientation>",
-       "<tiff:Orientation><rdf:value>6</rdf:value></tiff:Orientation>"},
-      {"a closing tag alone, an unclosed value", "</tiff:Orientation> tiff:Orientation=\"6",
-       "</tiff:Orientation> tiff:Orientation=\"6"},
-  };
-  for (const XmpCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<JOCTET> packet = bytes_of(xmp_packet(c.before));
-    reset_xmp_orientation(packet.data(), packet.size());
-    EXPECT_EQ(string_of(packet), xmp_packet(c.after));
-  }
 }
 
 TEST(ExifUpright, TheUprightRunResetsTheXmpOrientationToo) {
@@ -134,23 +100,29 @@ TEST(ExifUpright, TheUprightRunResetsTheXmpOrientationToo) {
             xmp_packet("<rdf:Description tiff:Orientation=\"1\"/>"));
 }
 
-// Only the first EXIF marker counts, and only it is patched; a damaged one is
-// copied as it is and its problem reported.
+// Only the first EXIF marker chooses the turn, and a damaged one is copied as it is
+// and its problem reported; every later block then says 1 too, so that no reader
+// of a later one turns the photo again.
 TEST(ExifUpright, TheFirstExifMarkerDecides) {
   std::string upright = build_exif(camera_contents(false, 1, 48, 32, "")).data;
-  std::string turned = build_exif(camera_contents(true, 6, 48, 32, "")).data;
+  BuiltExif turned_block = build_exif(camera_contents(true, 6, 48, 32, ""));
+  std::string turned = turned_block.data;
+  std::string turned_reset = turned;
+  BlockWriter(true).put16(&turned_reset, turned_block.value_at(Ifd::Ifd0, kOrientation), 1);
   std::string damaged = turned;
   damaged[7] = 'X';  // no byte order
   struct FirstCase {
     const char* name;
-    std::vector<std::string> markers;
+    std::vector<std::string> markers, copied;
     TransformKind kind;
     ExifProblem problem;
   };
   const FirstCase cases[] = {
-      {"upright first", {upright, turned}, TransformKind::None, ExifProblem::None},
-      {"damaged first", {damaged, turned}, TransformKind::None, ExifProblem::NoByteOrder},
-      {"no EXIF marker", {}, TransformKind::None, ExifProblem::None},
+      {"upright first", {upright, turned}, {upright, turned_reset}, TransformKind::None,
+       ExifProblem::None},
+      {"damaged first", {damaged, turned}, {damaged, turned_reset}, TransformKind::None,
+       ExifProblem::NoByteOrder},
+      {"no EXIF marker", {}, {}, TransformKind::None, ExifProblem::None},
   };
   for (const FirstCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -161,7 +133,7 @@ TEST(ExifUpright, TheFirstExifMarkerDecides) {
     std::vector<std::string> copied;
     for (const Segment& s : extra_markers(run.output))
       if (s.code == 0xE1) copied.push_back(s.data);
-    EXPECT_EQ(copied, c.markers);
+    EXPECT_EQ(copied, c.copied);
   }
 }
 

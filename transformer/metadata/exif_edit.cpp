@@ -3,43 +3,71 @@
 #include "transformer/metadata/exif_gps.h"
 #include "transformer/metadata/exif_patch.h"
 #include "transformer/metadata/exif_tiff.h"
-#include "transformer/metadata/thumbnail_transform.h"
+#include "transformer/metadata/orientation.h"
 
 namespace {
 
-// A thumbnail that cannot be turned with the image is dropped, never left showing
-// the old orientation.
-void turn_thumbnail(std::vector<JOCTET>* copy, const ExifLayout& layout, const MarkerEdits& edits) {
-  if (edits.thumbnail_kind == TransformKind::None || !layout.ifd1.present()) return;
-  JOCTET* data = copy->data();
-  std::size_t length = copy->size();
-  TransformRequest request{};  // every other field off, whatever fields the request grows
-  request.kind = edits.thumbnail_kind;
-  request.trim_edges = edits.trim_thumbnail;
-  request.to_grayscale = edits.gray_output;
+// Turned upright, a thumbnail with an orientation of its own in IFD1 turns by
+// that one; the image's turn is for a thumbnail stored as the image is.
+ThumbnailPlan upright_plan(const ExifLayout& layout, ThumbnailPlan plan) {
+  const ExifEntry& own = layout.thumbnail_orientation;
+  if (own.present() && own.type == kTiffShort && own.count == 1 && own.value >= 1 &&
+      own.value <= 8)
+    plan.kind = upright_transform(static_cast<int>(own.value));
+  return plan;
+}
+
+// A thumbnail that cannot follow the image is dropped, never left showing the old
+// orientation or the part cropped away; one turned upright says so in IFD1 too.
+void follow_thumbnail(std::vector<JOCTET>* copy, const ExifLayout& layout,
+                      const ThumbnailPlan& plan, bool upright, ExifNotes* notes) {
+  if (!layout.ifd1.present()) return;
   ThumbnailSpan span;
-  std::vector<JOCTET> turned;
-  if (find_exif_thumbnail(data, length, layout, &span) &&
-      transform_thumbnail(data + kExifHeaderLength + span.start, span.length, request, span.length,
-                          &turned) &&
-      replace_exif_thumbnail(data, length, layout, span, turned.data(), turned.size()))
-    return;
-  drop_exif_thumbnail(data, length, layout);
+  std::vector<JOCTET> made;
+  JDIMENSION width = 0, height = 0;
+  if (find_exif_thumbnail(copy->data(), copy->size(), layout, &span)) {
+    const JOCTET* old = copy->data() + layout.tiff_start + span.start;
+    std::size_t room = exif_thumbnail_room(copy->data(), copy->size(), layout, span);
+    if (remake_thumbnail(old, span.length, plan, room, &made, &width, &height) &&
+        replace_exif_thumbnail(copy, layout, span, made, width, height)) {
+      if (upright) reset_thumbnail_orientation(copy->data(), copy->size(), layout);
+      return;
+    }
+  }
+  drop_exif_thumbnail(copy->data(), copy->size(), layout);
+  ++notes->thumbnails_dropped;
+}
+
+// Entries that move down their table may change values that lie on it, such as a
+// sub-IFD array, and so lead a reader to GPS links that were not there: strip
+// again, a few times at most, until a reading finds none.
+bool strip_until_gone(std::vector<JOCTET>* copy, ExifProblem* problem) {
+  constexpr int kMostStrips = 4;
+  for (int strip = 0; strip <= kMostStrips; ++strip) {
+    ExifLayout layout;
+    *problem = read_exif_layout(copy->data(), copy->size(), &layout);
+    if (*problem != ExifProblem::None) return false;
+    if (layout.gps_link_count == 0) return true;
+    if (strip < kMostStrips) strip_exif_gps(copy->data(), copy->size(), layout);
+  }
+  *problem = ExifProblem::GpsTangled;
+  return false;
 }
 
 }  // namespace
 
-bool edit_exif_copy(std::vector<JOCTET>* copy, const MarkerEdits& edits, bool first,
-                    JDIMENSION width, JDIMENSION height, ExifProblem* problem) {
+bool edit_exif_copy(std::vector<JOCTET>* copy, const MarkerEdits& edits, const ImageChange& change,
+                    ExifNotes* notes, ExifProblem* problem) {
   ExifLayout layout;
   *problem = read_exif_layout(copy->data(), copy->size(), &layout);
   if (*problem != ExifProblem::None) return !edits.strip_gps;
-  if (first && edits.reset_orientation) {
-    reset_exif_orientation(copy->data(), copy->size(), layout);
-    set_exif_pixel_size(copy->data(), copy->size(), layout, width, height);
+  if (edits.reset_orientation) reset_exif_orientation(copy->data(), copy->size(), layout);
+  if (change.follows) {
+    set_exif_pixel_size(copy->data(), copy->size(), layout, change.width, change.height);
+    bool upright = edits.reset_orientation;
+    follow_thumbnail(copy, layout, upright ? upright_plan(layout, change.thumbnail) : change.thumbnail,
+                     upright, notes);
   }
-  if (first) turn_thumbnail(copy, layout, edits);
-  // Last: it moves IFD0's entries, so layout no longer fits afterwards.
-  if (edits.strip_gps) *problem = strip_exif_gps(copy->data(), copy->size(), layout);
-  return *problem == ExifProblem::None;
+  if (!edits.strip_gps) return true;
+  return strip_until_gone(copy, problem);
 }

@@ -7,9 +7,8 @@
 #include "transformer/metadata/exif_layout.h"
 
 // In the marker data [data, data + length) whose layout read_exif_layout found:
-// the GPS pointer leaves IFD0 (the later entries and the next-IFD link move down
-// one entry, the freed bytes become zero) and the GPS table and every value it
-// points to are zeroed. GpsValueOutside, with nothing changed, when a value lies
-// outside the marker, on the TIFF header or on an IFD table (the GPS IFD's own
-// included). layout no longer fits the bytes afterwards.
-ExifProblem strip_exif_gps(JOCTET* data, std::size_t length, const ExifLayout& layout);
+// every GPS pointer leaves its IFD (the later entries and the next-IFD link move
+// down one entry, the freed bytes become zero), and the GPS tables and their
+// values are zeroed where no other table, value, maker note or the thumbnail
+// takes the same bytes. layout no longer fits the bytes afterwards.
+void strip_exif_gps(JOCTET* data, std::size_t length, const ExifLayout& layout);

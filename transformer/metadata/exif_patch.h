@@ -4,15 +4,20 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "codec/jpeg.h"
 #include "transformer/metadata/exif_layout.h"
 
-// The orientation becomes 1, when the block has it as one SHORT.
+// IFD0's orientation becomes 1, where it is one SHORT.
 void reset_exif_orientation(JOCTET* data, std::size_t length, const ExifLayout& layout);
 
-// The EXIF pixel dimensions, where present, become width and height in their own
-// type; a SHORT that cannot hold its value becomes a LONG in the same entry.
+// IFD1's own orientation (the thumbnail's) becomes 1, where it is one SHORT.
+void reset_thumbnail_orientation(JOCTET* data, std::size_t length, const ExifLayout& layout);
+
+// The pixel dimensions of the EXIF IFD and IFD0, where present, become width and
+// height in their own type; a SHORT that cannot hold its value becomes a LONG in
+// the same entry.
 void set_exif_pixel_size(JOCTET* data, std::size_t length, const ExifLayout& layout,
                          JDIMENSION width, JDIMENSION height);
 
@@ -26,10 +31,19 @@ struct ThumbnailSpan {
 bool find_exif_thumbnail(const JOCTET* data, std::size_t length, const ExifLayout& layout,
                          ThumbnailSpan* span);
 
-// Puts count bytes in the place span names, zeroes the rest of that place and
-// records the new length in IFD1; false, with nothing changed, when they do not fit.
-bool replace_exif_thumbnail(JOCTET* data, std::size_t length, const ExifLayout& layout,
-                            const ThumbnailSpan& span, const JOCTET* bytes, std::size_t count);
+// The most bytes a new thumbnail may take in the place of span: its own, or when
+// nothing any table or value uses lies after its start and only zeros follow it,
+// as many as the marker can hold from there.
+std::size_t exif_thumbnail_room(const JOCTET* data, std::size_t length, const ExifLayout& layout,
+                                const ThumbnailSpan& span);
+
+// Puts count bytes of a width x height thumbnail in the place span names (the
+// block grows to hold them when exif_thumbnail_room allowed it), zeroes the rest of
+// that place and records the new length and size in IFD1; false, with nothing
+// changed, when they do not fit. layout fits the block afterwards.
+bool replace_exif_thumbnail(std::vector<JOCTET>* copy, const ExifLayout& layout,
+                            const ThumbnailSpan& span, const std::vector<JOCTET>& bytes,
+                            JDIMENSION width, JDIMENSION height);
 
 // Unlinks IFD1 (IFD0's next-IFD offset becomes 0) and zeroes the thumbnail's bytes
 // when find_exif_thumbnail finds them, so that no reader finds the old picture.

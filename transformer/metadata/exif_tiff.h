@@ -9,8 +9,10 @@
 
 #include "codec/jpeg.h"
 
-// "Exif\0\0" comes before the TIFF header in the marker's data.
+// "Exif\0\0" comes before the TIFF header in a camera's marker data; readers also
+// take up to four bytes before "Exif\0" and any byte after it.
 constexpr std::size_t kExifHeaderLength = 6;
+constexpr std::size_t kLongestExifHeader = 4 + kExifHeaderLength;
 
 // The byte order, 42 and IFD0's offset; nothing else may use these bytes.
 constexpr std::uint32_t kTiffHeaderLength = 8;
@@ -90,10 +92,12 @@ class TiffBytes : public TiffView {
 };
 
 // The TIFF structure inside the marker data [data, data + length), which must hold
-// at least the "Exif\0\0" header.
-inline TiffView tiff_view(const JOCTET* data, std::size_t length, bool big_endian) {
-  return TiffView(data + kExifHeaderLength, length - kExifHeaderLength, big_endian);
+// at least the tiff_start bytes of the EXIF header.
+inline TiffView tiff_view(const JOCTET* data, std::size_t length, std::size_t tiff_start,
+                          bool big_endian) {
+  return TiffView(data + tiff_start, length - tiff_start, big_endian);
 }
-inline TiffBytes tiff_bytes(JOCTET* data, std::size_t length, bool big_endian) {
-  return TiffBytes(data + kExifHeaderLength, length - kExifHeaderLength, big_endian);
+inline TiffBytes tiff_bytes(JOCTET* data, std::size_t length, std::size_t tiff_start,
+                            bool big_endian) {
+  return TiffBytes(data + tiff_start, length - tiff_start, big_endian);
 }

@@ -3,9 +3,10 @@
 #include <cstring>
 #include <vector>
 
+#include "frontend/console.h"
 #include "transformer/metadata/exif_edit.h"
 #include "transformer/metadata/orientation.h"
-#include "transformer/metadata/xmp_packet.h"
+#include "transformer/metadata/xmp_edit.h"
 
 namespace {
 
@@ -53,31 +54,46 @@ bool has_colour_profile(j_decompress_ptr source) {
   return false;
 }
 
-bool needs_editing(const jpeg_marker_struct& marker, const MarkerEdits& edits) {
-  if (is_exif_marker(marker))
-    return edits.reset_orientation || edits.strip_gps ||
-           edits.thumbnail_kind != TransformKind::None;
-  return is_xmp_marker(marker) && (edits.reset_orientation || edits.strip_gps);
+// The output's image against the source's, for the EXIF block.
+ImageChange image_change(j_decompress_ptr source, j_compress_ptr destination,
+                         const TransformRequest& request) {
+  ImageChange change;
+  change.follows = request.kind != TransformKind::None || request.crop;
+  change.width = destination->image_width;
+  change.height = destination->image_height;
+  change.thumbnail = thumbnail_plan(request, transform_frame(source, request));
+  return change;
+}
+
+bool needs_editing(const jpeg_marker_struct& marker, const MarkerEdits& edits,
+                   const ImageChange& change) {
+  return is_exif_marker(marker) && (edits.reset_orientation || edits.strip_gps || change.follows);
 }
 
 // False when the marker was a damaged EXIF block, left out with a warning.
-bool write_edited_copy(j_compress_ptr destination, const jpeg_marker_struct& marker,
-                       const MarkerEdits& edits, bool first_exif) {
+bool write_edited_exif(j_compress_ptr destination, const jpeg_marker_struct& marker,
+                       const MarkerEdits& edits, const ImageChange& change, ExifNotes* notes) {
   std::vector<JOCTET> copy(marker.data, marker.data + marker.data_length);
-  if (is_exif_marker(marker)) {
-    ExifProblem problem;
-    if (!edit_exif_copy(&copy, edits, first_exif, destination->image_width,
-                        destination->image_height, &problem)) {
-      warn_about_exif(problem, ExifConsequence::LeftOut);
-      return false;
-    }
-  } else {
-    if (edits.reset_orientation) reset_xmp_orientation(copy.data(), copy.size());
-    if (edits.strip_gps) blank_xmp_gps(copy.data(), copy.size());
+  ExifProblem problem;
+  if (!edit_exif_copy(&copy, edits, change, notes, &problem)) {
+    warn_about_exif(problem, ExifConsequence::LeftOut);
+    return false;
   }
   jpeg_write_marker(destination, marker.marker, copy.data(),
                     static_cast<unsigned int>(copy.size()));
   return true;
+}
+
+// Lines of the file, not warnings: the output is what was asked for.
+void note_dropped_thumbnail() {
+  print_file_line("\r             EXIF thumbnail left out: it cannot show the output\n");
+}
+
+void note_kept_orientation(j_decompress_ptr source) {
+  int orientation = stored_orientation(source);
+  if (orientation == 1) return;
+  print_file_line("\r             orientation %d kept: viewers will also turn the photo by it\n",
+                  orientation);
 }
 
 }  // namespace
@@ -100,18 +116,30 @@ void keep_exif_for_reading(j_decompress_ptr source) {
 }
 
 int write_saved_markers(j_decompress_ptr source, j_compress_ptr destination, MarkerCopyMode mode,
-                        const MarkerEdits& edits) {
+                        const MarkerEdits& edits, const TransformRequest& request) {
   bool leave_out_profile = edits.gray_output && has_colour_profile(source);
-  const jpeg_marker_struct* first_exif = first_exif_marker(source);
+  const ImageChange change = image_change(source, destination, request);
+  const XmpCopies xmp(source, mode == MarkerCopyMode::All ? edits : MarkerEdits(),
+                      mode == MarkerCopyMode::All ? change : ImageChange());
+  ExifNotes notes;
   int left_out = 0;
   for (jpeg_saved_marker_ptr marker = source->marker_list; marker != nullptr;
        marker = marker->next) {
     if (!copies(mode, *marker) || duplicates_library_header(*marker, destination)) continue;
     if (leave_out_profile && is_icc_chunk(*marker)) continue;
-    if (!needs_editing(*marker, edits))
+    if (xmp.leaves_out(marker)) continue;
+    const std::vector<JOCTET>* xmp_copy = xmp.copy_of(marker);
+    if (xmp_copy != nullptr)
+      jpeg_write_marker(destination, marker->marker, xmp_copy->data(),
+                        static_cast<unsigned int>(xmp_copy->size()));
+    else if (!needs_editing(*marker, edits, change))
       jpeg_write_marker(destination, marker->marker, marker->data, marker->data_length);
-    else if (!write_edited_copy(destination, *marker, edits, marker == first_exif))
+    else if (!write_edited_exif(destination, *marker, edits, change, &notes))
       ++left_out;
   }
+  left_out += xmp.left_out();
+  if (mode == MarkerCopyMode::All && change.follows && !edits.reset_orientation)
+    note_kept_orientation(source);
+  if (notes.thumbnails_dropped > 0) note_dropped_thumbnail();
   return left_out;
 }

@@ -12,15 +12,12 @@ enum class MarkerCopyMode : int {
 };
 
 // Changes made to copies of the kept markers as they are written; the default
-// record changes nothing, so every byte goes out as it came in.
+// record changes nothing beyond what the image's own transform asks (see
+// write_saved_markers), so every byte of an untransformed file goes out as it came in.
 struct MarkerEdits {
-  // The first EXIF block's orientation becomes 1 and its pixel dimensions the
-  // output's size; every XMP packet's tiff:Orientation becomes 1.
+  // Every orientation of every EXIF block (the thumbnail's too) and XMP packet
+  // becomes 1: the pixels were turned upright.
   bool reset_orientation = false;
-  // The first EXIF block's thumbnail is transformed so (trimmed with
-  // trim_thumbnail, gray with gray_output), or dropped when it cannot be.
-  TransformKind thumbnail_kind = TransformKind::None;
-  bool trim_thumbnail = false;
   // Every EXIF block and XMP packet loses its GPS position.
   bool strip_gps = false;
   // The output has one gray component: a colour ICC profile is left out.
@@ -42,7 +39,10 @@ void keep_exif_for_reading(j_decompress_ptr source);
 // After jpeg_write_coefficients (and adjust_transform_output, whose size the EXIF
 // block gets): writes the kept markers mode copies, in source order and with edits
 // made, except a JFIF APP0 or Adobe APP14 that the library has already written a
-// fresh one of. A damaged EXIF block that was to lose its GPS position is left out
-// with a warning; returns how many were.
+// fresh one of. When request turns or crops the image, the EXIF pixel sizes and
+// thumbnails follow it; a thumbnail that cannot is dropped and the file's line says
+// so, as it says that viewers will still turn the photo by an orientation that
+// edits keep. A damaged block that was to lose its GPS position is left out with a
+// warning; returns how many were.
 int write_saved_markers(j_decompress_ptr source, j_compress_ptr destination, MarkerCopyMode mode,
-                        const MarkerEdits& edits = MarkerEdits());
+                        const MarkerEdits& edits, const TransformRequest& request);

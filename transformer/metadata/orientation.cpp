@@ -3,6 +3,7 @@
 #include <string>
 
 #include "frontend/console.h"
+#include "transformer/metadata/xmp_edit.h"
 
 namespace {
 
@@ -29,15 +30,33 @@ TransformKind upright_transform(int orientation) {
   return kUprightTransforms[orientation - 1];
 }
 
-UprightChoice choose_upright_transform(j_decompress_ptr source) {
+namespace {
+
+struct StoredOrientation {
+  int value;
+  ExifProblem problem;
+};
+
+// The first EXIF marker's orientation wins; without one, the XMP packets' counts.
+StoredOrientation read_orientation(j_decompress_ptr source) {
   const jpeg_marker_struct* marker = first_exif_marker(source);
-  if (marker == nullptr) return {TransformKind::None, ExifProblem::None};
   ExifLayout layout;
-  ExifProblem problem = read_exif_layout(marker->data, marker->data_length, &layout);
-  if (problem != ExifProblem::None) return {TransformKind::None, problem};
-  int orientation = exif_orientation(layout, &problem);
-  return {upright_transform(orientation), problem};
+  if (marker != nullptr) {
+    ExifProblem problem = read_exif_layout(marker->data, marker->data_length, &layout);
+    if (problem != ExifProblem::None) return {1, problem};
+    if (layout.orientation.present()) return {exif_orientation(layout, &problem), problem};
+  }
+  return {xmp_orientation(source), ExifProblem::None};
 }
+
+}  // namespace
+
+UprightChoice choose_upright_transform(j_decompress_ptr source) {
+  StoredOrientation orientation = read_orientation(source);
+  return {upright_transform(orientation.value), orientation.problem};
+}
+
+int stored_orientation(j_decompress_ptr source) { return read_orientation(source).value; }
 
 void warn_about_exif(ExifProblem problem, ExifConsequence consequence) {
   const std::string text = std::string("damaged EXIF block (") + exif_problem_text(problem) +

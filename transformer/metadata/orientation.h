@@ -21,6 +21,11 @@ struct UprightChoice {
 // orientation, or (with the problem) a block that cannot be read.
 UprightChoice choose_upright_transform(j_decompress_ptr source);
 
+// After jpeg_read_header with the APP1 markers kept: the orientation the source is
+// stored with, as a viewer reads it (the first EXIF marker's, or else an XMP
+// packet's); 1 when neither says, or the EXIF block cannot be read.
+int stored_orientation(j_decompress_ptr source);
+
 // What happens to a damaged EXIF block, for the warning.
 enum class ExifConsequence { TakenAsUpright, LeftOut };
 
