@@ -21,6 +21,9 @@ constexpr const char* kProblemTexts[] = {
     /* NoExifHeader */ "it has no EXIF header",
     /* GpsTangled */ "its GPS links cannot all be taken out",
 };
+static_assert(sizeof kProblemTexts / sizeof kProblemTexts[0] ==
+                  static_cast<std::size_t>(ExifProblem::GpsTangled) + 1,
+              "one text for each ExifProblem, in its order");
 
 constexpr std::uint16_t kOrientationTag = 0x0112, kExifIfdTag = 0x8769, kGpsIfdTag = 0x8825,
                         kInteropIfdTag = 0xA005, kSubIfdsTag = 0x014A,

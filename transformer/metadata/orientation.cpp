@@ -22,6 +22,9 @@ constexpr const char* kConsequenceTexts[] = {
     /* TakenAsUpright */ "orientation taken as 1",
     /* LeftOut */ "left out, so that no GPS position remains",
 };
+static_assert(sizeof kConsequenceTexts / sizeof kConsequenceTexts[0] ==
+                  static_cast<std::size_t>(ExifConsequence::LeftOut) + 1,
+              "one text for each ExifConsequence, in its order");
 
 }  // namespace
 
