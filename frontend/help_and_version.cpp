@@ -57,6 +57,9 @@ constexpr LaterSwitch kLaterSwitches[] = {
      "                 says otherwise); a file whose bytes would not change is left\n"},
     {kEveryProgram,
      "  -KEEPTime      Each output keeps its input's modification and access times\n"},
+    {kAskingPrograms,
+     "  -Jobs N        Work on N inputs at once in worker processes (0: one a core);\n"
+     "                 beyond 1 an existing output is left unless -existing replace\n"},
     {kEveryProgram,
      "  -QUIet         Only warnings and errors: no banner, percent display or line\n"
      "                 per file\n"},

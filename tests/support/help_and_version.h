@@ -59,6 +59,9 @@ inline const std::string kInPlaceLines =
     "                 says otherwise); a file whose bytes would not change is left\n";
 inline const std::string kKeepTimeLines =
     "  -KEEPTime      Each output keeps its input's modification and access times\n";
+inline const std::string kJobsLines =
+    "  -Jobs N        Work on N inputs at once in worker processes (0: one a core);\n"
+    "                 beyond 1 an existing output is left unless -existing replace\n";
 
 // The section --help prints after the usage text: the transformers (orvex, and the
 // earlier orvelt and orvane) take -autorotate, -crop and -nogps, spoolex -png, both
@@ -74,8 +77,9 @@ inline std::string later_switches(Section section, bool in_place_too = false) {
       section == Section::EarlierTransformer ? kUnaskedExistingLines : kAskingExistingLines;
   const std::string in_place =
       section == Section::Transformer || in_place_too ? kInPlaceLines : "";
+  const std::string jobs = section == Section::EarlierTransformer ? "" : kJobsLines;
   return "More switches:\n" + own + kMaxPixelsLines + kTreeLines + in_place + kKeepTimeLines +
-         kQuietLines + existing + kEverySectionEnd;
+         jobs + kQuietLines + existing + kEverySectionEnd;
 }
 
 // The usage text as the no-argument run shows it, without its pause line.
