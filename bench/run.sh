@@ -129,7 +129,7 @@ run_entry() {  # index, output folder, result file, log
     missing:*) echo "${command#missing:}" >"$4"; return 1 ;;
   esac
   case $command in
-    *'|'* | *'>'* | *';'*) "$time_child" "$3" -- sh -c "$command" >"$4" 2>&1 ;;
+    *'|'* | *'>'* | *';'* | *'&'*) "$time_child" "$3" -- sh -c "$command" >"$4" 2>&1 ;;
     *) read -ra argv <<<"$command"; "$time_child" "$3" -- "${argv[@]}" >"$4" 2>&1 ;;
   esac
 }
@@ -309,6 +309,8 @@ batch_jobs() {
   add_ours "spoolex -pnm" "$spoolex" "$spoolex -pnm -outfile @OUT@/ $(echo "$batch"/*.jpg)"
   add_ours "spoolex -pnm, xargs -P $cores" "$spoolex" \
     "$spread $spoolex -pnm -existing skip -keepgoing -quiet -outfile @OUT@/" spread
+  add_ours "spoolex -pnm -jobs 0" "$spoolex" \
+    "$spoolex -pnm -jobs 0 -quiet -outfile @OUT@/ $(echo "$batch"/*.jpg)" spread
   add "floor: decode, a run per file" floor \
     "for f in $batch/*.jpg; do n=\${f##*/}; $floor_decode \$f @OUT@/\${n%.jpg}.ppm || exit 1; done"
   ((have_im)) && add "ImageMagick mogrify" tool "$MOGRIFY -path @OUT@ -format ppm $(echo "$batch"/*.jpg)"
@@ -324,11 +326,26 @@ batch_jobs() {
   add_ours "orvex -autorotate" "$orvex" "$orvex -autorotate -outfile @OUT@/ $(echo "$batch"/*.jpg)"
   add_ours "orvex -rotate 90, xargs -P $cores" "$orvex" \
     "$spread $orvex -rotate 90 -existing skip -keepgoing -quiet -outfile @OUT@/" spread
+  add_ours "orvex -rotate 90 -jobs 0" "$orvex" \
+    "$orvex -rotate 90 -jobs 0 -quiet -outfile @OUT@/ $(echo "$batch"/*.jpg)" spread
   add "floor: transcode, a run per file" floor \
     "for f in $batch/*.jpg; do $floor_transcode \$f @OUT@/\${f##*/} || exit 1; done"
   ((have_im)) && add "ImageMagick mogrify" tool "$MOGRIFY -path @OUT@ -rotate 90 -quality 90 $(echo "$batch"/*.jpg)"
   ((have_gm)) && add "GraphicsMagick mogrify" tool "cd $batch; exec $GM mogrify -output-directory @OUT@ -rotate 90 -quality 90 *.jpg"
   ((have_pil)) && add "Pillow" tool "$PY $here/pil_job.py --rotate --quality 90 .jpg @OUT@ $(echo "$batch"/*.jpg)"
+  run_job
+  # The photo tree fixed where it is: each run turns a fresh copy of the batch upright
+  # in place (the copy's time is the floor's), against mogrify's lossy turn in place.
+  local copy="cp -r $batch/. @OUT@/"
+  begin_job batch-upright-in-place "500 files" - "$files"
+  add_ours "orvex -autorotate -inplace -recurse" "$orvex" \
+    "$copy && $orvex -autorotate -inplace -recurse -keepgoing -quiet @OUT@"
+  add_ours "orvex -autorotate -inplace -recurse -jobs 0" "$orvex" \
+    "$copy && $orvex -autorotate -inplace -recurse -jobs 0 -keepgoing -quiet @OUT@" spread
+  add_ours "orvex -autorotate -inplace, xargs -P $cores" "$orvex" \
+    "$copy && find @OUT@ \\( -iname '*.jpg' -o -iname '*.jpeg' \\) -print0 | xargs -0 -P $cores -n $chunk $orvex -autorotate -inplace -keepgoing -quiet" spread
+  add "floor: the copy alone" floor "$copy"
+  ((have_im)) && add "ImageMagick mogrify -auto-orient" tool "$copy && $MOGRIFY -auto-orient -quality 90 @OUT@/*.jpg"
   run_job
 }
 
