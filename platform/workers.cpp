@@ -80,7 +80,12 @@ std::optional<WorkerProcess> start_worker(const std::function<void(int in, int o
     worker_count = 0;
     ::close(to_worker[1]);
     ::close(from_worker[0]);
-    serve(to_worker[0], from_worker[1]);
+    try {
+      serve(to_worker[0], from_worker[1]);
+    } catch (...) {
+      // Whatever escapes a worker must not run on as a second parent.
+      std::_Exit(1);
+    }
     std::exit(0);
   }
   ::close(to_worker[0]);
