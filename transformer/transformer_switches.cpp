@@ -5,6 +5,7 @@
 #include "frontend/console.h"
 #include "frontend/run_end.h"
 #include "frontend/switch_files.h"
+#include "transformer/coding_switches.h"
 
 namespace transformer {
 
@@ -54,6 +55,7 @@ int parse_switches(const Build& build, j_compress_ptr destination, int argc, cha
   TransformerSwitches& switches = context.program->switches;
   switches.default_suffix =
       context.offered_suffix != nullptr ? context.offered_suffix : kFallbackSuffix;
+  refuse_conflicting_coding(build, switches);
   if (apply) apply_scan_settings(build, switches, destination);
   return index;
 }

@@ -1,6 +1,7 @@
 #include "transformer/earlier/orvane_switches.h"
 
 #include "frontend/switch_handlers.h"
+#include "transformer/coding_switches.h"
 #include "transformer/value_words.h"
 
 namespace transformer {
@@ -54,6 +55,7 @@ constexpr Row kOrvaneSwitches[] = {
     {"-help", 5, V::None, kFullUsage, show_help_text},
     {"-version", 8, V::None, kFullUsage, show_version_line},
     {"scanlimit", 5, V::Number, kAdvancedTopic, set_scan_limit},
+    {"smallest", 2, V::None, kFullUsage, request_smallest},
 };
 
 // Every error shows all of it.

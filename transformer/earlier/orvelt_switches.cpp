@@ -1,6 +1,7 @@
 #include "transformer/earlier/orvelt_switches.h"
 
 #include "frontend/switch_handlers.h"
+#include "transformer/coding_switches.h"
 #include "transformer/value_words.h"
 
 namespace transformer {
@@ -27,8 +28,8 @@ constexpr Row kOrveltSwitches[] = {
     {"maxmemory", 3, V::Number, kAdvancedTopic, limit_memory},
     {"optimize", 3, V::None, kFullUsage, optimize_coding},
     {"optimise", 3, V::None, kFullUsage, optimize_coding},
-    {"nooptimize", 5, V::None, kFullUsage, skip_optimized_coding, "_noopt.jpg"},
-    {"nooptimise", 5, V::None, kFullUsage, skip_optimized_coding, "_noopt.jpg"},
+    {"nooptimize", 5, V::None, kFullUsage, skip_optimization, "_noopt.jpg"},
+    {"nooptimise", 5, V::None, kFullUsage, skip_optimization, "_noopt.jpg"},
     {"outfile", 4, V::Text, kOutputTopic, set_output_target},
     {"trail", 5, V::Text, kOutputTopic, set_tail},
     {"tail", 4, V::Text, kOutputTopic, set_tail},
@@ -49,6 +50,7 @@ constexpr Row kOrveltSwitches[] = {
     {"-help", 5, V::None, kFullUsage, show_help_text},
     {"-version", 8, V::None, kFullUsage, show_version_line},
     {"scanlimit", 5, V::Number, kAdvancedTopic, set_scan_limit},
+    {"smallest", 2, V::None, kFullUsage, request_smallest},
 };
 
 // Every error shows all of it.

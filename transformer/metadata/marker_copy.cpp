@@ -60,24 +60,43 @@ bool needs_editing(const jpeg_marker_struct& marker, const MarkerEdits& edits) {
   return is_xmp_marker(marker) && (edits.reset_orientation || edits.strip_gps);
 }
 
+// The copy of a marker that needs editing, with edits made; false when the marker
+// is a damaged EXIF block, with problem set.
+bool edited_copy(j_compress_ptr destination, const jpeg_marker_struct& marker,
+                 const MarkerEdits& edits, bool first_exif, std::vector<JOCTET>* copy,
+                 ExifProblem* problem) {
+  copy->assign(marker.data, marker.data + marker.data_length);
+  if (is_exif_marker(marker))
+    return edit_exif_copy(copy, edits, first_exif, destination->image_width,
+                          destination->image_height, problem);
+  if (edits.reset_orientation) reset_xmp_orientation(copy->data(), copy->size());
+  if (edits.strip_gps) blank_xmp_gps(copy->data(), copy->size());
+  return true;
+}
+
 // False when the marker was a damaged EXIF block, left out with a warning.
 bool write_edited_copy(j_compress_ptr destination, const jpeg_marker_struct& marker,
                        const MarkerEdits& edits, bool first_exif) {
-  std::vector<JOCTET> copy(marker.data, marker.data + marker.data_length);
-  if (is_exif_marker(marker)) {
-    ExifProblem problem;
-    if (!edit_exif_copy(&copy, edits, first_exif, destination->image_width,
-                        destination->image_height, &problem)) {
-      warn_about_exif(problem, ExifConsequence::LeftOut);
-      return false;
-    }
-  } else {
-    if (edits.reset_orientation) reset_xmp_orientation(copy.data(), copy.size());
-    if (edits.strip_gps) blank_xmp_gps(copy.data(), copy.size());
+  std::vector<JOCTET> copy;
+  ExifProblem problem;
+  if (!edited_copy(destination, marker, edits, first_exif, &copy, &problem)) {
+    warn_about_exif(problem, ExifConsequence::LeftOut);
+    return false;
   }
   jpeg_write_marker(destination, marker.marker, copy.data(),
                     static_cast<unsigned int>(copy.size()));
   return true;
+}
+
+// Whether write_saved_markers writes marker as it came in.
+bool goes_out_unchanged(j_compress_ptr destination, const jpeg_marker_struct& marker,
+                        const MarkerEdits& edits, bool first_exif) {
+  if (!needs_editing(marker, edits)) return true;
+  std::vector<JOCTET> copy;
+  ExifProblem problem;
+  return edited_copy(destination, marker, edits, first_exif, &copy, &problem) &&
+         copy.size() == marker.data_length &&
+         std::memcmp(copy.data(), marker.data, copy.size()) == 0;
 }
 
 }  // namespace
@@ -114,4 +133,22 @@ int write_saved_markers(j_decompress_ptr source, j_compress_ptr destination, Mar
       ++left_out;
   }
   return left_out;
+}
+
+KeptMarkers kept_markers(j_decompress_ptr source, j_compress_ptr destination, MarkerCopyMode mode,
+                         const MarkerEdits& edits) {
+  KeptMarkers kept{true, 0};
+  if (edits.gray_output && has_colour_profile(source)) kept.unchanged = false;
+  const jpeg_marker_struct* first_exif = first_exif_marker(source);
+  for (jpeg_saved_marker_ptr marker = source->marker_list; marker != nullptr;
+       marker = marker->next) {
+    if (duplicates_library_header(*marker, destination)) continue;
+    if (!copies(mode, *marker) ||
+        !goes_out_unchanged(destination, *marker, edits, marker == first_exif)) {
+      kept.unchanged = false;
+      continue;
+    }
+    kept.bytes += 4 + static_cast<long>(marker->data_length);
+  }
+  return kept;
 }
