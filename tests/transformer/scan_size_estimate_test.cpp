@@ -6,6 +6,7 @@
 #include "tests/support/in_process.h"
 #include "tests/support/jpeg_maker.h"
 #include "tests/support/jpeg_markers.h"
+#include "transformer/engine/band_tally.h"
 #include "transformer/engine/scan_search.h"
 #include "transformer/engine/scan_size_estimate.h"
 
@@ -177,6 +178,58 @@ TEST(ScanSizeEstimate, CountsRestartMarkersAndTheirPadding) {
         Written w = write_script(jpeg, make, r.blocks, r.rows);
         EXPECT_EQ(w.estimate, w.written) << name << ", restart " << r.blocks << "/" << r.rows;
       }
+    }
+  }
+}
+
+// The counts of every band's scans at every depth, taken in one walk, are those of
+// the scan coder taking each scan on its own.
+TEST(ScanSizeEstimate, BandTalliesAreThoseOfEachScanAlone) {
+  const std::vector<SpectralBand> bands = {{1, 63}, {1, 2}, {3, 63}, {6, 20}, {21, 63}, {63, 63}};
+  for (const FixtureCase& fixture : fixtures()) {
+    for (int restart : {0, 5}) {
+      std::string jpeg = make_jpeg(fixture.image);
+      DecompressObject source(jpeg);
+      jvirt_barray_ptr* arrays = jpeg_read_coefficients(&source.cinfo);
+      CompressObject destination;
+      jpeg_copy_critical_parameters(&source.cinfo, &destination.cinfo);
+      destination.cinfo.restart_interval = static_cast<unsigned>(restart);
+      set_block_geometry(&destination.cinfo);
+      ScanImage image =
+          scan_image_of(&destination.cinfo, reinterpret_cast<j_common_ptr>(&source.cinfo), arrays);
+      for (int ci = 0; ci < image.component_count; ++ci) {
+        std::vector<BandTallies> together = tally_bands(image, ci, bands);
+        std::vector<jpeg_scan_info> scans;
+        std::vector<const ScanTally*> expected;
+        for (std::size_t b = 0; b < bands.size(); ++b) {
+          jpeg_scan_info scan{};
+          scan.comps_in_scan = 1;
+          scan.component_index[0] = ci;
+          scan.Ss = bands[b].ss;
+          scan.Se = bands[b].se;
+          for (int al = 0; al <= kDeepestBand; ++al) {
+            scan.Ah = 0, scan.Al = al;
+            scans.push_back(scan);
+            expected.push_back(&together[b].first[al]);
+          }
+          for (int ah = 1; ah <= kDeepestBand; ++ah) {
+            scan.Ah = ah, scan.Al = ah - 1;
+            scans.push_back(scan);
+            expected.push_back(&together[b].refine[ah]);
+          }
+        }
+        std::vector<ScanTally> alone = tally_scans(image, scans);
+        for (std::size_t i = 0; i < scans.size(); ++i) {
+          const jpeg_scan_info& s = scans[i];
+          std::string what = std::string(fixture.name) + " component " + std::to_string(ci) +
+                             " band " + std::to_string(s.Ss) + "-" + std::to_string(s.Se) +
+                             " Ah " + std::to_string(s.Ah) + " Al " + std::to_string(s.Al);
+          EXPECT_TRUE(alone[i].counts == expected[i]->counts) << what;
+          EXPECT_EQ(alone[i].raw_bits, expected[i]->raw_bits) << what;
+          EXPECT_EQ(alone[i].restarts, expected[i]->restarts) << what;
+        }
+      }
+      jpeg_finish_decompress(&source.cinfo);
     }
   }
 }

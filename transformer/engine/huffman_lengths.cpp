@@ -1,5 +1,9 @@
 #include "transformer/engine/huffman_lengths.h"
 
+#include <queue>
+#include <utility>
+#include <vector>
+
 namespace {
 
 constexpr int kReserved = 256;      // the extra entry that keeps the all-1 code free
@@ -7,39 +11,35 @@ constexpr int kEntries = 257;
 constexpr int kLongestBuilt = 32;   // merging can make codes this long before the limit
 constexpr int kLongestCode = 16;
 
-// The rarest entry with a count, other than skip; on equal counts the highest.
-int rarest(const std::array<std::uint64_t, kEntries>& count, int skip) {
-  int found = -1;
-  for (int i = 0; i < kEntries; ++i) {
-    if (count[i] == 0 || i == skip) continue;
-    if (found < 0 || count[i] <= count[found]) found = i;
-  }
-  return found;
-}
-
 // How many codes of each length the merging gives.
 std::array<int, kLongestBuilt + 1> built_lengths(const SymbolCounts& counts,
                                                  std::array<int, kEntries>* size) {
-  std::array<std::uint64_t, kEntries> count{};
-  for (int i = 0; i < 256; ++i) count[i] = counts[i];
-  count[kReserved] = 1;
+  // The rarest entry first; of equal counts, the highest.
+  using Entry = std::pair<std::uint64_t, int>;
+  auto later = [](const Entry& a, const Entry& b) {
+    return a.first != b.first ? a.first > b.first : a.second < b.second;
+  };
+  std::priority_queue<Entry, std::vector<Entry>, decltype(later)> rarest(later);
+  for (int i = 0; i < 256; ++i)
+    if (counts[i] != 0) rarest.push({counts[i], i});
+  rarest.push({1, kReserved});
   std::array<int, kEntries> next;  // the chain of entries merged into each one
   next.fill(-1);
   size->fill(0);
-  for (;;) {
-    int first = rarest(count, -1);
-    int second = rarest(count, first);
-    if (second < 0) break;
-    count[first] += count[second];
-    count[second] = 0;
-    for (int i = first;; i = next[i]) {
+  while (rarest.size() > 1) {
+    Entry first = rarest.top();
+    rarest.pop();
+    Entry second = rarest.top();
+    rarest.pop();
+    rarest.push({first.first + second.first, first.second});
+    for (int i = first.second;; i = next[i]) {
       ++(*size)[i];
       if (next[i] < 0) {
-        next[i] = second;
+        next[i] = second.second;
         break;
       }
     }
-    for (int i = second; i >= 0; i = next[i]) ++(*size)[i];
+    for (int i = second.second; i >= 0; i = next[i]) ++(*size)[i];
   }
   std::array<int, kLongestBuilt + 1> bits{};
   for (int i = 0; i < kEntries; ++i)

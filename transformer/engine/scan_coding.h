@@ -32,6 +32,48 @@ inline int bit_length(unsigned value) {
   return value == 0 ? 0 : 32 - __builtin_clz(value);
 }
 
+// Correction bits waiting for the symbol they go out after. A sink that only counts
+// them (kLaysOutBits false) needs their number alone.
+template <bool kKeepsBits>
+class HeldBits {
+ public:
+  void push(std::uint8_t bit) { bits_.push_back(bit); }
+  bool empty() const { return bits_.empty(); }
+  std::size_t size() const { return bits_.size(); }
+  void take(HeldBits& other) {
+    bits_.insert(bits_.end(), other.bits_.begin(), other.bits_.end());
+    other.bits_.clear();
+  }
+  template <typename Sink>
+  void put(Sink& sink) {
+    for (std::uint8_t bit : bits_) sink.bits(1, bit);
+    bits_.clear();
+  }
+
+ private:
+  std::vector<std::uint8_t> bits_;
+};
+
+template <>
+class HeldBits<false> {
+ public:
+  void push(std::uint8_t) { ++count_; }
+  bool empty() const { return count_ == 0; }
+  std::size_t size() const { return count_; }
+  void take(HeldBits& other) {
+    count_ += other.count_;
+    other.count_ = 0;
+  }
+  template <typename Sink>
+  void put(Sink& sink) {
+    if (count_ != 0) sink.bits(static_cast<int>(count_), 0);
+    count_ = 0;
+  }
+
+ private:
+  std::size_t count_ = 0;
+};
+
 // One block in zigzag order, and where its nonzero coefficients are.
 struct BlockView {
   JCOEF zz[64];
@@ -162,7 +204,6 @@ class ScanCoder {
     int first = band_start(block);
     int end = last_newly_nonzero(first, block);
     int run = 0, last = ss_ - 1;
-    block_bits_.clear();
     for (int i = first; i < block.nonzero_count && block.nonzero[i] <= se_; ++i) {
       int k = block.nonzero[i];
       int value = block.zz[k];
@@ -174,28 +215,23 @@ class ScanCoder {
         end_eob_run(sink);
         sink.symbol(ac_slot_[slot], 0xF0);
         run -= 16;
-        put_held(block_bits_, sink);
+        block_bits_.put(sink);
       }
       if (magnitude > 1) {
-        block_bits_.push_back(static_cast<std::uint8_t>(magnitude & 1));
+        block_bits_.push(static_cast<std::uint8_t>(magnitude & 1));
         continue;
       }
       end_eob_run(sink);
       sink.symbol(ac_slot_[slot], (run << 4) + 1);
       sink.bits(1, value < 0 ? 0 : 1);
-      put_held(block_bits_, sink);
+      block_bits_.put(sink);
       run = 0;
     }
     run += se_ - last;
     if (run > 0 || !block_bits_.empty()) {
-      run_bits_.insert(run_bits_.end(), block_bits_.begin(), block_bits_.end());
+      run_bits_.take(block_bits_);
       extend_eob_run(sink, slot);
     }
-  }
-
-  static void put_held(std::vector<std::uint8_t>& held, Sink& sink) {
-    for (std::uint8_t bit : held) sink.bits(1, bit);
-    held.clear();
   }
 
   void extend_eob_run(Sink& sink, int slot) {
@@ -210,7 +246,7 @@ class ScanCoder {
     sink.symbol(eob_slot_, size << 4);
     if (size != 0) sink.bits(size, eob_run_ & ((1u << size) - 1));
     eob_run_ = 0;
-    put_held(run_bits_, sink);
+    run_bits_.put(sink);
   }
 
   ScanKind kind_;
@@ -220,8 +256,8 @@ class ScanCoder {
   int last_dc_[MAX_COMPS_IN_SCAN] = {};
   unsigned eob_run_ = 0;
   int eob_slot_ = 0;
-  std::vector<std::uint8_t> block_bits_;  // correction bits waiting for the next symbol
-  std::vector<std::uint8_t> run_bits_;    // those of the blocks the EOB run holds
+  HeldBits<Sink::kLaysOutBits> block_bits_;  // waiting for the block's next symbol
+  HeldBits<Sink::kLaysOutBits> run_bits_;    // those of the blocks the EOB run holds
 };
 
 }  // namespace scan_coding

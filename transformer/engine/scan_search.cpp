@@ -2,18 +2,19 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <tuple>
+
+#include "transformer/engine/band_tally.h"
 
 namespace {
 
 constexpr int kSplits[] = {2, 5, 8, 12, 20};
-constexpr int kDeepest = 3;
+constexpr int kDeepest = kDeepestBand;
 constexpr int kLastCoefficient = 63;
 constexpr int kMostBlocksInMcu = 10;  // of a scan of several components
 
-struct Band {
-  int ss, se;
-};
+using Band = SpectralBand;
 
 jpeg_scan_info scan_of(int count, const int* components, int ss, int se, int ah, int al) {
   jpeg_scan_info scan{};
@@ -53,7 +54,24 @@ ScanKey key_of(const jpeg_scan_info& scan) {
           scan.Ss, scan.Se, scan.Ah, scan.Al};
 }
 
-// Candidate scans, each counted once, and their approximate bytes.
+std::vector<Band> bands_of(int split) {
+  if (split == 0) return {{1, kLastCoefficient}};
+  return {{1, split}, {split + 1, kLastCoefficient}};
+}
+
+// Every band between two split points (or the ends).
+std::vector<Band> every_band() {
+  std::vector<int> points = {0};
+  points.insert(points.end(), std::begin(kSplits), std::end(kSplits));
+  points.push_back(kLastCoefficient);
+  std::vector<Band> bands;
+  for (std::size_t i = 0; i < points.size(); ++i)
+    for (std::size_t j = i + 1; j < points.size(); ++j) bands.push_back({points[i] + 1, points[j]});
+  return bands;
+}
+
+// Candidate scans, each counted once, and their approximate bytes. The scans over
+// the search's bands are counted together, band by band; the rest one by one.
 class ScanPool {
  public:
   void add(const jpeg_scan_info& scan) {
@@ -63,7 +81,24 @@ class ScanPool {
     for (const jpeg_scan_info& scan : scans) add(scan);
   }
   void measure(const ScanImage& image) {
-    tallies_ = tally_scans(image, scans_);
+    std::set<ScanKey> from_bands;
+    const std::vector<Band> all = every_band();
+    for (int ci = 0; ci < image.component_count; ++ci) {
+      std::vector<BandTallies> bands = tally_bands(image, ci, all);
+      for (std::size_t b = 0; b < bands.size(); ++b) {
+        const Band& band = all[b];
+        for (int al = 0; al <= kDeepest; ++al)
+          keep(component_scan(ci, band.ss, band.se, 0, al), bands[b].first[al], &from_bands);
+        for (int ah = 1; ah <= kDeepest; ++ah)
+          keep(component_scan(ci, band.ss, band.se, ah, ah - 1), bands[b].refine[ah], &from_bands);
+      }
+    }
+    tallies_.resize(scans_.size());
+    std::vector<jpeg_scan_info> rest;
+    for (const jpeg_scan_info& scan : scans_)
+      if (from_bands.count(key_of(scan)) == 0) rest.push_back(scan);
+    std::vector<ScanTally> counted = tally_scans(image, rest);
+    for (std::size_t i = 0; i < rest.size(); ++i) tallies_[index_.at(key_of(rest[i]))] = counted[i];
     costs_.clear();
     for (std::size_t i = 0; i < scans_.size(); ++i)
       costs_.push_back(approximate_scan_bytes(scans_[i], tallies_[i]));
@@ -74,25 +109,19 @@ class ScanPool {
   }
 
  private:
+  void keep(const jpeg_scan_info& scan, const ScanTally& tally, std::set<ScanKey>* kept) {
+    auto found = index_.find(key_of(scan));
+    if (found == index_.end()) return;
+    tallies_.resize(scans_.size());
+    tallies_[found->second] = tally;
+    kept->insert(found->first);
+  }
+
   std::vector<jpeg_scan_info> scans_;
   std::map<ScanKey, std::size_t> index_;
   std::vector<ScanTally> tallies_;
   std::vector<long> costs_;
 };
-
-std::vector<Band> bands_of(int split) {
-  if (split == 0) return {{1, kLastCoefficient}};
-  return {{1, split}, {split + 1, kLastCoefficient}};
-}
-
-std::vector<Band> every_band() {
-  std::vector<Band> bands = bands_of(0);
-  for (int split : kSplits) {
-    std::vector<Band> parts = bands_of(split);
-    bands.insert(bands.end(), parts.begin(), parts.end());
-  }
-  return bands;
-}
 
 void add_candidates(const ScanImage& image, ScanPool* pool) {
   for (int ci = 0; ci < image.component_count; ++ci) {
@@ -158,8 +187,24 @@ Plan split_plan(const ScanPool& pool, int ci, int split) {
   return best;
 }
 
+// The best bands between split points, each at its best depth, by the cheapest
+// plan that ends at each point; or one split with shared refinement scans.
 Plan ac_plan(const ScanPool& pool, int ci) {
-  Plan best = split_plan(pool, ci, 0);
+  std::vector<int> points = {0};
+  points.insert(points.end(), std::begin(kSplits), std::end(kSplits));
+  points.push_back(kLastCoefficient);
+  std::vector<Plan> ending(points.size());
+  for (std::size_t j = 1; j < points.size(); ++j) {
+    for (std::size_t i = 0; i < j; ++i) {
+      Band band{points[i] + 1, points[j]};
+      Plan best = band_plan(pool, ci, band, 0);
+      for (int depth = 1; depth <= kDeepest; ++depth) best = cheaper(best, band_plan(pool, ci, band, depth));
+      Plan plan = ending[i];
+      plan.append(best);
+      if (i == 0 || plan.cost < ending[j].cost) ending[j] = plan;
+    }
+  }
+  Plan best = ending.back();
   for (int split : kSplits) best = cheaper(best, split_plan(pool, ci, split));
   return best;
 }

@@ -32,14 +32,17 @@ std::vector<int> table_slots(const ScanImage& image, const jpeg_scan_info& scan)
   return slots;
 }
 
-// A scan's restart interval in its own MCUs: one block each in a scan of one component.
-unsigned interval_of(const ScanImage& image, const jpeg_scan_info& scan) {
+}  // namespace
+
+unsigned restart_interval_of(const ScanImage& image, const jpeg_scan_info& scan) {
   if (image.restart_in_rows <= 0) return image.restart_interval;
   long per_row = scan.comps_in_scan == 1
                      ? static_cast<long>(image.components[scan.component_index[0]].width_blocks)
                      : static_cast<long>(image.mcus_across);
   return static_cast<unsigned>(std::min<long>(per_row * image.restart_in_rows, kLongestInterval));
 }
+
+namespace {
 
 JBLOCKARRAY block_rows(const ScanImage& image, const ScanImage::Component& comp, JDIMENSION first,
                        JDIMENSION count) {
@@ -96,6 +99,7 @@ void walk_interleaved(const ScanImage& image, const jpeg_scan_info& scan, unsign
                       Lane<Sink>& lane) {
   BlockView view, padding{};
   padding.nonzero[0] = 0;
+  const bool load_ac = lane.coder.needs_ac();
   int previous_dc[MAX_COMPS_IN_SCAN] = {};
   unsigned in_interval = 0;
   JBLOCKARRAY rows[MAX_COMPS_IN_SCAN];
@@ -121,7 +125,7 @@ void walk_interleaved(const ScanImage& image, const jpeg_scan_info& scan, unsign
           for (int xx = 0; xx < comp.h; ++xx) {
             JDIMENSION bx = mx * comp.h + xx;
             if (bx < comp.width_blocks && by < comp.height_blocks) {
-              view.load(rows[slot][yy][bx]);
+              if (load_ac) view.load(rows[slot][yy][bx]); else view.load_dc(rows[slot][yy][bx]);
               previous_dc[slot] = view.zz[0];
               lane.coder.code(slot, view, *lane.sink);
             } else {
@@ -148,19 +152,20 @@ void walk_scans(const ScanImage& image, const std::vector<jpeg_scan_info>& scans
     for (std::size_t i = 0; i < scans.size(); ++i) {
       if (scans[i].comps_in_scan != 1 || scans[i].component_index[0] != ci) continue;
       lanes.push_back(lane_for(image, scans[i], make_sink(i)));
-      interval = interval_of(image, scans[i]);
+      interval = restart_interval_of(image, scans[i]);
     }
     if (!lanes.empty()) walk_component(image, ci, interval, lanes);
   }
   for (std::size_t i = 0; i < scans.size(); ++i) {
     if (scans[i].comps_in_scan == 1) continue;
     Lane<Sink> lane = lane_for(image, scans[i], make_sink(i));
-    walk_interleaved(image, scans[i], interval_of(image, scans[i]), lane);
+    walk_interleaved(image, scans[i], restart_interval_of(image, scans[i]), lane);
   }
 }
 
 // Counts symbols into a tally.
 struct TallySink {
+  static constexpr bool kLaysOutBits = false;
   ScanTally* tally;
   void symbol(int slot, int symbol) { ++tally->counts[slot][symbol]; }
   void bits(int count, unsigned) { tally->raw_bits += count; }
@@ -172,6 +177,7 @@ struct TallySink {
 // each restart marker and at the end, and every 0xFF byte gets a 0 byte after it.
 class ByteSink {
  public:
+  static constexpr bool kLaysOutBits = true;
   explicit ByteSink(const std::array<HuffmanCode, 8>* codes) : codes_(codes) {}
   void symbol(int slot, int symbol) { bits((*codes_)[slot].length[symbol], (*codes_)[slot].code[symbol]); }
   void bits(int count, unsigned value) {
@@ -286,7 +292,7 @@ long restart_marker_bytes(const ScanImage& image, const std::vector<jpeg_scan_in
   long bytes = 0;
   unsigned given = 0;
   for (const jpeg_scan_info& scan : scans) {
-    unsigned interval = interval_of(image, scan);
+    unsigned interval = restart_interval_of(image, scan);
     if (interval != given) bytes += kDriBytes;
     given = interval;
   }

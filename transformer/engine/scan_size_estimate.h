@@ -38,6 +38,10 @@ void set_block_geometry(j_compress_ptr destination);
 // largest sampling factors): the image jpeg_write_coefficients will write from arrays.
 ScanImage scan_image_of(j_compress_ptr destination, j_common_ptr owner, jvirt_barray_ptr* arrays);
 
+// A scan's restart interval in its own MCUs (one block each in a scan of one
+// component), or 0.
+unsigned restart_interval_of(const ScanImage& image, const jpeg_scan_info& scan);
+
 // The symbols one scan sends to each of its tables, and what goes around them.
 struct ScanTally {
   std::array<SymbolCounts, 8> counts;  // by table slot: DC table n, or 4 + AC table n
