@@ -224,7 +224,8 @@ TEST(ScanSizeEstimate, BandTalliesAreThoseOfEachScanAlone) {
           std::string what = std::string(fixture.name) + " component " + std::to_string(ci) +
                              " band " + std::to_string(s.Ss) + "-" + std::to_string(s.Se) +
                              " Ah " + std::to_string(s.Ah) + " Al " + std::to_string(s.Al);
-          EXPECT_TRUE(alone[i].counts == expected[i]->counts) << what;
+          int slot = 4 + image.components[ci].ac_table;
+          EXPECT_TRUE(alone[i].counts(slot) == expected[i]->counts(slot)) << what;
           EXPECT_EQ(alone[i].raw_bits, expected[i]->raw_bits) << what;
           EXPECT_EQ(alone[i].restarts, expected[i]->restarts) << what;
         }

@@ -54,11 +54,6 @@ ScanKey key_of(const jpeg_scan_info& scan) {
           scan.Ss, scan.Se, scan.Ah, scan.Al};
 }
 
-std::vector<Band> bands_of(int split) {
-  if (split == 0) return {{1, kLastCoefficient}};
-  return {{1, split}, {split + 1, kLastCoefficient}};
-}
-
 // Every band between two split points (or the ends).
 std::vector<Band> every_band() {
   std::vector<int> points = {0};
@@ -168,44 +163,53 @@ Plan band_plan(const ScanPool& pool, int ci, const Band& band, int depth) {
 
 const Plan& cheaper(const Plan& a, const Plan& b) { return b.cost < a.cost ? b : a; }
 
-// Each band at its own best depth, or every band at one depth with refinement
-// scans over the whole of 1..63.
-Plan split_plan(const ScanPool& pool, int ci, int split) {
-  Plan own;
-  for (const Band& band : bands_of(split)) {
-    Plan best = band_plan(pool, ci, band, 0);
-    for (int depth = 1; depth <= kDeepest; ++depth) best = cheaper(best, band_plan(pool, ci, band, depth));
-    own.append(best);
-  }
-  Plan best = own;
-  for (int depth = 1; split != 0 && depth <= kDeepest; ++depth) {
-    Plan shared;
-    for (const Band& band : bands_of(split)) shared.take(pool, component_scan(ci, band.ss, band.se, 0, depth));
-    for (int ah = depth; ah >= 1; --ah) shared.take(pool, component_scan(ci, 1, kLastCoefficient, ah, ah - 1));
-    best = cheaper(best, shared);
-  }
-  return best;
-}
-
-// The best bands between split points, each at its best depth, by the cheapest
-// plan that ends at each point; or one split with shared refinement scans.
-Plan ac_plan(const ScanPool& pool, int ci) {
+std::vector<int> split_points() {
   std::vector<int> points = {0};
   points.insert(points.end(), std::begin(kSplits), std::end(kSplits));
   points.push_back(kLastCoefficient);
+  return points;
+}
+
+// The cheapest run of bands from coefficient 1 to 63, band_cost giving the plan of
+// each band between two split points.
+template <typename BandCost>
+Plan cheapest_partition(BandCost band_cost) {
+  std::vector<int> points = split_points();
   std::vector<Plan> ending(points.size());
   for (std::size_t j = 1; j < points.size(); ++j) {
     for (std::size_t i = 0; i < j; ++i) {
-      Band band{points[i] + 1, points[j]};
-      Plan best = band_plan(pool, ci, band, 0);
-      for (int depth = 1; depth <= kDeepest; ++depth) best = cheaper(best, band_plan(pool, ci, band, depth));
       Plan plan = ending[i];
-      plan.append(best);
+      plan.append(band_cost(Band{points[i] + 1, points[j]}));
       if (i == 0 || plan.cost < ending[j].cost) ending[j] = plan;
     }
   }
-  Plan best = ending.back();
-  for (int split : kSplits) best = cheaper(best, split_plan(pool, ci, split));
+  return ending.back();
+}
+
+// Bands between split points, each at its best depth with refinement scans over
+// itself; or every band at one depth, with the refinement scans of each bit over
+// bands of their own.
+Plan ac_plan(const ScanPool& pool, int ci) {
+  Plan best = cheapest_partition([&](const Band& band) {
+    Plan own = band_plan(pool, ci, band, 0);
+    for (int depth = 1; depth <= kDeepest; ++depth) own = cheaper(own, band_plan(pool, ci, band, depth));
+    return own;
+  });
+  for (int depth = 1; depth <= kDeepest; ++depth) {
+    Plan shared = cheapest_partition([&](const Band& band) {
+      Plan first;
+      first.take(pool, component_scan(ci, band.ss, band.se, 0, depth));
+      return first;
+    });
+    for (int ah = depth; ah >= 1; --ah) {
+      shared.append(cheapest_partition([&](const Band& band) {
+        Plan refine;
+        refine.take(pool, component_scan(ci, band.ss, band.se, ah, ah - 1));
+        return refine;
+      }));
+    }
+    best = cheaper(best, shared);
+  }
   return best;
 }
 

@@ -167,7 +167,7 @@ void walk_scans(const ScanImage& image, const std::vector<jpeg_scan_info>& scans
 struct TallySink {
   static constexpr bool kLaysOutBits = false;
   ScanTally* tally;
-  void symbol(int slot, int symbol) { ++tally->counts[slot][symbol]; }
+  void symbol(int slot, int symbol) { ++tally->counts(slot)[symbol]; }
   void bits(int count, unsigned) { tally->raw_bits += count; }
   void restart() { ++tally->restarts; }
   void finish() {}
@@ -258,9 +258,8 @@ std::vector<ScanTally> tally_scans(const ScanImage& image, const std::vector<jpe
 long approximate_scan_bytes(const jpeg_scan_info& scan, const ScanTally& tally) {
   long bytes = sos_bytes(scan);
   std::uint64_t bits = tally.raw_bits;
-  for (const SymbolCounts& counts : tally.counts) {
-    if (std::all_of(counts.begin(), counts.end(), [](std::uint64_t n) { return n == 0; }))
-      continue;
+  for (const auto& table : tally.tables) {
+    const SymbolCounts& counts = table.second;
     HuffmanCode code = optimal_huffman_code(counts);
     bits += coded_bits(counts, code);
     bytes += huffman_table_marker_bytes(code);
@@ -276,7 +275,7 @@ std::vector<long> exact_scan_bytes(const ScanImage& image, const std::vector<jpe
   for (std::size_t i = 0; i < scans.size(); ++i) {
     bytes[i] = sos_bytes(scans[i]);
     for (int slot : table_slots(image, scans[i])) {
-      codes[i][slot] = optimal_huffman_code(tallies[i].counts[slot]);
+      codes[i][slot] = optimal_huffman_code(tallies[i].counts(slot));
       bytes[i] += huffman_table_marker_bytes(codes[i][slot]);
     }
   }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "codec/jpeg.h"
@@ -44,9 +45,24 @@ unsigned restart_interval_of(const ScanImage& image, const jpeg_scan_info& scan)
 
 // The symbols one scan sends to each of its tables, and what goes around them.
 struct ScanTally {
-  std::array<SymbolCounts, 8> counts;  // by table slot: DC table n, or 4 + AC table n
-  std::uint64_t raw_bits = 0;          // value, sign and correction bits
-  long restarts = 0;                   // restart markers inside the scan
+  // By table slot (DC table n, or 4 + AC table n): only those the scan uses, as
+  // most scans use one.
+  std::vector<std::pair<int, SymbolCounts>> tables;
+  std::uint64_t raw_bits = 0;  // value, sign and correction bits
+  long restarts = 0;           // restart markers inside the scan
+
+  SymbolCounts& counts(int slot) {
+    for (auto& table : tables)
+      if (table.first == slot) return table.second;
+    tables.emplace_back(slot, SymbolCounts{});
+    return tables.back().second;
+  }
+  const SymbolCounts& counts(int slot) const {
+    static const SymbolCounts kNone{};
+    for (const auto& table : tables)
+      if (table.first == slot) return table.second;
+    return kNone;
+  }
 };
 
 // One tally for each scan, in order. Each component's single-component scans are
