@@ -160,6 +160,25 @@ TEST(ScanSizeEstimate, EqualsTheBytesTheLibraryWrites) {
   }
 }
 
+// The size smallest_script gives its choice is that of the scans written for it.
+TEST(ScanSizeEstimate, TheChoiceIsAsLongAsItSays) {
+  for (const FixtureCase& fixture : fixtures()) {
+    for (unsigned restart : {0u, 2u}) {
+      long said = 0;
+      auto choose = [&](j_compress_ptr destination, const ScanImage& image) {
+        ScriptChoice choice = smallest_script(image, library_script(destination, image));
+        destination->scan_info = nullptr;
+        destination->num_scans = 0;
+        said = choice.bytes;
+        return choice.scans;
+      };
+      Written w = write_script(make_jpeg(fixture.image), choose, restart);
+      EXPECT_EQ(said, w.written) << fixture.name << ", restart " << restart;
+      EXPECT_EQ(w.estimate, w.written) << fixture.name << ", restart " << restart;
+    }
+  }
+}
+
 TEST(ScanSizeEstimate, CountsRestartMarkersAndTheirPadding) {
   struct RestartCase {
     unsigned blocks;
