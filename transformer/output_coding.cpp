@@ -77,7 +77,9 @@ OutputCoding choose_smallest(CodecPair* codecs, TransformJob* job, jvirt_barray_
   execute_transform(&codecs->source, destination, source_arrays, &job->request);
   ScanImage image = scan_image_of(destination, common_of(&codecs->source), destination_arrays);
   ScriptChoice choice = smallest_script(image, library_script(destination));
-  if (!restart_given(destination) && keeps_input_content(codecs, *job) &&
+  // An arithmetic-coded input is never the output: every decoder reads Huffman codes.
+  if (!codecs->source.arith_code && !restart_given(destination) &&
+      keeps_input_content(codecs, *job) &&
       input_is_smaller(input, header_bytes(codecs, *job) + choice.bytes + kEoiBytes))
     return {true, true};
   install_script(destination, choice.scans);

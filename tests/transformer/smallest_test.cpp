@@ -171,6 +171,19 @@ TEST_F(Smallest, NeverLargerThanTheInput) {
   }
 }
 
+// Arithmetic coding is smaller than any Huffman coding, but -smallest promises a file
+// every decoder reads.
+TEST_F(Smallest, AnArithmeticCodedInputIsAlwaysCodedAgain) {
+  FixtureImage image = grainy(64, 48, 3, 2, 2);
+  image.arithmetic = true;
+  std::string input = make_jpeg(image);
+  dir_.write("in.jpg", input);
+  ASSERT_EQ(run(kOrvex, {"-smallest", "-copy", "all"}).status, 0);
+  EXPECT_NE(output_, input);
+  EXPECT_EQ(count_segments(output_, 0xC9) + count_segments(output_, 0xCA), 0);
+  EXPECT_TRUE(same_coefficients(engine_test::decode(output_), engine_test::decode(input)));
+}
+
 // Under -autorotate an upright photo that no other switch changes is its own output;
 // a photo that turns keeps its coding, progressive or not, and its restart interval.
 class AutorotateCoding : public Smallest {};

@@ -298,7 +298,10 @@ ScriptChoice smallest_script(const ScanImage& image,
   ScanPool pool;
   add_candidates(image, &pool);
   std::vector<std::vector<jpeg_scan_info>> scripts = {sequential_script(image)};
-  if (!library_script.empty()) scripts.push_back(library_script);
+  bool shares_scans = std::any_of(library_script.begin(), library_script.end(),
+                                  [](const jpeg_scan_info& scan) { return scan.comps_in_scan > 1; });
+  if (!library_script.empty() && (interleavable(image) || !shares_scans))
+    scripts.push_back(library_script);
   for (const std::vector<jpeg_scan_info>& script : scripts) pool.add(script);
   pool.measure(image);
   scripts.push_back(script_of(pool, image));

@@ -22,6 +22,7 @@ std::vector<jpeg_scan_info> searched_script(const ScanImage& image);
 
 // The smallest, by its exact size, of the sequential coding (one scan, or one per
 // component where they cannot share one), library_script (the library's
-// progressive script for this destination) and the searched script.
+// progressive script for this destination, unless it puts components that cannot
+// share a scan in one) and the searched script.
 ScriptChoice smallest_script(const ScanImage& image,
                              const std::vector<jpeg_scan_info>& library_script);
