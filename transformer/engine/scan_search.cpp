@@ -134,6 +134,12 @@ void add_candidates(const ScanImage& image, ScanPool* pool) {
     pool->add(every_component_scan(image, 0, 0, 0, 1));
     pool->add(every_component_scan(image, 0, 0, 1, 0));
   }
+  if (image.component_count == 3 && interleavable(image)) {
+    int chroma[2] = {1, 2};
+    pool->add(scan_of(2, chroma, 0, 0, 0, 0));
+    pool->add(scan_of(2, chroma, 0, 0, 0, 1));
+    pool->add(scan_of(2, chroma, 0, 0, 1, 0));
+  }
 }
 
 // Scans of a script in the part they go to: first scans (DC, then AC), then
@@ -230,7 +236,12 @@ Plan dc_plan(const ScanPool& pool, const ScanImage& image) {
   for (int ci = 0; ci < image.component_count; ++ci)
     separate.append(dc_plan(pool, component_scan(ci, 0, 0, 0, 0)));
   if (image.component_count == 1 || !interleavable(image)) return separate;
-  return cheaper(separate, dc_plan(pool, every_component_scan(image, 0, 0, 0, 0)));
+  Plan best = cheaper(separate, dc_plan(pool, every_component_scan(image, 0, 0, 0, 0)));
+  if (image.component_count != 3) return best;
+  int chroma[2] = {1, 2};
+  Plan split = dc_plan(pool, component_scan(0, 0, 0, 0, 0));
+  split.append(dc_plan(pool, scan_of(2, chroma, 0, 0, 0, 0)));
+  return cheaper(best, split);
 }
 
 std::vector<jpeg_scan_info> script_of(const ScanPool& pool, const ScanImage& image) {

@@ -15,9 +15,10 @@ struct ScriptChoice {
 
 // The search: for each component on its own, the AC band split after coefficient
 // 2, 5, 8, 12 or 20 or not at all, each part at a successive approximation depth of
-// 0 to 3 (or one depth with refinement scans over the whole band), and the DC
-// coefficients in one scan of every component or a scan of each, at depth 0 or 1;
-// each component keeps its best, judged by approximate_scan_bytes.
+// 0 to 3 (or one depth for all, with refinement scans over bands of their own), and
+// the DC coefficients in one scan of every component, a scan of each, or (for three
+// components) one of the first and one of the other two, at depth 0 or 1; each
+// component keeps its best, judged by approximate_scan_bytes.
 std::vector<jpeg_scan_info> searched_script(const ScanImage& image);
 
 // The smallest, by its exact size, of the sequential coding (one scan, or one per
