@@ -13,8 +13,8 @@ struct ScriptChoice {
   long bytes;  // exact: between the frame header and the EOI marker
 };
 
-// The search: for each component on its own, the AC band split after coefficient
-// 2, 5, 8, 12 or 20 or not at all, each part at a successive approximation depth of
+// The search: for each component on its own, the AC band split after any of the
+// coefficients 2, 5, 8, 12 and 20 (or none), each part at a successive approximation depth of
 // 0 to 3 (or one depth for all, with refinement scans over bands of their own), and
 // the DC coefficients in one scan of every component, a scan of each, or (for three
 // components) one of the first and one of the other two, at depth 0 or 1; each
