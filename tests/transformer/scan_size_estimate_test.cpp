@@ -270,4 +270,30 @@ TEST(ScanSizeEstimate, EndsRunsThatHoldTooManyCorrectionBits) {
   }
 }
 
+// A damaged file's coefficients of 16 bits are counted without a fault; the library
+// refuses them when it writes the scans.
+TEST(ScanSizeEstimate, CountsCoefficientsNoSymbolCanCarry) {
+  FixtureImage fixture;
+  fixture.width = fixture.height = 32;
+  std::string jpeg = make_jpeg(fixture);
+  DecompressObject source(jpeg);
+  jvirt_barray_ptr* arrays = jpeg_read_coefficients(&source.cinfo);
+  j_common_ptr owner = reinterpret_cast<j_common_ptr>(&source.cinfo);
+  JBLOCKROW row = (*owner->mem->access_virt_barray)(owner, arrays[0], 0, 1, TRUE)[0];
+  row[0][63] = -32768;
+  row[1][8] = 32767;
+  row[1][0] = -32768;
+  CompressObject destination;
+  jpeg_copy_critical_parameters(&source.cinfo, &destination.cinfo);
+  set_block_geometry(&destination.cinfo);
+  ScanImage image = scan_image_of(&destination.cinfo, owner, arrays);
+  jpeg_simple_progression(&destination.cinfo);
+  std::vector<jpeg_scan_info> library(destination.cinfo.scan_info,
+                                      destination.cinfo.scan_info + destination.cinfo.num_scans);
+  ScriptChoice choice = smallest_script(image, library);
+  EXPECT_FALSE(choice.scans.empty());
+  EXPECT_GT(choice.bytes, 0);
+  jpeg_finish_decompress(&source.cinfo);
+}
+
 }  // namespace

@@ -36,7 +36,7 @@ struct LevelCounts {
 
   void add_coefficient(int zeros, int size, int sign) {
     symbols[kZeroRun] += sign * (zeros >> 4);
-    symbols[((zeros & 15) << 4) + size] += sign;
+    symbols[((zeros & 15) << 4) + scan_coding::symbol_size(size)] += sign;
   }
 };
 

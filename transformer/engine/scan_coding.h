@@ -32,6 +32,11 @@ inline int bit_length(unsigned value) {
   return value == 0 ? 0 : 32 - __builtin_clz(value);
 }
 
+// The size half of an AC symbol. A damaged file can hold coefficients of 16 bits,
+// which no symbol can carry: the library refuses them when it encodes, and until
+// then they count as the largest size.
+inline int symbol_size(int size) { return size < 16 ? size : 15; }
+
 // Correction bits waiting for the symbol they go out after. A sink that only counts
 // them (kLaysOutBits false) needs their number alone.
 template <bool kKeepsBits>
@@ -159,7 +164,7 @@ class ScanCoder {
       for (; run > 15; run -= 16) sink.symbol(ac_slot_[slot], 0xF0);
       int value = block.zz[k];
       int size = bit_length(static_cast<unsigned>(std::abs(value)));
-      sink.symbol(ac_slot_[slot], (run << 4) + size);
+      sink.symbol(ac_slot_[slot], (run << 4) + symbol_size(size));
       sink.bits(size, value_bits(value, size));
       last = k;
     }
@@ -184,7 +189,7 @@ class ScanCoder {
       int run = k - last - 1;
       for (; run > 15; run -= 16) sink.symbol(ac_slot_[slot], 0xF0);
       int size = bit_length(magnitude);
-      sink.symbol(ac_slot_[slot], (run << 4) + size);
+      sink.symbol(ac_slot_[slot], (run << 4) + symbol_size(size));
       unsigned bits = value < 0 ? ~magnitude : magnitude;
       sink.bits(size, bits & ((1u << size) - 1));
       last = k;
