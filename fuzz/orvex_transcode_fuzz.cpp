@@ -10,7 +10,7 @@
 // temporary files, bit 3 a scan script for three components, bit 4 -autorotate in
 // place of the kind's switch, bit 5 -nogps, bit 6 -crop of a region that starts
 // inside every frame of the source, bit 7 that region as +X+Y. Bits 1 and 3 together
-// give -smallest in place of both.
+// give -smallest in place of both and of -progressive, which it refuses.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -55,9 +55,9 @@ std::vector<const char*> command_line(std::uint8_t first, std::uint8_t second,
   if (first & 0x10) args.push_back("-grayscale");
   args.push_back("-copy");
   args.push_back(kCopyModes[(first >> 5) & 3]);
-  if (first & 0x80) args.push_back("-progressive");
-  if (second & 0x01) args.insert(args.end(), {"-restart", "1"});
   const bool smallest = (second & 0x0A) == 0x0A;
+  if ((first & 0x80) && !smallest) args.push_back("-progressive");
+  if (second & 0x01) args.insert(args.end(), {"-restart", "1"});
   if (smallest) args.push_back("-smallest");
   if ((second & 0x02) && !smallest) args.push_back("-nooptimize");
   if (second & 0x04) args.insert(args.end(), {"-maxmemory", "64"});
