@@ -3,7 +3,8 @@
 // library also quantizes to N colours (its defaults: two passes, Floyd-Steinberg) and
 // the colour indexes are written as a PGM: the floor for GIF output, less the coding.
 // An output name ending in ".png" gets each row encoded by the PNG library instead,
-// 8-bit RGB or gray with its defaults: the floor for PNG output.
+// 8-bit RGB or gray at the compression spoolex asks for (zlib level 3, the Paeth
+// filter on every row): the floor for PNG output.
 #include <spng.h>
 
 #include <cstdint>
@@ -48,6 +49,8 @@ spng_ctx* start_png(std::FILE* out, const jpeg_decompress_struct& cinfo) {
                                                                         : SPNG_COLOR_TYPE_TRUECOLOR),
                  0, 0, 0};
   spng_set_ihdr(png, &ihdr);
+  spng_set_option(png, SPNG_IMG_COMPRESSION_LEVEL, 3);
+  spng_set_option(png, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_PAETH);
   if (spng_encode_image(png, nullptr, 0, SPNG_FMT_PNG,
                         SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE) != 0) {
     std::fprintf(stderr, "floor_decode: the PNG library refused the image\n");

@@ -6,7 +6,8 @@
 #
 # BENCH_QUICK=1 runs two pictures with three runs each; BENCH_RUNS, BENCH_BUDGET
 # (seconds one program may spend on one job before it stops repeating) and
-# BENCH_PICTURES (c2m c12m c12m_odd c48m g12m) override the defaults.
+# BENCH_PICTURES (c2m c12m c12m_odd c48m g12m) override the defaults; BENCH_JOBS
+# (decode compress rotate batch smallest photos) picks families of jobs.
 set -u
 
 die() {
@@ -24,10 +25,15 @@ else
   runs=${BENCH_RUNS:-5} budget=${BENCH_BUDGET:-10} pictures=${BENCH_PICTURES:-"c2m c12m c12m_odd c48m g12m"}
 fi
 big_picture_runs=3  # c48m: each run is four times a 12-megapixel one
+jobs=${BENCH_JOBS:-"decode compress rotate batch smallest photos"}
+wants() { case " $jobs " in *" $1 "*) return 0 ;; *) return 1 ;; esac; }
 
 # --- the other tools -------------------------------------------------------------
 
 IM=/usr/bin/convert MOGRIFY=/usr/bin/mogrify GM=/usr/bin/gm VIPS=/usr/bin/vips PY=/usr/bin/python3
+JPEGOPTIM=/usr/bin/jpegoptim
+# The real photographs of the image-processing library's sample data.
+PHOTOS=/usr/lib/python3/dist-packages/skimage/data
 
 missing_tool_packages() {
   "$IM" -version 2>/dev/null | grep -q ImageMagick || echo imagemagick
@@ -35,6 +41,8 @@ missing_tool_packages() {
   [ -x "$VIPS" ] || echo libvips-tools
   [ -x /usr/bin/jpegtopnm ] || echo netpbm
   "$PY" -c 'import PIL' 2>/dev/null || echo python3-pil
+  [ -x "$JPEGOPTIM" ] || echo jpegoptim
+  [ -f "$PHOTOS/astronaut.png" ] || echo python3-skimage
 }
 
 # The codec library's own command-line programs must never come in with the tools.
@@ -72,6 +80,9 @@ have_im=0 have_gm=0 have_vips=0 have_netpbm=0 have_pil=0
 [ -x "$VIPS" ] && have_vips=1
 [ -x /usr/bin/jpegtopnm ] && [ -x /usr/bin/pnmtojpeg ] && have_netpbm=1
 "$PY" -c 'import PIL' 2>/dev/null && have_pil=1
+have_jpegoptim=0 have_photos=0
+[ -x "$JPEGOPTIM" ] && have_jpegoptim=1
+[ -f "$PHOTOS/astronaut.png" ] && have_photos=1
 
 # --- our programs, the floors, the corpus -------------------------------------------
 
@@ -88,6 +99,22 @@ if [ "$(cat "$corpus/stamp" 2>/dev/null)" != "$stamp" ]; then rm -rf "$corpus"; 
 echo "bench: corpus in $corpus (made once, then reused)"
 "$build/bench/make_corpus" "$corpus" $pictures batch || die "can't make the corpus"
 echo "$stamp" >"$corpus/stamp"
+
+# The photo set: the sample data's natural photographs as a web page would carry
+# them (quality 75) and as a camera writes them (quality 92), and its three JPEG
+# photographs as they come.
+photos=$corpus/photos
+if ((have_photos)); then
+  mkdir -p "$photos"
+  for name in astronaut chelsea coffee motorcycle_left motorcycle_right; do
+    for quality in 75 92; do
+      [ -s "$photos/${name}_q$quality.jpg" ] ||
+        "$pressel" -quiet -quality "$quality" -outfile "$photos/${name}_q$quality.jpg" "$PHOTOS/$name.png" ||
+        die "can't make the photo set"
+    done
+  done
+  for name in hubble_deep_field retina rocket; do cp "$PHOTOS/$name.jpg" "$photos/"; done
+fi
 
 # Outputs go to memory when it can hold them, so that the disk's moods stay out of the
 # figures; every program writes to the same place.
@@ -110,8 +137,11 @@ rows=$results/rows.tsv
 # stands for a fresh, empty output folder.
 # Commands with a pipe, a redirection or a loop go through sh; the rest run directly.
 
-begin_job() {  # name, input label, ratio target or -, number of output files
+# A job may name a peer entry that its first entry of ours is held against: at most
+# so many times the peer's time, and total output bytes at most so many times its.
+begin_job() {  # name, input label, ratio target or -, number of output files [, peer, time, bytes]
   job=$1 job_input=$2 job_target=$3 job_outputs=$4
+  job_peer=${5:-} job_peer_time=${6:-} job_peer_bytes=${7:-}
   labels=() kinds=() commands=()
 }
 
@@ -139,7 +169,7 @@ spent() { awk '{ s += $1 } END { print s + 0 }' "$1" 2>/dev/null || echo 0; }
 # Rounds of every entry in turn, the starting entry moving by one each round, so that
 # a slow phase of the machine falls on all of them alike.
 run_job() {
-  local n=${#labels[@]} job_runs=$runs round k i folder log
+  local n=${#labels[@]} job_runs=$runs round k i folder log bytes
   case $job_input in
     c2m) job_runs=$((2 * runs - 1)) ;;  # short runs: more of them against the noise
     c48m) [ "$job_runs" -gt "$big_picture_runs" ] && job_runs=$big_picture_runs ;;
@@ -158,7 +188,8 @@ run_job() {
       rm -rf "$folder" && mkdir -p "$folder"
       if run_entry "$i" "$folder" "$results/$job.$job_input.$i.try" "$log" &&
         [ "$(find "$folder" -type f -size +0 | wc -l)" -eq "$job_outputs" ]; then
-        sed "s/\$/ $round/" "$results/$job.$job_input.$i.try" >>"$results/$job.$job_input.$i"
+        bytes=$(find "$folder" -type f -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }')
+        sed "s/\$/ $round $bytes/" "$results/$job.$job_input.$i.try" >>"$results/$job.$job_input.$i"
       else
         failed[i]=$(grep -v '^$' "$log" | head -n 1 | tr '|' '/' | cut -c1-90)
         [ -n "${failed[i]}" ] || failed[i]="no output"
@@ -178,7 +209,8 @@ summarize_job() {
   done
   for ((i = 0; i < ${#labels[@]}; i++)); do
     awk -v job="$job" -v input="$job_input" -v label="${labels[i]}" -v kind="${kinds[i]}" \
-      -v note="${why[i]:+fails: ${why[i]}}" -v target="$job_target" -f "$here/summarize.awk" \
+      -v note="${why[i]:+fails: ${why[i]}}" -v target="$job_target" -v peer="$job_peer" \
+      -v peer_time="$job_peer_time" -v peer_bytes="$job_peer_bytes" -f "$here/summarize.awk" \
       "$floor_runs" "$(ls "$results/$job.$job_input.$i" 2>/dev/null || echo /dev/null)" >>"$rows"
   done
 }
@@ -201,7 +233,11 @@ decode_jobs() {  # picture name
     [ "$p" = g12m ] && [ "$format" = ppm ] && extension=.pgm
     # Quantizing takes the tools seconds per megapixel: one 12-megapixel size is enough.
     [ "$format" = gif ] && { [ "$p" = c48m ] || [ "$p" = c12m_odd ]; } && continue
-    begin_job "decode-$format" "$p" "$target" 1
+    if [ "$format" = png ] && ((have_vips)); then
+      begin_job "decode-$format" "$p" "$target" 1 "vips, 1 thread" 1.0 0.85
+    else
+      begin_job "decode-$format" "$p" "$target" 1
+    fi
     add_ours "spoolex $switch" "$spoolex" "$spoolex $switch -outfile @OUT@/ $in"
     if [ "$format" = gif ]; then
       add "floor: decode + quantize" floor "$floor_decode -colors 256 $in @OUT@/x.pgm"
@@ -349,6 +385,44 @@ batch_jobs() {
   run_job
 }
 
+# The smallest lossless coding against the web developers' optimiser and our default
+# progressive script, every marker left out, over the corpus and the photo set:
+# total bytes at least 1.5 % below the optimiser's in at most 4 times its time. It
+# rewrites files in place, so it works on copies (and leaves alone a file it cannot
+# make smaller, as it does for its users).
+smallest_job() {  # input label, files
+  local label=$1 files
+  shift
+  files=$*
+  begin_job smallest "$label" - $# jpegoptim 4.0 0.985
+  add_ours "orvex -smallest" "$orvex" "$orvex -quiet -copy none -smallest -outfile @OUT@/ $files"
+  add_ours "orvex -progressive" "$orvex" "$orvex -quiet -copy none -progressive -outfile @OUT@/ $files"
+  ((have_jpegoptim)) && add "jpegoptim" tool "cp $files @OUT@/; $JPEGOPTIM -q --strip-all --all-progressive @OUT@/*.jpg"
+  run_job
+}
+
+smallest_jobs() {
+  local corpus_files="" p
+  for p in $pictures; do corpus_files="$corpus_files $corpus/$p.jpg"; done
+  smallest_job "corpus" $corpus_files
+  ((have_photos)) && smallest_job "photos" "$photos"/*.jpg
+}
+
+# PNG output of the photo set's natural photographs beside vips on one thread: at
+# most its time, with files at most 0.85 times the size of its.
+photo_png_jobs() {
+  ((have_photos && have_vips)) || return 0
+  local name in
+  for name in astronaut chelsea coffee motorcycle_left; do
+    in=$photos/${name}_q92.jpg
+    begin_job decode-png "$name" - 1 "vips, 1 thread" 1.0 0.85
+    add_ours "spoolex -png" "$spoolex" "$spoolex -png -outfile @OUT@/ $in"
+    add "floor: decode" floor "$floor_decode $in @OUT@/x.png"
+    add "vips, 1 thread" tool1 "env VIPS_CONCURRENCY=1 $VIPS copy $in @OUT@/x.png"
+    run_job
+  done
+}
+
 # --- the run ---------------------------------------------------------------------------
 
 machine() {
@@ -359,7 +433,8 @@ machine() {
     "$( ((have_gm)) && echo "GraphicsMagick $("$GM" version | awk 'NR == 1 { print $2 }'),")"\
     "$( ((have_vips)) && echo "$("$VIPS" --version),")"\
     "$( ((have_netpbm)) && echo "netpbm $(dpkg-query -W -f '${Version}' netpbm 2>/dev/null),")"\
-    "$( ((have_pil)) && echo "Pillow $("$PY" -c 'import PIL; print(PIL.__version__)')")"
+    "$( ((have_pil)) && echo "Pillow $("$PY" -c 'import PIL; print(PIL.__version__)')",)"\
+    "$( ((have_jpegoptim)) && echo "jpegoptim $(dpkg-query -W -f '${Version}' jpegoptim 2>/dev/null)")"
   echo "Runs: $runs per job ($((2 * runs - 1)) for c2m, at most $big_picture_runs for c48m; fewer for a program past ${budget} s on a job);"\
     "outputs to $scratch_parent; load average at the start: $load_at_start; $(date -u '+%Y-%m-%d %H:%M UTC')"
 }
@@ -367,11 +442,13 @@ machine() {
 start=$(date +%s)
 load_at_start=$(cut -d' ' -f1-3 /proc/loadavg)
 for picture in $pictures; do
-  decode_jobs "$picture"
-  compress_jobs "$picture"
-  rotate_jobs "$picture"
+  wants decode && decode_jobs "$picture"
+  wants compress && compress_jobs "$picture"
+  wants rotate && rotate_jobs "$picture"
 done
-batch_jobs
+wants batch && batch_jobs
+wants smallest && smallest_jobs
+wants photos && photo_png_jobs
 
 {
   echo

@@ -42,6 +42,10 @@ constexpr LaterSwitch kLaterSwitches[] = {
     {kTransformers,
      "  -NOGps         With markers copied (-copy all or -autorotate), take the GPS\n"
      "                 position out of EXIF blocks and XMP packets, in place\n"},
+    {kTransformers,
+     "  -SMallest      The smallest of sequential, progressive and searched progressive\n"
+     "                 codings, or the input as it is when none is smaller; not with\n"
+     "                 -progressive, -scans or -nooptimize\n"},
     {program_bit(ProgramKind::Spoolex), "  -png           Select PNG output format\n"},
     {kTransformers | program_bit(ProgramKind::Spoolex),
      "  -SCANLimit N   Refuse files of more than N scans (1000; 0: no limit)\n"},

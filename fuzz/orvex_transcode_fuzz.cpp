@@ -9,7 +9,8 @@
 // interval, bit 1 -nooptimize, bit 2 a small memory limit, so the arrays go to
 // temporary files, bit 3 a scan script for three components, bit 4 -autorotate in
 // place of the kind's switch, bit 5 -nogps, bit 6 -crop of a region that starts
-// inside every frame of the source, bit 7 that region as +X+Y.
+// inside every frame of the source, bit 7 that region as +X+Y. Bits 1 and 3 together
+// give -smallest in place of both and of -progressive, which it refuses.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -54,11 +55,13 @@ std::vector<const char*> command_line(std::uint8_t first, std::uint8_t second,
   if (first & 0x10) args.push_back("-grayscale");
   args.push_back("-copy");
   args.push_back(kCopyModes[(first >> 5) & 3]);
-  if (first & 0x80) args.push_back("-progressive");
+  const bool smallest = (second & 0x0A) == 0x0A;
+  if ((first & 0x80) && !smallest) args.push_back("-progressive");
   if (second & 0x01) args.insert(args.end(), {"-restart", "1"});
-  if (second & 0x02) args.push_back("-nooptimize");
+  if (smallest) args.push_back("-smallest");
+  if ((second & 0x02) && !smallest) args.push_back("-nooptimize");
   if (second & 0x04) args.insert(args.end(), {"-maxmemory", "64"});
-  if (second & 0x08) args.insert(args.end(), {"-scans", "scans.txt"});
+  if ((second & 0x08) && !smallest) args.insert(args.end(), {"-scans", "scans.txt"});
   if (second & 0x20) args.push_back("-nogps");
   if (second & 0x40) args.insert(args.end(), {"-crop", crop.c_str()});
   args.push_back("in.jpg");

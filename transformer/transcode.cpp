@@ -6,6 +6,7 @@
 #include "codec/input_limits.h"
 #include "frontend/batch.h"
 #include "transformer/metadata/orientation.h"
+#include "transformer/output_coding.h"
 
 namespace transformer {
 
@@ -39,7 +40,9 @@ TransformJob job_from_switches(const TransformerSwitches& switches) {
       keeps_markers && !switches.copy_mode_given ? MarkerCopyMode::All : switches.copy_mode;
   MarkerEdits edits = mends_for(switches.request);
   edits.strip_gps = switches.strip_gps;
-  return {copy_mode, switches.request, switches.autorotate, switches.crop, edits};
+  return {copy_mode, switches.request, switches.autorotate, switches.crop, edits,
+          switches.smallest, /*keeps_input_coding=*/keeps_markers,
+          switches.progressive || switches.scan_script_path != nullptr};
 }
 
 namespace {
@@ -84,7 +87,7 @@ void transcode_file(CodecPair* codecs, std::FILE* input, std::FILE* output, Tran
   if (monitor != nullptr)
     start_progress_display(reinterpret_cast<j_common_ptr>(destination), monitor, shared_run.quiet);
   jpeg_stdio_src(source, input);
-  request_marker_saving(source, job->copy_mode);
+  request_marker_saving(source, markers_to_save(*job));
   if (job->autorotate) keep_exif_for_reading(source);
   jpeg_read_header(source, TRUE);
   refuse_input_beyond_limits(source, input, shared_run.input_limits);
@@ -99,11 +102,14 @@ void transcode_file(CodecPair* codecs, std::FILE* input, std::FILE* output, Tran
   TransformerSwitches reparsed;
   parse_switches(*second_parse.build, destination, &reparsed, second_parse.argc,
                  second_parse.argv, second_parse.last_done, true);
+  OutputCoding coding =
+      choose_output_coding(codecs, job, source_arrays, destination_arrays, input);
+  if (coding.input_is_output) return copy_input(source, input, output);
   jpeg_stdio_dest(destination, output);
   jpeg_write_coefficients(destination, destination_arrays);
   codecs->exif_warnings +=
       write_saved_markers(source, destination, job->copy_mode, job->edits, job->request);
-  execute_transform(source, destination, source_arrays, &job->request);
+  if (!coding.transformed) execute_transform(source, destination, source_arrays, &job->request);
   jpeg_finish_compress(destination);
 }
 

@@ -55,6 +55,9 @@ struct TransformJob {
   bool autorotate;
   CropSwitch crop;
   MarkerEdits edits;
+  bool smallest;            // -smallest chooses the coding
+  bool keeps_input_coding;  // the input's progression and restart interval (-autorotate)
+  bool coding_given;        // -progressive or -scans
 };
 
 // -autorotate and -inplace copy every marker unless a -copy switch chose otherwise.

@@ -5,6 +5,7 @@
 #include "frontend/console.h"
 #include "frontend/run_end.h"
 #include "frontend/switch_files.h"
+#include "transformer/coding_switches.h"
 
 namespace transformer {
 
@@ -49,6 +50,7 @@ int parse_switches(const Build& build, j_compress_ptr destination, TransformerSw
   int index = walk_switches(context, argc, argv, last_done);
   switches->default_suffix =
       context.offered_suffix != nullptr ? context.offered_suffix : kFallbackSuffix;
+  refuse_conflicting_coding(build, *switches);
   if (apply) apply_scan_settings(build, *switches, destination);
   return index;
 }

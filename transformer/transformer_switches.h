@@ -43,6 +43,8 @@ struct TransformerSwitches {
   CropSwitch crop;
   bool progressive = false;
   const char* scan_script_path = nullptr;
+  bool smallest = false;    // the smallest of several codings
+  bool nooptimize = false;  // standard Huffman tables asked for
 };
 
 using Context = SwitchContext<jpeg_compress_struct, TransformerSwitches>;

@@ -1,8 +1,8 @@
 // PNG output through the PNG library, each row encoded as it is decoded: 8-bit gray
 // or RGB, or 8-bit palette indexes with the library's colour map when colours are
-// quantized; not interlaced, at the PNG library's default compression. The JPEG
-// file's colour profile becomes an iCCP chunk, and its density in dots per inch or
-// per centimetre a pHYs chunk.
+// quantized; not interlaced, compressed fast (see set_compression). The JPEG file's
+// colour profile becomes an iCCP chunk, and its density in dots per inch or per
+// centimetre a pHYs chunk.
 #include <spng.h>
 
 #include <cstdint>
@@ -97,6 +97,21 @@ void set_density(j_decompress_ptr cinfo, spng_ctx* png) {
   check(cinfo, spng_set_phys(png, &density));
 }
 
+// Chosen by measurement over the bench corpus and photos, beside vips on one thread:
+// zlib level 3 with the Paeth filter on every row is as small as level 4 or 5 and
+// far faster than the library's default (level 6, a filter tried per row), which
+// takes twice vips' time for 5 % less; decoded photos are smooth, so Paeth is the
+// row filter nearly every row would pick. Palette indexes are not numbers that
+// predict each other: those rows go unfiltered, a third smaller than with Paeth.
+constexpr int kCompressionLevel = 3;
+
+void set_compression(j_decompress_ptr cinfo, spng_ctx* png, std::uint8_t color_type) {
+  check(cinfo, spng_set_option(png, SPNG_IMG_COMPRESSION_LEVEL, kCompressionLevel));
+  int filter = color_type == SPNG_COLOR_TYPE_INDEXED ? SPNG_FILTER_CHOICE_NONE
+                                                     : SPNG_FILTER_CHOICE_PAETH;
+  check(cinfo, spng_set_option(png, SPNG_FILTER_CHOICE, filter));
+}
+
 // Writes the signature and every chunk before the image data.
 void start_png(j_decompress_ptr cinfo, ImageSink* sink) {
   PngSink* png = png_of(sink);
@@ -109,6 +124,7 @@ void start_png(j_decompress_ptr cinfo, ImageSink* sink) {
   spng_ihdr header{cinfo->output_width, cinfo->output_height, 8, color_type, 0, 0,
                    SPNG_INTERLACE_NONE};
   check(cinfo, spng_set_ihdr(png->png, &header));
+  set_compression(cinfo, png->png, color_type);
   if (color_type == SPNG_COLOR_TYPE_INDEXED) set_palette(cinfo, png->png);
   set_profile(cinfo, png->png, color_type);
   set_density(cinfo, png->png);

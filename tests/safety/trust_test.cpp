@@ -64,7 +64,8 @@ const std::vector<RunCase>& trust_cases() {
        "",
        2,
        kOrvex + kCollision,
-       [] { return two_folders_after(copied(good_jpeg())); }},
+       // Upright already: copied byte for byte.
+       [] { return two_folders_after(good_jpeg()); }},
       {"TwoInputsOfOneOutputNameUnderSkip",
        kOrvex,
        two_folders_of_one_name,

@@ -19,7 +19,10 @@ inline const std::string kTransformerLines =
     "  -CRop WxH+X+Y  Keep one region, in pixels of the output after any transform\n"
     "                 (WxH or +X+Y alone too); its corner moves up and left to the grid\n"
     "  -NOGps         With markers copied (-copy all or -autorotate), take the GPS\n"
-    "                 position out of EXIF blocks and XMP packets, in place\n";
+    "                 position out of EXIF blocks and XMP packets, in place\n"
+    "  -SMallest      The smallest of sequential, progressive and searched progressive\n"
+    "                 codings, or the input as it is when none is smaller; not with\n"
+    "                 -progressive, -scans or -nooptimize\n";
 
 inline const std::string kQuietLines =
     "  -QUIet         Only warnings and errors: no banner, percent display or line\n"
@@ -64,7 +67,7 @@ inline const std::string kJobsLines =
     "                 beyond 1 an existing output is left unless -existing replace\n";
 
 // The section --help prints after the usage text: the transformers (orvex, and the
-// earlier orvelt and orvane) take -autorotate, -crop and -nogps, spoolex -png, both
+// earlier orvelt and orvane) take -autorotate, -crop, -nogps and -smallest, spoolex -png, both
 // -scanlimit; the earlier transformers, which never ask, -existing without "ask".
 enum class Section { Transformer, EarlierTransformer, Compressor, Decompressor };
 // orvex and orvelt take -inplace.

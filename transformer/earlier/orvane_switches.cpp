@@ -2,6 +2,7 @@
 
 #include "frontend/switch_handlers.h"
 #include "transformer/transform_step.h"
+#include "transformer/coding_switches.h"
 #include "transformer/value_words.h"
 
 namespace transformer {
@@ -50,6 +51,7 @@ constexpr Row kOrvaneSwitches[] = {
     {"transverse", 6, V::None, kImageTopic, select_row_transform, nullptr, {}, kTransverse},
     {"trim", 3, V::None, kFullUsage, request_trim},
     {"scanlimit", 5, V::Number, kAdvancedTopic, set_scan_limit},
+    {"smallest", 2, V::None, kFullUsage, request_smallest},
 };
 
 // Every error shows all of it.

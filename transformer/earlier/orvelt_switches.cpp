@@ -2,6 +2,7 @@
 
 #include "frontend/switch_handlers.h"
 #include "transformer/transform_step.h"
+#include "transformer/coding_switches.h"
 #include "transformer/value_words.h"
 
 namespace transformer {
@@ -28,8 +29,8 @@ constexpr Row kOrveltSwitches[] = {
     {"maxmemory", 3, V::Number, kAdvancedTopic, limit_memory},
     {"optimize", 3, V::None, kFullUsage, optimize_coding},
     {"optimise", 3, V::None, kFullUsage, optimize_coding},
-    {"nooptimize", 5, V::None, kFullUsage, skip_optimized_coding, "_noopt.jpg"},
-    {"nooptimise", 5, V::None, kFullUsage, skip_optimized_coding, "_noopt.jpg"},
+    {"nooptimize", 5, V::None, kFullUsage, skip_optimization, "_noopt.jpg"},
+    {"nooptimise", 5, V::None, kFullUsage, skip_optimization, "_noopt.jpg"},
     {"outfile", 4, V::Text, kOutputTopic, set_output_target},
     {"trail", 5, V::Text, kOutputTopic, keep_text<&TransformerSwitches::tail>},
     {"tail", 4, V::Text, kOutputTopic, keep_text<&TransformerSwitches::tail>},
@@ -46,6 +47,7 @@ constexpr Row kOrveltSwitches[] = {
     {"trim", 3, V::None, kFullUsage, request_trim},
     {"scanlimit", 5, V::Number, kAdvancedTopic, set_scan_limit},
     {"inplace", 2, V::None, kOutputTopic, write_in_place},
+    {"smallest", 2, V::None, kFullUsage, request_smallest},
 };
 
 // Every error shows all of it.

@@ -84,6 +84,24 @@ bool write_edited_exif(j_compress_ptr destination, const jpeg_marker_struct& mar
   return true;
 }
 
+// Whether write_saved_markers writes marker as it came in; an XMP packet is xmp's.
+bool goes_out_unchanged(const jpeg_marker_struct& marker, const MarkerEdits& edits,
+                        const ImageChange& change, const XmpCopies& xmp) {
+  const std::vector<JOCTET>* xmp_copy = xmp.copy_of(&marker);
+  std::vector<JOCTET> copy;
+  if (xmp_copy != nullptr) {
+    copy = *xmp_copy;
+  } else {
+    if (!needs_editing(marker, edits, change)) return true;
+    copy.assign(marker.data, marker.data + marker.data_length);
+    ExifNotes notes;
+    ExifProblem problem;
+    if (!edit_exif_copy(&copy, edits, change, &notes, &problem)) return false;
+  }
+  return copy.size() == marker.data_length &&
+         std::memcmp(copy.data(), marker.data, copy.size()) == 0;
+}
+
 // Lines of the file, not warnings: the output is what was asked for.
 void note_dropped_thumbnail() {
   print_file_line("\r             EXIF thumbnail left out: it cannot show the output\n");
@@ -142,4 +160,24 @@ int write_saved_markers(j_decompress_ptr source, j_compress_ptr destination, Mar
     note_kept_orientation(source);
   if (notes.thumbnails_dropped > 0) note_dropped_thumbnail();
   return left_out;
+}
+
+KeptMarkers kept_markers(j_decompress_ptr source, j_compress_ptr destination, MarkerCopyMode mode,
+                         const MarkerEdits& edits, const TransformRequest& request) {
+  KeptMarkers kept{true, 0};
+  if (edits.gray_output && has_colour_profile(source)) kept.unchanged = false;
+  const ImageChange change = image_change(source, destination, request);
+  const XmpCopies xmp(source, mode == MarkerCopyMode::All ? edits : MarkerEdits(),
+                      mode == MarkerCopyMode::All ? change : ImageChange());
+  for (jpeg_saved_marker_ptr marker = source->marker_list; marker != nullptr;
+       marker = marker->next) {
+    if (duplicates_library_header(*marker, destination)) continue;
+    if (!copies(mode, *marker) || xmp.leaves_out(marker) ||
+        !goes_out_unchanged(*marker, edits, change, xmp)) {
+      kept.unchanged = false;
+      continue;
+    }
+    kept.bytes += 4 + static_cast<long>(marker->data_length);
+  }
+  return kept;
 }

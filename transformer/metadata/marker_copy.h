@@ -46,3 +46,14 @@ void keep_exif_for_reading(j_decompress_ptr source);
 // warning; returns how many were.
 int write_saved_markers(j_decompress_ptr source, j_compress_ptr destination, MarkerCopyMode mode,
                         const MarkerEdits& edits, const TransformRequest& request);
+
+struct KeptMarkers {
+  bool unchanged;  // every marker source holds goes out as it came in
+  long bytes;      // what the markers that go out as they came take in the output
+};
+
+// With every marker of source saved: whether write_saved_markers would write each one
+// unchanged (a JFIF or Adobe header the library writes afresh aside), and the bytes
+// of those it writes unchanged.
+KeptMarkers kept_markers(j_decompress_ptr source, j_compress_ptr destination, MarkerCopyMode mode,
+                         const MarkerEdits& edits, const TransformRequest& request);
