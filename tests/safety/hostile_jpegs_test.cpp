@@ -55,7 +55,7 @@ constexpr Ending kSucceeds{0, true, false};  // and nothing from the library is 
 
 struct Outcome {
   Ending ending;
-  std::vector<std::string> messages;  // each on the error stream, in this order
+  std::vector<std::string> messages;     // each on the error stream, in this order
   int width = kWidth, height = kHeight;  // of the hostile file's output
 };
 
@@ -108,8 +108,7 @@ const std::vector<HostileJpeg>& hostile_jpegs() {
        every(stops({kEarlyEnd, kNoImage}))},
       {"CutInTheApp12Block", [](const Layout& f) { return f.cut_at(f.offset_of(0xEC) + 7); },
        every(stops({kEarlyEnd, kNoImage}))},
-      {"CutInAQuantizationTable",
-       [](const Layout& f) { return f.cut_at(f.offset_of(0xDB) + 30); },
+      {"CutInAQuantizationTable", [](const Layout& f) { return f.cut_at(f.offset_of(0xDB) + 30); },
        every(stops({kEarlyEnd, kNoImage}))},
       {"CutInTheFrameHeader", [](const Layout& f) { return f.cut_at(f.offset_of(0xC0) + 8); },
        every(stops({kEarlyEnd, "Bogus marker length\n"}))},
@@ -156,13 +155,13 @@ const std::vector<HostileJpeg>& hostile_jpegs() {
       {"SecondCommentMarkerCodeDamaged",
        [](const Layout& f) { return f.patched(f.offset_of(0xFE, 1) + 1, "\x01"); },
        every(warns({"Corrupt JPEG data: ", " extraneous bytes before marker 0xec\n"}))},
-      // The listing consumes no data; the library resynchronises on the next marker.
+      // Nothing of it is read as data: the library resynchronises on the next marker.
       {"SecondCommentLengthBelowTwo",
        [](const Layout& f) {
          return f.patched(f.offset_of(0xFE, 1) + 2, std::string("\0\x01", 2));
        },
        every(warns({"Corrupt JPEG data: ", " extraneous bytes before marker 0xec\n"}))},
-      // The listing reads on past the end of the file, into the library's stand-in end.
+      // Read on past the end of the file, into the library's stand-in end.
       {"CommentLongerThanTheFile",
        [](const Layout& f) { return f.patched(f.offset_of(0xFE) + 2, "\xFF\xF0"); },
        every(stops({kEarlyEnd, kNoImage}))},
@@ -222,23 +221,45 @@ struct Reader {
   std::string path;
   std::vector<std::string> args;
   std::vector<std::string> inputs;
-  std::vector<std::string> outputs;  // of a run that reads in.jpg to its end
-  std::string output;                // of in.jpg
-  std::string announcement;          // the line that begins it
+  std::vector<std::string> outputs;  // of a run that reads in.jpg to its end, in.jpg's first
+  std::string announcement;          // the line that begins in.jpg's
   Size (*size_of)(const std::string& output);
   Outcome Outcomes::*outcome;
 };
 
 const std::vector<Reader>& readers() {
   static const std::vector<Reader> all = {
-      {"orvex", kOrvex, {"in.jpg"}, {"in.jpg"}, {"in_opt.jpg"}, "in_opt.jpg",
-       "\rTransforming in.jpg  => in_opt.jpg\n", whole_jpeg, &Outcomes::orvex},
-      {"orvelt", kOrvelt, {"in.jpg"}, {"in.jpg"}, {"in_opt.jpg"}, "in_opt.jpg",
-       "\rTransforming in.jpg  => in_opt.jpg\n", whole_jpeg, &Outcomes::orvelt},
-      {"orvane", kOrvane, {"in.jpg", "out.jpg"}, {"in.jpg"}, {"out.jpg"}, "out.jpg", "", whole_jpeg,
+      {"orvex",
+       kOrvex,
+       {"in.jpg"},
+       {"in.jpg"},
+       {"in_opt.jpg"},
+       "\rTransforming in.jpg  => in_opt.jpg\n",
+       whole_jpeg,
+       &Outcomes::orvex},
+      {"orvelt",
+       kOrvelt,
+       {"in.jpg"},
+       {"in.jpg"},
+       {"in_opt.jpg"},
+       "\rTransforming in.jpg  => in_opt.jpg\n",
+       whole_jpeg,
+       &Outcomes::orvelt},
+      {"orvane",
+       kOrvane,
+       {"in.jpg", "out.jpg"},
+       {"in.jpg"},
+       {"out.jpg"},
+       "",
+       whole_jpeg,
        &Outcomes::orvane},
-      {"spoolex", kSpoolex, {"-pnm", "in.jpg", "next.jpg"}, {"in.jpg", "next.jpg"},
-       {"in.ppm", "next.ppm"}, "in.ppm", "\rDecompressing in.jpg  => in.ppm\n", whole_pnm,
+      {"spoolex",
+       kSpoolex,
+       {"-pnm", "in.jpg", "next.jpg"},
+       {"in.jpg", "next.jpg"},
+       {"in.ppm", "next.ppm"},
+       "\rDecompressing in.jpg  => in.ppm\n",
+       whole_pnm,
        &Outcomes::spoolex},
   };
   return all;
@@ -264,7 +285,7 @@ void expect_outcome(const Reader& reader, const Outcome& o, const TempDir& dir,
   }
   ASSERT_EQ(dir.list(), names_left(reader, o.ending));
   if (!o.ending.writes) return;
-  Size written = reader.size_of(dir.read(reader.output));
+  Size written = reader.size_of(dir.read(reader.outputs.front()));
   EXPECT_EQ(written.width, o.width);
   EXPECT_EQ(written.height, o.height);
   if (o.ending.status == 0) {

@@ -24,7 +24,9 @@ struct LibraryError {
 
 namespace escaping_errors_detail {
 
-inline EscapingErrors* of(j_common_ptr cinfo) { return reinterpret_cast<EscapingErrors*>(cinfo->err); }
+inline EscapingErrors* of(j_common_ptr cinfo) {
+  return reinterpret_cast<EscapingErrors*>(cinfo->err);
+}
 
 [[noreturn]] inline void jump_back(j_common_ptr cinfo) {
   (*cinfo->err->format_message)(cinfo, of(cinfo)->message);
