@@ -8,7 +8,7 @@
 
 #include "decompressor/colour_map.h"
 #include "codec/addon_messages.h"
-#include "fuzz/fuzz_support.h"
+#include "tests/support/escaping_errors.h"
 #include "tests/support/jpeg_maker.h"
 
 namespace {
@@ -61,9 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string bytes(reinterpret_cast<const char*>(data), size);
   std::FILE* map = fmemopen(bytes.data(), bytes.size(), "rb");
   if (map == nullptr) std::abort();
-  FuzzErrorManager errors;
+  EscapingErrors errors;
   jpeg_decompress_struct cinfo;
-  cinfo.err = fuzz_error_manager(&errors);
+  cinfo.err = escaping_errors(&errors);
+  leave_out_library_lines(&errors);
   jpeg_create_decompress(&cinfo);
   install_addon_messages(&errors.pub);
   if (setjmp(errors.escape) == 0) run(&cinfo, map);

@@ -6,8 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "codec/addon_messages.h"
 #include "codec/icc_markers.h"
-#include "fuzz/library_errors.h"
+#include "tests/support/escaping_errors.h"
 
 namespace {
 
@@ -38,8 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // An exact-size copy, so that the sanitizer sees any read past the end.
   const std::vector<std::uint8_t> jpeg(data, data + size);
   jpeg_decompress_struct cinfo;
-  jpeg_error_mgr errors;
-  cinfo.err = throwing_error_manager(&errors);
+  EscapingErrors errors;
+  cinfo.err = throwing_errors(&errors);
+  leave_out_library_lines(&errors);
+  install_addon_messages(&errors.pub);
   jpeg_create_decompress(&cinfo);
   try {
     read_profile(&cinfo, jpeg);

@@ -7,8 +7,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "codec/addon_messages.h"
 #include "decompressor/marker_listing.h"
-#include "fuzz/library_errors.h"
+#include "tests/support/escaping_errors.h"
 
 namespace {
 
@@ -58,10 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   listing = ::open_memstream(&text, &text_size);
   if (listing == nullptr) std::abort();
   jpeg_decompress_struct cinfo;
-  jpeg_error_mgr errors;
+  EscapingErrors errors;
   jpeg_progress_mgr scan_limit{};
   scan_limit.progress_monitor = limit_scans;
-  cinfo.err = throwing_error_manager(&errors);
+  cinfo.err = throwing_errors(&errors);
+  leave_out_library_lines(&errors);
+  install_addon_messages(&errors.pub);
   jpeg_create_decompress(&cinfo);
   cinfo.progress = &scan_limit;
   try {

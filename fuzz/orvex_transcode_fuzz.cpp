@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "frontend/console.h"
-#include "fuzz/fuzz_support.h"
 #include "fuzz/program_run.h"
 #include "fuzz/transformer_files.h"
+#include "tests/support/escaping_errors.h"
 #include "transformer/orvex_switches.h"
 #include "transformer/transcode.h"
 
@@ -88,11 +88,12 @@ struct SourceHeader {
 SourceHeader source_header(const std::uint8_t* data, std::size_t size) {
   struct Probe {
     jpeg_decompress_struct cinfo;
-    FuzzErrorManager errors;
+    EscapingErrors errors;
     SourceHeader header;
   };
   static Probe probe;  // read after a longjmp
-  probe.cinfo.err = fuzz_error_manager(&probe.errors);
+  probe.cinfo.err = escaping_errors(&probe.errors);
+  leave_out_library_lines(&probe.errors);
   probe.header = {-1, 0, 0};
   jpeg_create_decompress(&probe.cinfo);
   if (setjmp(probe.errors.escape) == 0) {
@@ -126,7 +127,7 @@ bool transposes(TransformKind kind) {
 // Everything the error path touches lives outside the frame that setjmp saves.
 struct TranscodeRun {
   CodecPair codecs;
-  FuzzErrorManager errors;  // both objects: one escape
+  EscapingErrors errors;  // both objects: one escape
   std::FILE* input;
   std::FILE* output;
   char* output_bytes;
@@ -157,10 +158,11 @@ void transcode(TranscodeRun* run, std::vector<const char*>& args) {
 void check_output(const TranscodeRun& run, std::uint8_t first) {
   struct Reader {
     jpeg_decompress_struct cinfo;
-    FuzzErrorManager errors;
+    EscapingErrors errors;
   };
   static Reader reader;
-  reader.cinfo.err = fuzz_error_manager(&reader.errors);
+  reader.cinfo.err = escaping_errors(&reader.errors);
+  leave_out_library_lines(&reader.errors);
   jpeg_create_decompress(&reader.cinfo);
   if (setjmp(reader.errors.escape) != 0) std::abort();
   jpeg_mem_src(&reader.cinfo, reinterpret_cast<const unsigned char*>(run.output_bytes),
@@ -204,7 +206,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   run->input = ::fmemopen(const_cast<std::uint8_t*>(jpeg), jpeg_size, "rb");
   run->output = ::open_memstream(&run->output_bytes, &run->output_size);
   if (run->input == nullptr || run->output == nullptr) std::abort();
-  fuzz_error_manager(&run->errors);
+  escaping_errors(&run->errors);
+  leave_out_library_lines(&run->errors);
   run->codecs.source.err = &run->errors.pub;
   jpeg_create_decompress(&run->codecs.source);
   run->codecs.destination.err = &run->errors.pub;

@@ -10,7 +10,7 @@
 #include "compressor/image_source.h"
 #include "codec/addon_messages.h"
 #include "fuzz/discard_destination.h"
-#include "fuzz/fuzz_support.h"
+#include "tests/support/escaping_errors.h"
 
 struct ReaderTarget {
   ImageSource* (*open)(j_compress_ptr cinfo);
@@ -30,7 +30,7 @@ constexpr long kMemoryLimit = 16L << 20;
 // Everything the error path touches lives outside the frame that setjmp saves.
 struct FuzzRun {
   jpeg_compress_struct cinfo;
-  FuzzErrorManager errors;
+  EscapingErrors errors;
   DiscardDestination destination;
   std::FILE* file;
 };
@@ -81,7 +81,8 @@ inline int fuzz_reader(const ReaderTarget& target, const std::uint8_t* data, std
     delete run;
     return 0;
   }
-  run->cinfo.err = fuzz_error_manager(&run->errors);
+  run->cinfo.err = escaping_errors(&run->errors);
+  leave_out_library_lines(&run->errors);
   jpeg_create_compress(&run->cinfo);
   install_addon_messages(&run->errors.pub);
   if (target.preloads) run->cinfo.mem->max_memory_to_use = reader_harness::kMemoryLimit;

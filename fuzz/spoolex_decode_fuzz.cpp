@@ -17,13 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "codec/addon_messages.h"
 #include "decompressor/decode_rows.h"
 #include "decompressor/decompressor_switches.h"
 #include "decompressor/marker_listing.h"
 #include "decompressor/output_format.h"
 #include "frontend/console.h"
-#include "fuzz/library_errors.h"
 #include "fuzz/program_run.h"
+#include "tests/support/escaping_errors.h"
 
 namespace {
 
@@ -59,8 +60,10 @@ std::vector<const char*> command_line(std::uint8_t first, std::uint8_t second) {
 // The source's pixels from a header read of its own, or 0 when it has none.
 unsigned long source_pixels(const std::uint8_t* data, std::size_t size) {
   jpeg_decompress_struct cinfo;
-  jpeg_error_mgr errors;
-  cinfo.err = throwing_error_manager(&errors);
+  EscapingErrors errors;
+  cinfo.err = throwing_errors(&errors);
+  leave_out_library_lines(&errors);
+  install_addon_messages(&errors.pub);
   jpeg_create_decompress(&cinfo);
   unsigned long pixels = 0;
   try {
@@ -141,7 +144,7 @@ void check_output(const std::string& file, OutputFormat format, j_decompress_ptr
 // Everything spoolex does to the file between the header read and the close.
 struct DecodeRun {
   jpeg_decompress_struct cinfo;
-  jpeg_error_mgr errors;
+  EscapingErrors errors;
   ProgressMonitor monitor{};  // extra-pass counts from 0, as start_progress_display sets them
   char* output_bytes = nullptr;
   std::size_t output_size = 0;
@@ -185,7 +188,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   DecodeRun run;
   std::FILE* output = ::open_memstream(&run.output_bytes, &run.output_size);
   if (output == nullptr) std::abort();
-  run.cinfo.err = throwing_error_manager(&run.errors);
+  run.cinfo.err = throwing_errors(&run.errors);
+  leave_out_library_lines(&run.errors);
+  install_addon_messages(&run.errors.pub);
   jpeg_create_decompress(&run.cinfo);
   bool written = false;
   try {

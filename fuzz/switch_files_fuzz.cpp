@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "frontend/switch_files.h"
-#include "fuzz/fuzz_support.h"
+#include "tests/support/escaping_errors.h"
 
 namespace {
 
@@ -93,9 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::unique_ptr<char[]> text(new char[size + 1]);
   if (size > 0) std::memcpy(text.get(), data, size);
   text[size] = '\0';
-  FuzzErrorManager errors;
+  EscapingErrors errors;
   jpeg_compress_struct cinfo;
-  cinfo.err = fuzz_error_manager(&errors);
+  cinfo.err = escaping_errors(&errors);
+  leave_out_library_lines(&errors);
   jpeg_create_compress(&cinfo);
   if (setjmp(errors.escape) == 0) run(&cinfo, text.get());
   jpeg_destroy_compress(&cinfo);

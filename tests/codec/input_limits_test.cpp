@@ -11,6 +11,7 @@
 
 #include "codec/addon_messages.h"
 #include "codec/progress.h"
+#include "tests/support/escaping_errors.h"
 #include "tests/support/hostile_jpegs.h"
 #include "tests/support/in_process.h"
 #include "tests/support/jpeg_fixtures.h"
@@ -18,11 +19,6 @@
 #include "tests/support/run_program.h"
 
 namespace {
-
-// Counts warnings as the standard manager does, printing nothing.
-void keep_quiet(j_common_ptr cinfo, int level) {
-  if (level < 0) cinfo->err->num_warnings++;
-}
 
 // How far one input got through the library under the checks.
 struct Outcome {
@@ -80,15 +76,14 @@ InputLimits limits_in_force = kDefaultInputLimits;
 void read_stream_checked(std::FILE* input, Reading reading, int trace_level, Outcome* outcome) {
   jpeg_decompress_struct cinfo;
   EscapingErrors jerr;
-  std::jmp_buf escape;
-  cinfo.err = escaping_errors(&jerr, &escape);
-  jerr.pub.emit_message = keep_quiet;
+  cinfo.err = escaping_errors(&jerr);
+  leave_out_library_lines(&jerr);
   jerr.pub.trace_level = trace_level;
   jpeg_create_decompress(&cinfo);
   install_addon_messages(&jerr.pub);
   ProgressMonitor monitor;
   j_common_ptr common = reinterpret_cast<j_common_ptr>(&cinfo);
-  if (setjmp(escape) == 0) {
+  if (setjmp(jerr.escape) == 0) {
     jpeg_stdio_src(&cinfo, input);
     jpeg_read_header(&cinfo, TRUE);
     refuse_input_beyond_limits(&cinfo, input, limits_in_force);
@@ -105,9 +100,7 @@ void read_stream_checked(std::FILE* input, Reading reading, int trace_level, Out
     jpeg_finish_decompress(&cinfo);
   } else {
     outcome->error_code = jerr.pub.msg_code;
-    char text[JMSG_LENGTH_MAX];
-    (*jerr.pub.format_message)(common, text);
-    outcome->message = text;
+    outcome->message = jerr.message;
   }
   outcome->warnings = jerr.pub.num_warnings;
   outcome->scans = cinfo.input_scan_number;
@@ -222,10 +215,9 @@ TEST_F(InputLimitsTest, PhotosCutShortStillDecode) {
 bool passes_size_check(std::FILE* input, bool arithmetic_coded) {
   jpeg_decompress_struct cinfo;
   EscapingErrors jerr;
-  std::jmp_buf escape;
-  cinfo.err = escaping_errors(&jerr, &escape);
+  cinfo.err = escaping_errors(&jerr);
   jpeg_create_decompress(&cinfo);
-  if (setjmp(escape) != 0) {
+  if (setjmp(jerr.escape) != 0) {
     jpeg_destroy_decompress(&cinfo);
     return false;
   }

@@ -108,14 +108,11 @@ TEST(LibraryLayout, VirtualArrayControlBlockIsTheOneTheLibraryUses) {
     SCOPED_TRACE(c.name);
     jpeg_compress_struct cinfo;
     EscapingErrors jerr;
-    std::jmp_buf escape;
-    j_common_ptr common = create_limited(&cinfo, &jerr, &escape, kLimit);
-    if (setjmp(escape) == 0) {
+    j_common_ptr common = create_limited(&cinfo, &jerr, kLimit);
+    if (setjmp(jerr.escape) == 0) {
       check_control_blocks(common, c);
     } else {
-      char message[JMSG_LENGTH_MAX];
-      jerr.pub.format_message(common, message);
-      ADD_FAILURE() << "the library raised: " << message;
+      ADD_FAILURE() << "the library raised: " << jerr.message;
     }
     jpeg_destroy_compress(&cinfo);
   }

@@ -106,9 +106,8 @@ long status_kilobytes(const char* field) {
 void round_trip(const ArrayCase& c, long limit, const std::string& temp_folder, Outcome* outcome) {
   jpeg_compress_struct cinfo;
   EscapingErrors jerr;
-  std::jmp_buf escape;
-  j_common_ptr common = create_limited(&cinfo, &jerr, &escape, limit);
-  if (setjmp(escape) == 0) {
+  j_common_ptr common = create_limited(&cinfo, &jerr, limit);
+  if (setjmp(jerr.escape) == 0) {
     VirtualArray array = request_array(common, c);
     cinfo.mem->realize_virt_arrays(common);
     write_all_rows(common, array, c);
@@ -162,7 +161,7 @@ Outcome run_in_child(const ArrayCase& c, long limit, const std::string& temp_fol
 std::string decode_quantized(const std::string& jpeg, long limit, std::vector<unsigned char>* pixels) {
   EscapingDecompress job;
   jpeg_decompress_struct& cinfo = job.cinfo;
-  if (setjmp(job.escape) == 0) {
+  if (setjmp(job.jerr.escape) == 0) {
     cinfo.mem->max_memory_to_use = limit;
     jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
     jpeg_read_header(&cinfo, TRUE);

@@ -2,10 +2,8 @@
 // for the tests of the memory back end and of the library layout it relies on.
 #pragma once
 
-#include <csetjmp>
-
 #include "codec/jpeg.h"
-#include "tests/support/in_process.h"
+#include "tests/support/escaping_errors.h"
 
 namespace virtual_arrays {
 
@@ -25,11 +23,11 @@ struct ArrayCase {
   long bytes() const { return row_bytes() * height; }
 };
 
-// Creates cinfo with its fatal errors escaping through jerr to escape and the memory
-// limit set (0: none); the caller sets escape and destroys cinfo.
+// Creates cinfo with its fatal errors escaping through jerr and the memory limit set
+// (0: none); the caller sets jerr->escape and destroys cinfo.
 inline j_common_ptr create_limited(jpeg_compress_struct* cinfo, EscapingErrors* jerr,
-                                   std::jmp_buf* escape, long limit) {
-  cinfo->err = escaping_errors(jerr, escape);
+                                   long limit) {
+  cinfo->err = escaping_errors(jerr);
   jpeg_create_compress(cinfo);
   cinfo->mem->max_memory_to_use = limit;
   return reinterpret_cast<j_common_ptr>(cinfo);

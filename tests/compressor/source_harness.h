@@ -10,6 +10,7 @@
 #include "compressor/image_source.h"
 #include "codec/addon_messages.h"
 #include "codec/progress.h"
+#include "tests/support/escaping_errors.h"
 
 struct SourceRun {
   bool ok = false;
@@ -36,28 +37,6 @@ struct SourceRunOptions {
 using OpenSource = ImageSource* (*)(j_compress_ptr cinfo);
 
 namespace source_harness {
-
-struct Errors {
-  jpeg_error_mgr pub;
-  std::jmp_buf escape;
-  SourceRun* run;
-};
-
-inline void keep_message(j_common_ptr cinfo) {
-  auto* errors = reinterpret_cast<Errors*>(cinfo->err);
-  char text[JMSG_LENGTH_MAX];
-  (*cinfo->err->format_message)(cinfo, text);
-  errors->run->trace += std::string(text) + "\n";
-}
-
-inline void escape(j_common_ptr cinfo) {
-  auto* errors = reinterpret_cast<Errors*>(cinfo->err);
-  char text[JMSG_LENGTH_MAX];
-  (*cinfo->err->format_message)(cinfo, text);
-  errors->run->message = text;
-  errors->run->error_code = cinfo->err->msg_code;
-  std::longjmp(errors->escape, 1);
-}
 
 // A destination that collects the JPEG file in a string.
 struct Destination {
@@ -88,7 +67,7 @@ inline void end_destination(j_compress_ptr cinfo) {
 // Everything the error path must reach lives here, outside the frame setjmp saves.
 struct State {
   jpeg_compress_struct cinfo;
-  Errors errors;
+  EscapingErrors errors;
   ProgressMonitor monitor;
   Destination destination;
   std::FILE* file = nullptr;
@@ -138,7 +117,12 @@ inline void compress(State* state, OpenSource open, const SourceRunOptions& opti
 
 inline void protected_run(State* state, OpenSource open, const SourceRunOptions& options,
                           SourceRun* run) {
-  if (setjmp(state->errors.escape) == 0) compress(state, open, options, run);
+  if (setjmp(state->errors.escape) != 0) {
+    run->message = state->errors.message;
+    run->error_code = state->errors.pub.msg_code;
+    return;
+  }
+  compress(state, open, options, run);
 }
 
 }  // namespace source_harness
@@ -147,10 +131,8 @@ inline SourceRun run_source(OpenSource open, const std::string& bytes,
                             const SourceRunOptions& options = {}) {
   SourceRun run;
   auto* state = new source_harness::State();
-  state->cinfo.err = jpeg_std_error(&state->errors.pub);
-  state->errors.pub.error_exit = source_harness::escape;
-  state->errors.pub.output_message = source_harness::keep_message;
-  state->errors.run = &run;
+  state->cinfo.err = escaping_errors(&state->errors);
+  keep_library_lines(&state->errors, &run.trace);
   jpeg_create_compress(&state->cinfo);
   install_addon_messages(&state->errors.pub);
   state->errors.pub.trace_level = options.trace_level;

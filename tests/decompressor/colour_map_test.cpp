@@ -34,7 +34,7 @@ MapResult read_map(const std::string& bytes) {
   EscapingDecompress job;
   jpeg_decompress_struct& cinfo = job.cinfo;
   install_addon_messages(&job.jerr.pub);
-  if (setjmp(job.escape) == 0) {
+  if (setjmp(job.jerr.escape) == 0) {
     read_colour_map_file(&cinfo, file);
     for (int i = 0; i < cinfo.actual_number_of_colors; ++i) {
       result.colours.push_back(

@@ -13,6 +13,7 @@
 #include "decompressor/output_format.h"
 #include "codec/addon_messages.h"
 #include "tests/compressor/png_test_files.h"
+#include "tests/support/escaping_errors.h"
 #include "writer_test_support.h"
 
 namespace {
@@ -30,31 +31,10 @@ struct WriterRun {
   std::string file;
 };
 
-struct Errors {
-  jpeg_error_mgr pub;
-  std::jmp_buf escape;
-  WriterRun* run;
-};
-
-void keep_warning(j_common_ptr cinfo) {
-  char text[JMSG_LENGTH_MAX];
-  (*cinfo->err->format_message)(cinfo, text);
-  reinterpret_cast<Errors*>(cinfo->err)->run->warnings += std::string(text) + "\n";
-}
-
-void escape(j_common_ptr cinfo) {
-  auto* errors = reinterpret_cast<Errors*>(cinfo->err);
-  char text[JMSG_LENGTH_MAX];
-  (*cinfo->err->format_message)(cinfo, text);
-  errors->run->message = text;
-  errors->run->error_code = cinfo->err->msg_code;
-  std::longjmp(errors->escape, 1);
-}
-
 // Everything the error path reaches lives here, outside the frame setjmp saves.
 struct State {
   jpeg_decompress_struct cinfo;
-  Errors errors;
+  EscapingErrors errors;
   ProgressMonitor monitor;
   std::FILE* file;
 };
@@ -79,16 +59,17 @@ WriterRun write_image(const std::string& jpeg, OutputFormat format,
                       const DecodeSettings& configure = {}, std::FILE* output = nullptr) {
   WriterRun run;
   auto* state = new State();
-  state->cinfo.err = jpeg_std_error(&state->errors.pub);
-  state->errors.pub.error_exit = escape;
-  state->errors.pub.output_message = keep_warning;
-  state->errors.run = &run;
+  state->cinfo.err = escaping_errors(&state->errors);
+  keep_library_lines(&state->errors, &run.warnings);
   jpeg_create_decompress(&state->cinfo);
   install_addon_messages(&state->errors.pub);
   state->file = output ? output : std::tmpfile();
   if (setjmp(state->errors.escape) == 0) {
     decode_into(state, jpeg, format, configure);
     run.ok = true;
+  } else {
+    run.message = state->errors.message;
+    run.error_code = state->errors.pub.msg_code;
   }
   jpeg_destroy_decompress(&state->cinfo);
   if (output == nullptr) {

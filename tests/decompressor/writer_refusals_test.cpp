@@ -129,7 +129,7 @@ Raised drive_with_oversized_map(ImageSink* (*create)(j_decompress_ptr), MapSwap 
   jpeg_decompress_struct& cinfo = job.cinfo;
   install_addon_messages(&job.jerr.pub);
   Raised raised;
-  if (setjmp(job.escape) == 0) {
+  if (setjmp(job.jerr.escape) == 0) {
     jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
     jpeg_read_header(&cinfo, TRUE);
     cinfo.quantize_colors = TRUE;

@@ -18,10 +18,11 @@ namespace hostile {
 // entropy-coded data of the scan starts and ends.
 struct JpegLayout {
   std::string bytes;
-  std::size_t offset_of(int code) const {
+  // Of the segment of code after nth others of it.
+  std::size_t offset_of(int code, int nth = 0) const {
     std::size_t i = 2;
     while (i + 4 <= bytes.size()) {
-      if (static_cast<unsigned char>(bytes[i + 1]) == code) return i;
+      if (static_cast<unsigned char>(bytes[i + 1]) == code && nth-- == 0) return i;
       i += 2 + length_at(i);
     }
     throw std::runtime_error("marker not in the fixture");

@@ -3,12 +3,12 @@
 // the test, and a command line as main receives it.
 #pragma once
 
-#include <csetjmp>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "codec/jpeg.h"
+#include "tests/support/escaping_errors.h"
 
 // A compression object with the library's standard error manager.
 struct CompressObject {
@@ -47,39 +47,14 @@ class DecompressObject {
   std::string bytes_;
 };
 
-// A fatal library error jumps back to the caller's escape, its message kept, so that
-// the test can report it instead of ending.
-struct EscapingErrors {
-  jpeg_error_mgr pub;  // first: the library sees only this
-  std::jmp_buf* escape;
-  char message[JMSG_LENGTH_MAX];
-};
-
-inline void escape_on_error(j_common_ptr cinfo) {
-  auto* errors = reinterpret_cast<EscapingErrors*>(cinfo->err);
-  (*cinfo->err->format_message)(cinfo, errors->message);
-  std::longjmp(*errors->escape, 1);
-}
-
-// The library's standard manager in errors, except that a fatal error escapes to
-// escape; returns the manager for cinfo->err.
-inline jpeg_error_mgr* escaping_errors(EscapingErrors* errors, std::jmp_buf* escape) {
-  jpeg_std_error(&errors->pub);
-  errors->pub.error_exit = escape_on_error;
-  errors->escape = escape;
-  errors->message[0] = '\0';
-  return &errors->pub;
-}
-
-// A decompression object whose fatal errors escape to escape, which the caller sets
-// with setjmp before the first library call that may fail.
+// A decompression object whose fatal errors escape to jerr.escape, which the caller
+// sets with setjmp before the first library call that may fail.
 struct EscapingDecompress {
   jpeg_decompress_struct cinfo;
   EscapingErrors jerr;
-  std::jmp_buf escape;
 
   EscapingDecompress() {
-    cinfo.err = escaping_errors(&jerr, &escape);
+    cinfo.err = escaping_errors(&jerr);
     jpeg_create_decompress(&cinfo);
   }
   ~EscapingDecompress() { jpeg_destroy_decompress(&cinfo); }

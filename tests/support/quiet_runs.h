@@ -1,4 +1,4 @@
-// -quiet's contract, for each area's end-to-end tests: a run with it beside the
+// -quiet's contract, for the end-to-end tests: a run with it beside the
 // same run without it, each in a folder of its own.
 #pragma once
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "codec/jpeg.h"
-#include "tests/support/in_process.h"
+#include "tests/support/escaping_errors.h"
 #include "tests/support/jpeg_maker.h"
 #include "transformer/engine/transform.h"
 
@@ -145,14 +145,13 @@ inline std::string encode(const CoefficientImage& image) {
   struct Job {
     jpeg_compress_struct cinfo;
     EscapingErrors errors;
-    std::jmp_buf escape;
     MemoryDestination output;
   };
   auto job = std::make_unique<Job>();
   jpeg_compress_struct& cinfo = job->cinfo;
-  cinfo.err = escaping_errors(&job->errors, &job->escape);
+  cinfo.err = escaping_errors(&job->errors);
   jpeg_create_compress(&cinfo);
-  if (setjmp(job->escape)) {
+  if (setjmp(job->errors.escape)) {
     jpeg_destroy_compress(&cinfo);
     throw std::runtime_error(std::string("encode: ") + job->errors.message);
   }
@@ -204,13 +203,12 @@ auto with_header(const std::string& bytes, const char* what, Read read) {
   struct Job {
     jpeg_decompress_struct cinfo;
     EscapingErrors errors;
-    std::jmp_buf escape;
   };
   auto job = std::make_unique<Job>();
   jpeg_decompress_struct& cinfo = job->cinfo;
-  cinfo.err = escaping_errors(&job->errors, &job->escape);
+  cinfo.err = escaping_errors(&job->errors);
   jpeg_create_decompress(&cinfo);
-  if (setjmp(job->escape)) {
+  if (setjmp(job->errors.escape)) {
     jpeg_destroy_decompress(&cinfo);
     throw std::runtime_error(std::string(what) + ": " + job->errors.message);
   }
@@ -310,20 +308,17 @@ inline void run_engine_steps(EngineJob* job, const std::string& jpeg, TransformR
 template <typename Steps>
 std::string with_engine_job(const char* what, Steps steps) {
   struct Job : EngineJob {
-    EscapingErrors source_errors, destination_errors;
-    std::jmp_buf escape;
+    EscapingErrors errors;  // both objects': one escape
   };
   auto job = std::make_unique<Job>();
-  job->source.err = escaping_errors(&job->source_errors, &job->escape);
-  job->destination.err = escaping_errors(&job->destination_errors, &job->escape);
+  job->source.err = escaping_errors(&job->errors);
+  job->destination.err = &job->errors.pub;
   jpeg_create_decompress(&job->source);
   jpeg_create_compress(&job->destination);
-  if (setjmp(job->escape)) {
-    std::string message =
-        std::string(job->source_errors.message) + job->destination_errors.message;
+  if (setjmp(job->errors.escape)) {
     jpeg_destroy_compress(&job->destination);
     jpeg_destroy_decompress(&job->source);
-    throw std::runtime_error(std::string(what) + ": " + message);
+    throw std::runtime_error(std::string(what) + ": " + job->errors.message);
   }
   steps(job.get());
   return job->output.bytes();
