@@ -88,7 +88,7 @@ class CompressStep : public CodecStep {
   int last_done_ = 0;
   std::string input_name_;
   ImageSource* source_ = nullptr;
-  File replayed_;  // the stream the reader reads, when it is not the input itself
+  ReplayedInput replayed_;  // the stream the reader reads, when it is not the input itself
 };
 
 std::unique_ptr<CodecStep> make_compress_step() { return std::make_unique<CompressStep>(); }

@@ -53,18 +53,18 @@ ImageSource* with_stream(ImageSource* source, std::FILE* stream) {
 
 ImageSource* select_image_source(j_compress_ptr cinfo, std::FILE* input,
                                  const std::string& input_name, bool force_targa,
-                                 File* replayed) {
+                                 ReplayedInput* replayed) {
   if (force_targa) return with_stream(open_targa_source(cinfo), input);
   JOCTET head[kLongestSignature];
   std::size_t length = std::fread(head, 1, kLongestSignature, input);
   if (length == 0) ERREXIT(cinfo, JERR_INPUT_EMPTY);
-  replayed->reset(open_replay_stream(input, head, length));
-  if (!*replayed) raise_addon_error(common_of(cinfo), PushBackFailed);
+  replayed->stream.reset(open_replay_stream(input, head, length, &replayed->source));
+  if (!replayed->stream) raise_addon_error(common_of(cinfo), PushBackFailed);
   for (const InputFormat& format : kInputFormats) {
     if (starts_with_signature(head, length, format))
-      return with_stream(format.open(cinfo), replayed->get());
+      return with_stream(format.open(cinfo), replayed->stream.get());
   }
-  if (has_targa_name(input_name)) return with_stream(open_targa_source(cinfo), replayed->get());
+  if (has_targa_name(input_name)) return with_stream(open_targa_source(cinfo), replayed->stream.get());
   raise_addon_error(common_of(cinfo), InputFormatUnrecognized);
 }
 

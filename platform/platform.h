@@ -68,11 +68,22 @@ using File = std::unique_ptr<std::FILE, CloseFile>;
 // console refuses it, instead of opening for reading as an empty file.
 std::FILE* open_file(const std::string& path, const char* mode);
 
-// A read stream that gives head's length bytes, then file's from where it stands, as
-// if head had not been read: how bytes already read from a pipe are handed on
-// without seeking back. It seeks where file can (head being its bytes just before
-// where it stood). Closing it leaves file open; nullptr when it cannot be made.
-std::FILE* open_replay_stream(std::FILE* file, const unsigned char* head, std::size_t length);
+// What a replay stream reads from: the bytes already read, then the rest of the file.
+// Its owner keeps it while the stream is open.
+struct ReplaySource {
+  std::FILE* file;
+  unsigned char head[16];
+  std::size_t head_length;
+  std::int64_t position;  // in the replayed stream, which starts where file stood before head
+  std::int64_t origin;    // file's position before head was read; -1 when it cannot seek
+};
+
+// A read stream that gives head's length bytes (16 at most), then file's from where
+// it stands, as if head had not been read: how bytes already read from a pipe are
+// handed on without seeking back. It seeks where file can (head being its bytes just
+// before where it stood). Closing it leaves file open; nullptr when it cannot be made.
+std::FILE* open_replay_stream(std::FILE* file, const unsigned char* head, std::size_t length,
+                              ReplaySource* source);
 
 // Writes text to the standard error's descriptor in one call (more only when the
 // system takes part of it), so that lines of runs sharing a log do not interleave.

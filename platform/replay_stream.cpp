@@ -4,25 +4,17 @@
 
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
 #include "platform/platform.h"
 
 namespace {
 
-struct Replay {
-  std::FILE* file;
-  std::vector<unsigned char> head;
-  off64_t position;  // in the replayed stream, which starts where file stood before head
-  off64_t origin;    // file's position before head was read; -1 when it cannot seek
-};
-
 ssize_t read_replay(void* cookie, char* buffer, size_t size) {
-  Replay* replay = static_cast<Replay*>(cookie);
+  ReplaySource* replay = static_cast<ReplaySource*>(cookie);
   size_t given = 0;
-  if (replay->position < static_cast<off64_t>(replay->head.size())) {
-    given = std::min(size, replay->head.size() - static_cast<size_t>(replay->position));
-    std::memcpy(buffer, replay->head.data() + replay->position, given);
+  if (replay->position < static_cast<off64_t>(replay->head_length)) {
+    given = std::min(size, replay->head_length - static_cast<size_t>(replay->position));
+    std::memcpy(buffer, replay->head + replay->position, given);
   }
   size_t read = given < size ? std::fread(buffer + given, 1, size - given, replay->file) : 0;
   if (read == 0 && given == 0 && std::ferror(replay->file)) return -1;
@@ -32,7 +24,7 @@ ssize_t read_replay(void* cookie, char* buffer, size_t size) {
 
 // Only a file that can seek can be seeked; the replayed bytes are its first ones.
 int seek_replay(void* cookie, off64_t* offset, int whence) {
-  Replay* replay = static_cast<Replay*>(cookie);
+  ReplaySource* replay = static_cast<ReplaySource*>(cookie);
   if (whence == SEEK_CUR && *offset == 0) {
     *offset = replay->position;
     return 0;
@@ -47,7 +39,7 @@ int seek_replay(void* cookie, off64_t* offset, int whence) {
     if (fseeko64(replay->file, 0, SEEK_END) != 0) return -1;
     target += ftello64(replay->file) - replay->origin;
   }
-  off64_t head_end = static_cast<off64_t>(replay->head.size());
+  off64_t head_end = static_cast<off64_t>(replay->head_length);
   if (target < 0 || fseeko64(replay->file, replay->origin + std::max(target, head_end), SEEK_SET) != 0)
     return -1;
   replay->position = target;
@@ -55,19 +47,20 @@ int seek_replay(void* cookie, off64_t* offset, int whence) {
   return 0;
 }
 
-int close_replay(void* cookie) {
-  delete static_cast<Replay*>(cookie);
-  return 0;
-}
+// The source is its owner's.
+int close_replay(void*) { return 0; }
 
 }  // namespace
 
-std::FILE* open_replay_stream(std::FILE* file, const unsigned char* head, std::size_t length) {
+std::FILE* open_replay_stream(std::FILE* file, const unsigned char* head, std::size_t length,
+                              ReplaySource* source) {
+  if (length > sizeof source->head) length = sizeof source->head;
   off64_t here = ftello64(file);
-  auto* replay = new Replay{file, std::vector<unsigned char>(head, head + length), 0,
-                            here < 0 ? -1 : here - static_cast<off64_t>(length)};
-  std::FILE* stream =
-      fopencookie(replay, "rb", cookie_io_functions_t{read_replay, nullptr, seek_replay, close_replay});
-  if (stream == nullptr) delete replay;
-  return stream;
+  source->file = file;
+  std::memcpy(source->head, head, length);
+  source->head_length = length;
+  source->position = 0;
+  source->origin = here < 0 ? -1 : here - static_cast<off64_t>(length);
+  return fopencookie(source, "rb",
+                     cookie_io_functions_t{read_replay, nullptr, seek_replay, close_replay});
 }
