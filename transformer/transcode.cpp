@@ -5,6 +5,7 @@
 #include "codec/addon_messages.h"
 #include "codec/input_limits.h"
 #include "frontend/batch.h"
+#include "transformer/engine/coefficient_range.h"
 #include "transformer/metadata/orientation.h"
 #include "transformer/output_coding.h"
 
@@ -110,6 +111,7 @@ void transcode_file(CodecPair* codecs, std::FILE* input, std::FILE* output, Tran
   codecs->exif_warnings +=
       write_saved_markers(source, destination, job->copy_mode, job->edits, job->request);
   if (!coding.transformed) execute_transform(source, destination, source_arrays, &job->request);
+  refuse_uncodable_coefficients(source, destination, destination_arrays);
   jpeg_finish_compress(destination);
 }
 

@@ -141,7 +141,8 @@ inline JBLOCKARRAY rows_of(j_common_ptr cinfo, jvirt_barray_ptr array, int first
   return (*cinfo->mem->access_virt_barray)(cinfo, array, first, count, writable);
 }
 
-inline std::string encode(const CoefficientImage& image) {
+// With arithmetic set the file is arithmetic-coded, which holds any coefficient.
+inline std::string encode(const CoefficientImage& image, bool arithmetic = false) {
   struct Job {
     jpeg_compress_struct cinfo;
     EscapingErrors errors;
@@ -162,7 +163,8 @@ inline std::string encode(const CoefficientImage& image) {
   cinfo.in_color_space = image.space;
   jpeg_set_defaults(&cinfo);
   jpeg_set_colorspace(&cinfo, image.space);
-  cinfo.optimize_coding = TRUE;
+  cinfo.optimize_coding = arithmetic ? FALSE : TRUE;
+  cinfo.arith_code = arithmetic ? TRUE : FALSE;
   for (int slot = 0; slot < NUM_QUANT_TBLS; ++slot) {
     if (!image.quant_tables[slot]) continue;
     unsigned int values[kBlockSize];
