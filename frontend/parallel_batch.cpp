@@ -1,6 +1,7 @@
 #include "frontend/parallel_batch.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "frontend/console.h"
 #include "frontend/file_names.h"
 #include "frontend/printable_text.h"
+#include "frontend/run_end.h"
 #include "frontend/switch_probe.h"
 #include "platform/platform.h"
 
@@ -28,10 +30,25 @@ struct PlannedInput {
 // What a worker sends back for an input.
 struct WorkerReport {
   std::int32_t index;
-  std::int32_t outcome;
+  std::int32_t outcome;  // an InputOutcome, or kFatalEnd
   std::int32_t warned;
   std::int32_t in_place;
 };
+
+// The outcome of an input whose fatal error ended its worker's run.
+constexpr std::int32_t kFatalEnd = -1;
+
+// What a worker's fatal end needs, which the run's end hook cannot be handed: the
+// pipe to its parent and the input in hand.
+int report_pipe = -1;
+std::int32_t input_in_hand = 0;
+
+// Tells the parent at once, before exit's clean-up, so that no new input is started.
+[[noreturn]] void report_fatal_end(int status) {
+  WorkerReport report{input_in_hand, kFatalEnd, 0, 0};
+  write_exactly(report_pipe, &report, sizeof report);
+  std::exit(status);
+}
 
 // The file a name stands for, as far as its folder exists: two spellings of one
 // output meet here.
@@ -80,8 +97,11 @@ void serve_inputs(const ProgramSpec& spec, int argc, char** argv, BatchRecord re
                   int out) {
   shared_run.quiet = true;  // the parent alone draws on the console
   shared_run.no_questions = true;
+  report_pipe = out;
+  set_run_end_hook(report_fatal_end);
   std::int32_t index = 0;
   while (read_exactly(in, &index, sizeof index) && index > 0) {
+    input_in_hand = index;
     InputResult result = run_one_input(spec, argc, argv, index - 1, &record);
     WorkerReport report{result.index, static_cast<std::int32_t>(result.outcome), result.warned,
                         result.in_place};
@@ -174,7 +194,7 @@ void WorkerPool::take_report(std::size_t w) {
   PlannedInput& input = plan_[in_hand_[w]];
   in_hand_[w] = -1;
   WorkerReport report{};
-  if (read_exactly(workers_[w].from, &report, sizeof report)) {
+  if (read_exactly(workers_[w].from, &report, sizeof report) && report.outcome != kFatalEnd) {
     finish(input, {report.index, static_cast<InputOutcome>(report.outcome), report.warned != 0,
                    report.in_place != 0});
     return;
