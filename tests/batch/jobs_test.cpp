@@ -9,21 +9,13 @@
 namespace safety {
 namespace {
 
-std::string photo(int i) {
-  FixtureImage image;
-  image.width = 40 + 8 * i;
-  image.height = 24 + 8 * (i % 4);
-  image.progressive = i % 3 == 0;
-  return make_jpeg(image);
-}
-
 // A mixed batch: switches between the inputs, a damaged and a cut photo, outputs that
 // exist already, two inputs of one output name, and an output that names an earlier
 // input.
 void prepare(const TempDir& dir) {
   for (const char* folder : {"a", "b", "out"}) ::mkdir(dir.file(folder).c_str(), 0755);
-  for (int i = 0; i < 12; ++i) dir.write("a/p" + std::to_string(i) + ".jpg", photo(i));
-  dir.write("b/p3.jpg", photo(20));  // a/p3.jpg's output name, from another folder
+  for (int i = 0; i < 12; ++i) dir.write("a/p" + std::to_string(i) + ".jpg", numbered_photo(i));
+  dir.write("b/p3.jpg", numbered_photo(20));  // a/p3.jpg's output name, from another folder
   dir.write("a/bad.jpg", not_a_jpeg());
   dir.write("a/cut.jpg", cut_jpeg());
   dir.write("out/p5.jpg", kOld);
@@ -129,7 +121,7 @@ TEST(Jobs, PresselAndSpoolexSpreadTheirInputs) {
   ::mkdir(dir.file("j").c_str(), 0755);
   ::mkdir(dir.file("p").c_str(), 0755);
   for (int i = 0; i < 6; ++i) {
-    dir.write("j/p" + std::to_string(i) + ".jpg", photo(i));
+    dir.write("j/p" + std::to_string(i) + ".jpg", numbered_photo(i));
     dir.write("p/p" + std::to_string(i) + ".ppm", compressor_test::color_ppm(20 + i, 10));
   }
   RunResult decoded = run_in(dir, kSpoolex, {"-jobs", "0", "-quiet", "-pnm", "-recurse", "j"});

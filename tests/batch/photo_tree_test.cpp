@@ -15,21 +15,11 @@
 namespace safety {
 namespace {
 
-// Photos of sizes of their own, so that no two outputs are alike.
-std::string photo(int i) {
-  FixtureImage image;
-  image.width = 40 + 8 * i;
-  image.height = 24 + 8 * (i % 3);
-  return make_jpeg(image);
-}
-
-std::string turned(const std::string& jpeg) {
-  return lone_output(kOrvex, {"-rotate", "90", "-outfile", "out.jpg", "in.jpg"}, "in.jpg", jpeg,
-                     "out.jpg");
-}
-std::string copied_with_markers(const std::string& jpeg) {
-  return lone_output(kOrvex, {"-copy", "all", "-outfile", "out.jpg", "in.jpg"}, "in.jpg", jpeg,
-                     "out.jpg");
+// In place a photo keeps its coding: numbered_photo(i) is progressive for every third i.
+std::string in_place_output(int i, std::vector<std::string> switches) {
+  if (i % 3 == 0) switches.push_back("-progressive");
+  switches.insert(switches.end(), {"-copy", "all", "-outfile", "out.jpg", "in.jpg"});
+  return lone_output(kOrvex, switches, "in.jpg", numbered_photo(i), "out.jpg");
 }
 
 struct TreePhoto {
@@ -56,13 +46,13 @@ void make_tree(const TempDir& dir) {
     ASSERT_EQ(::mkdir(dir.file(folder).c_str(), 0755), 0) << folder;
   ::chmod(dir.file("Photos/Day 1").c_str(), 0750);
   for (const TreePhoto& p : tree_photos()) {
-    dir.write("Photos/" + p.path, photo(p.picture));
+    dir.write("Photos/" + p.path, numbered_photo(p.picture));
     ::chmod(dir.file("Photos/" + p.path).c_str(), p.mode);
   }
-  dir.write("Photos/.hidden/h.jpg", photo(6));
+  dir.write("Photos/.hidden/h.jpg", numbered_photo(6));
   dir.write("Photos/Friends/notes.txt", "not a photo");
   dir.write("Photos/Friends/damaged.jpg", not_a_jpeg());
-  dir.write("elsewhere/e.jpg", photo(7));
+  dir.write("elsewhere/e.jpg", numbered_photo(7));
   ::symlink("../elsewhere", dir.file("Photos/linked folder").c_str());
 }
 
@@ -81,7 +71,7 @@ TEST(PhotoTree, MirroredBelowAnOutputFolder) {
   std::vector<Entry> expected = {folder("mirror"), folder("mirror/Day 1"),
                                  folder("mirror/Friends"), folder("mirror/Friends/deep")};
   for (const TreePhoto& p : tree_photos())
-    expected.push_back(file("mirror/" + p.path, turned(photo(p.picture))));
+    expected.push_back(file("mirror/" + p.path, turned_by_90(numbered_photo(p.picture))));
   std::vector<Entry> mirror;
   for (const Entry& e : folder_state(dir))
     if (e.name.rfind("mirror", 0) == 0) mirror.push_back(e);
@@ -105,7 +95,7 @@ TEST(PhotoTree, BesideEachPhotoAndARerunChangesNothing) {
   for (const TreePhoto& p : tree_photos()) {
     const std::string path = "Photos/" + p.path;
     const std::string output = path.substr(0, path.rfind('.')) + "_r090.jpg";
-    EXPECT_TRUE(dir.read(output) == turned(photo(p.picture))) << output;
+    EXPECT_TRUE(dir.read(output) == turned_by_90(numbered_photo(p.picture))) << output;
   }
   std::vector<Entry> after_first = folder_state(dir);
   RunResult second = run_tree(dir, args);
@@ -131,9 +121,9 @@ TEST(PhotoTree, InPlaceKeepsWhatEachFileHad) {
   ASSERT_EQ(::setxattr(tagged.c_str(), "user.note", "kept", 4, 0), 0);
   const timespec old_times[2] = {{1500000000, 123456789}, {1600000000, 987654321}};
   ASSERT_EQ(::utimensat(AT_FDCWD, tagged.c_str(), old_times, 0), 0);
-  dir.write("Photos/Friends/shared.jpg", photo(8));
+  dir.write("Photos/Friends/shared.jpg", numbered_photo(8));
   ::link(dir.file("Photos/Friends/shared.jpg").c_str(), dir.file("elsewhere/shared.jpg").c_str());
-  dir.write("elsewhere/target.jpg", photo(9));
+  dir.write("elsewhere/target.jpg", numbered_photo(9));
   ::symlink("../../elsewhere/target.jpg", dir.file("Photos/Friends/link.jpg").c_str());
 
   RunResult r = run_tree(dir, {"-inplace", "-keeptime", "-keepgoing", "-quiet", "-rotate", "90",
@@ -151,7 +141,7 @@ TEST(PhotoTree, InPlaceKeepsWhatEachFileHad) {
   EXPECT_EQ(info.st_atim.tv_sec, old_times[0].tv_sec);
   for (const TreePhoto& p : tree_photos()) {
     SCOPED_TRACE(p.path);
-    EXPECT_TRUE(dir.read("Photos/" + p.path) == turned(photo(p.picture)));
+    EXPECT_TRUE(dir.read("Photos/" + p.path) == in_place_output(p.picture, {"-rotate", "90"}));
     struct stat info {};
     ASSERT_EQ(::stat(dir.file("Photos/" + p.path).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, p.mode);
@@ -160,12 +150,12 @@ TEST(PhotoTree, InPlaceKeepsWhatEachFileHad) {
   char note[16] = {};
   EXPECT_EQ(::getxattr(tagged.c_str(), "user.note", note, sizeof note), 4);
   EXPECT_STREQ(note, "kept");
-  EXPECT_TRUE(dir.read("Photos/Friends/shared.jpg") == photo(8));
+  EXPECT_TRUE(dir.read("Photos/Friends/shared.jpg") == numbered_photo(8));
   ASSERT_EQ(::lstat(dir.file("Photos/Friends/link.jpg").c_str(), &info), 0);
   EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link stays";
-  EXPECT_TRUE(dir.read("elsewhere/target.jpg") == turned(photo(9)));
-  EXPECT_TRUE(dir.read("elsewhere/e.jpg") == photo(7)) << "a linked folder is not walked";
-  EXPECT_TRUE(dir.read("Photos/.hidden/h.jpg") == photo(6));
+  EXPECT_TRUE(dir.read("elsewhere/target.jpg") == in_place_output(9, {"-rotate", "90"}));
+  EXPECT_TRUE(dir.read("elsewhere/e.jpg") == numbered_photo(7)) << "a linked folder is not walked";
+  EXPECT_TRUE(dir.read("Photos/.hidden/h.jpg") == numbered_photo(6));
 }
 
 // A file whose new bytes equal its old ones is not written: its name keeps its file,
@@ -176,7 +166,7 @@ TEST(PhotoTree, AnUnchangedFileKeepsItsInodeAndTime) {
   const std::vector<std::string> args = {"-inplace", "-keepgoing", "-quiet", "-recurse", "Photos/"};
   run_tree(dir, args);
   const std::string path = dir.file("Photos/a.JPG");
-  EXPECT_TRUE(dir.read("Photos/a.JPG") == copied_with_markers(photo(0)));
+  EXPECT_TRUE(dir.read("Photos/a.JPG") == in_place_output(0, {}));
   struct stat before {};
   ASSERT_EQ(::stat(path.c_str(), &before), 0);
   RunResult again = run_tree(dir, args);
@@ -200,7 +190,7 @@ TEST(PhotoTree, InPlaceTakesNoOtherOutputName) {
     EXPECT_TRUE(contains(
         r.err, kOrvex + ": -inplace writes each output over its input: no -outfile or -tail\n"))
         << r.err;
-    EXPECT_TRUE(dir.read("Photos/a.JPG") == photo(0));
+    EXPECT_TRUE(dir.read("Photos/a.JPG") == numbered_photo(0));
   }
 }
 
@@ -213,7 +203,7 @@ TEST(PhotoTree, SigtermInTheMiddleLeavesEachPhotoOldOrNew) {
   image.width = 640;
   image.height = 480;
   const std::string old_photo = make_jpeg(image);
-  const std::string new_photo = turned(old_photo);
+  const std::string new_photo = turned_by_90(old_photo);
   constexpr int kPhotos = 40;
   for (int i = 0; i < kPhotos; ++i) dir.write("Photos/p" + std::to_string(i) + ".jpg", old_photo);
   const std::string command = kOrvex + " -inplace -quiet -rotate 90 -recurse Photos/ & "

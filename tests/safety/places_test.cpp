@@ -10,22 +10,6 @@
 namespace safety {
 namespace {
 
-// The user's own a_r090.jpg: another picture than a.jpg turned.
-const std::string& other_jpeg() {
-  static const std::string jpeg = [] {
-    FixtureImage image;
-    image.width = 40;
-    image.height = 24;
-    image.quality = 50;
-    return make_jpeg(image);
-  }();
-  return jpeg;
-}
-
-std::string turned(const std::string& jpeg) {
-  return lone_output(kOrvex, {"-rotate", "90", "-outfile", "out.jpg", "in.jpg"}, "in.jpg", jpeg,
-                     "out.jpg");
-}
 std::string compressed(const std::string& ppm) {
   return lone_output(kPressel, {"-outfile", "out.jpg", "in.ppm"}, "in.ppm", ppm, "out.jpg");
 }
@@ -47,7 +31,7 @@ const std::vector<RunCase>& place_cases() {
        "\rTransforming pic.dir/photo  => pic.dir/photo_r090.jpg\n",
        [] {
          return std::vector<Entry>{folder("pic.dir"), file("pic.dir/photo", good_jpeg()),
-                                   file("pic.dir/photo_r090.jpg", turned(good_jpeg()))};
+                                   file("pic.dir/photo_r090.jpg", turned_by_90(good_jpeg()))};
        }},
       {"TheDotOfDotSlashIsNoExtension",
        kPressel,
@@ -132,7 +116,7 @@ const std::vector<RunCase>& place_cases() {
        " In= a.jpg\nOut= a_r090.jpg\n",
        [] {
          return std::vector<Entry>{file("a.jpg", good_jpeg()), file("a_r090.jpg", other_jpeg()),
-                                   file("a_r090_r090.jpg", turned(other_jpeg()))};
+                                   file("a_r090_r090.jpg", turned_by_90(other_jpeg()))};
        }},
       {"AnOutputThatIsALaterInputUnderAnotherSpellingIsNotWritten",
        kOrvex,
@@ -146,7 +130,7 @@ const std::vector<RunCase>& place_cases() {
        "OUTPUT FILE NAMES A LATER INPUT FILE.",
        [] {
          return std::vector<Entry>{file("a.jpg", good_jpeg()), file("a_r090.jpg", other_jpeg()),
-                                   file("a_r090_r090.jpg", turned(other_jpeg()))};
+                                   file("a_r090_r090.jpg", turned_by_90(other_jpeg()))};
        }},
       {"APresselOutputThatIsALaterInputIsNotWritten",
        kPressel,
@@ -210,7 +194,7 @@ const std::vector<RunCase>& place_cases() {
        good_jpeg(),
        0,
        "=> x.jpg\n",
-       [] { return std::vector<Entry>{file("x.jpg", turned(good_jpeg()))}; }},
+       [] { return std::vector<Entry>{file("x.jpg", turned_by_90(good_jpeg()))}; }},
   };
   return cases;
 }

@@ -56,6 +56,29 @@ inline const std::string& jpeg_without_tables() {
   return bytes;
 }
 
+// A second picture, so that an output shows which input it came from (the user's own
+// a_r090.jpg, say).
+inline const std::string& other_jpeg() {
+  static const std::string jpeg = [] {
+    FixtureImage image;
+    image.width = 40;
+    image.height = 24;
+    image.quality = 50;
+    return make_jpeg(image);
+  }();
+  return jpeg;
+}
+
+// Photo number i of a batch: a size of its own, so that no two outputs are alike,
+// and every third one progressive.
+inline std::string numbered_photo(int i) {
+  FixtureImage image;
+  image.width = 40 + 8 * i;
+  image.height = 24 + 8 * (i % 4);
+  image.progressive = i % 3 == 0;
+  return make_jpeg(image);
+}
+
 // Cut in its scan: the library fills in the rest and warns, and the output is written.
 inline const std::string& cut_jpeg() {
   static const std::string bytes = [] {
@@ -127,6 +150,12 @@ inline std::string lone_output(const std::string& program, const std::vector<std
   RunResult r = run_in(dir, program, args);
   EXPECT_NE(r.status, 1) << "the lone run failed:\n" << r.err;  // 2: it warned
   return dir.read(output_name);
+}
+
+// What orvex -rotate 90 writes from jpeg alone.
+inline std::string turned_by_90(const std::string& jpeg) {
+  return lone_output(PROGRAM_ORVEX, {"-rotate", "90", "-outfile", "out.jpg", "in.jpg"}, "in.jpg",
+                     jpeg, "out.jpg");
 }
 
 // What the program writes from its good input.
@@ -234,7 +263,8 @@ struct RunCase {
 
 inline void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
 
-inline void expect_run_case(const RunCase& c) {
+// Runs c and checks what it promises; returns the run for the checks of a case's own.
+inline RunResult expect_run_case(const RunCase& c) {
   TempDir dir;
   c.prepare(dir);
   RunResult r = run_in(dir, c.program, c.args, RunOptions().keys(c.answers));
@@ -242,6 +272,7 @@ inline void expect_run_case(const RunCase& c) {
   EXPECT_TRUE(contains(r.err, c.message)) << r.err;
   EXPECT_FALSE(contains(r.err, "Keycode=")) << "image bytes taken for keys:\n" << r.err;
   EXPECT_EQ(folder_state(dir), c.after());
+  return r;
 }
 
 }  // namespace safety

@@ -10,22 +10,6 @@
 namespace safety {
 namespace {
 
-// A second picture, so that an output shows which input it came from.
-const std::string& other_jpeg() {
-  static const std::string jpeg = [] {
-    FixtureImage image;
-    image.width = 40;
-    image.height = 24;
-    image.quality = 50;
-    return make_jpeg(image);
-  }();
-  return jpeg;
-}
-
-std::string turned(const std::string& jpeg) {
-  return lone_output(kOrvex, {"-rotate", "90", "-outfile", "out.jpg", "in.jpg"}, "in.jpg", jpeg,
-                     "out.jpg");
-}
 std::string copied(const std::string& jpeg) {
   return lone_output(kOrvex, {"-outfile", "out.jpg", "in.jpg"}, "in.jpg", jpeg, "out.jpg");
 }
@@ -143,9 +127,9 @@ const std::vector<RunCase>& trust_cases() {
        "=> ac_r090.jpg\n",
        [] {
          return std::vector<Entry>{file("ab.jpg", good_jpeg()),
-                                   file("ab_r090.jpg", turned(good_jpeg())),
+                                   file("ab_r090.jpg", turned_by_90(good_jpeg())),
                                    file("ac.jpg", other_jpeg()),
-                                   file("ac_r090.jpg", turned(other_jpeg()))};
+                                   file("ac_r090.jpg", turned_by_90(other_jpeg()))};
        }},
       {"TwoDashesEndTheSwitches",
        kOrvex,
@@ -156,7 +140,7 @@ const std::vector<RunCase>& trust_cases() {
        "\rTransforming -a.jpg  => -a_r090.jpg\n",
        [] {
          return std::vector<Entry>{file("-a.jpg", good_jpeg()),
-                                   file("-a_r090.jpg", turned(good_jpeg()))};
+                                   file("-a_r090.jpg", turned_by_90(good_jpeg()))};
        }},
       {"TwoDashesEndTheSwitchesForEveryLaterInput",
        kPressel,
@@ -198,14 +182,8 @@ class Trust : public ::testing::TestWithParam<RunCase> {};
 
 // Every case of the table, and none of them pauses.
 TEST_P(Trust, ABatchSaysWhatItDid) {
-  const RunCase& c = GetParam();
-  TempDir dir;
-  c.prepare(dir);
-  RunResult r = run_in(dir, c.program, c.args, RunOptions().keys(c.answers));
-  EXPECT_EQ(r.status, c.status) << r.err;
-  EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+  RunResult r = expect_run_case(GetParam());
   EXPECT_FALSE(contains(r.err, "press any key")) << r.err;
-  EXPECT_EQ(folder_state(dir), c.after());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Trust, ::testing::ValuesIn(trust_cases()), hostile::CaseName());
