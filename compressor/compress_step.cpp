@@ -32,13 +32,8 @@ class CompressStep : public CodecStep {
 
   int parse(int argc, char** argv, int last_done) override {
     int index = parse_compressor_switches(&cinfo_, &switches_, argc, argv, last_done, false);
-    if (index >= argc) {
-      std::fprintf(stderr, "%s: missing input file name\n", shared_run.program_name.c_str());
-      show_compressor_usage(kFullUsage);
-    }
-    argc_ = argc;
-    argv_ = argv;
-    last_done_ = last_done;
+    if (index >= argc) refuse_missing_input(kCompressorUsage, kFullUsage);
+    position_ = {argc, argv, last_done};
     input_name_ = argv[index];
     return index;
   }
@@ -57,7 +52,7 @@ class CompressStep : public CodecStep {
     source_->pixel_limit = shared_run.input_limits.pixel_limit;
     (*source_->start)(&cinfo_, source_);
     jpeg_default_colorspace(&cinfo_);
-    parse_compressor_switches(&cinfo_, &switches_, argc_, argv_, last_done_, true);
+    parse_compressor_switches(&cinfo_, &switches_, position_.argc, position_.argv, position_.last_done, true);
   }
 
   void work(std::FILE*, std::FILE* output) override {
@@ -83,9 +78,7 @@ class CompressStep : public CodecStep {
   ProgressMonitor monitor_{};
   EndOfCycle end_of_cycle_{common_of(&cinfo_)};
   CompressorSwitches switches_;
-  int argc_ = 0;
-  char** argv_ = nullptr;
-  int last_done_ = 0;
+  ParsePosition position_;
   std::string input_name_;
   ImageSource* source_ = nullptr;
   ReplayedInput replayed_;  // the stream the reader reads, when it is not the input itself

@@ -29,13 +29,8 @@ class DecompressStep : public CodecStep {
 
   int parse(int argc, char** argv, int last_done) override {
     int index = parse_decompressor_switches(&cinfo_, &switches_, argc, argv, last_done, false);
-    if (index >= argc) {
-      std::fprintf(stderr, "%s: missing input file name\n", shared_run.program_name.c_str());
-      show_decompressor_usage(kMissingNameTopic);
-    }
-    argc_ = argc;
-    argv_ = argv;
-    last_done_ = last_done;
+    if (index >= argc) refuse_missing_input(kDecompressorUsage, kMissingNameTopic);
+    position_ = {argc, argv, last_done};
     return index;
   }
 
@@ -55,7 +50,7 @@ class DecompressStep : public CodecStep {
       jpeg_save_markers(&cinfo_, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&cinfo_, TRUE);
     refuse_input_beyond_limits(&cinfo_, input, shared_run.input_limits);
-    parse_decompressor_switches(&cinfo_, &switches_, argc_, argv_, last_done_, true);
+    parse_decompressor_switches(&cinfo_, &switches_, position_.argc, position_.argv, position_.last_done, true);
     sink_ = create_output_sink(&cinfo_, switches_.output_format);
   }
 
@@ -73,9 +68,7 @@ class DecompressStep : public CodecStep {
   ProgressMonitor monitor_{};
   EndOfCycle end_of_cycle_{common_of(&cinfo_)};
   DecompressorSwitches switches_;
-  int argc_ = 0;
-  char** argv_ = nullptr;
-  int last_done_ = 0;
+  ParsePosition position_;
   ImageSink* sink_ = nullptr;
 };
 

@@ -45,6 +45,14 @@ enum class InputOpening { BeforeNaming, AfterChecks };
 // folded or as the same file, or as the same file only (with its own message).
 enum class SameNameTest { TextOrFile, FileOnly };
 
+// Where a parse stood: the command line and the input done before it, for the parse
+// after the image's header, which reads the same switches again.
+struct ParsePosition {
+  int argc = 0;
+  char** argv = nullptr;
+  int last_done = 0;
+};
+
 // One program's codec objects for one input and its work on them; made afresh for
 // each input, and destroying it destroys the objects.
 class CodecStep {

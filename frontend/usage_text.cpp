@@ -18,3 +18,8 @@ void show_usage(const UsageText& usage, UsageTopics topics) {
   wait_for_key();
   end_run(1);
 }
+
+void refuse_missing_input(const UsageText& usage, UsageTopics topics) {
+  std::fprintf(stderr, "%s: missing input file name\n", shared_run.program_name.c_str());
+  show_usage(usage, topics);
+}

@@ -30,3 +30,7 @@ void print_usage_lines(std::FILE* stream, const UsageText& usage, UsageTopics to
 // Prints every line of usage that shares a topic with topics, waits for a key
 // where the program pauses, and ends the run with status 1.
 [[noreturn]] void show_usage(const UsageText& usage, UsageTopics topics);
+
+// Prints "<program>: missing input file name", then the usage of topics, and ends the
+// run as show_usage does.
+[[noreturn]] void refuse_missing_input(const UsageText& usage, UsageTopics topics);
