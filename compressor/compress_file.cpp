@@ -9,6 +9,7 @@
 #include "compressor/image_source.h"
 #include "compressor/input_format.h"
 #include "compressor/output_naming.h"
+#include "compressor/trellis/trellis_compress.h"
 #include "codec/addon_messages.h"
 #include "frontend/batch.h"
 #include "frontend/codec_cycle.h"
@@ -107,7 +108,11 @@ int compress_one_file(int argc, char** argv, int last_done) {
     shared_run.fell_short = true;
     return index;
   }
-  compress_rows(&cinfo, source, output.stream());
+  if (run_state.trellis) {
+    compress_with_trellis(&cinfo, source, output.stream());
+  } else {
+    compress_rows(&cinfo, source, output.stream());
+  }
   commit_output(&cinfo, output);
   if (error_manager.num_warnings != 0) shared_run.fell_short = true;
   return index;

@@ -91,6 +91,7 @@ constexpr Row kCompressorSwitches[] = {
     {"smooth", 2, V::Number, kSampleTopic, set_smoothing},
     {"smu", 3, V::Number, kSampleTopic, set_smoothing},
     {"targa", 3, V::None, kFullUsage, turn_on<&RunState::force_targa>},
+    {"trellis", 2, V::None, kFullUsage, turn_on<&RunState::trellis>},
     {"help", 1, V::None, kFullUsage, show_full_usage},
     {"?", 1, V::None, kFullUsage, show_full_usage},
     {"quiet", 3, V::None, kFullUsage, keep_quiet},

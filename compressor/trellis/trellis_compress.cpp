@@ -1,0 +1,57 @@
+#include "compressor/trellis/trellis_compress.h"
+
+#include <string>
+
+#include "codec/icc_markers.h"
+#include "codec/progress.h"
+#include "compressor/trellis/coefficient_passes.h"
+#include "frontend/run_state.h"
+
+namespace trellis {
+
+namespace {
+
+// The first pass prices plain rounding; each quantisation pass after it prices the
+// symbols of the one before, and the last is written.
+constexpr int kQuantisationPasses = 2;
+
+// -dct chooses among the library's transforms, which this path does not use; the
+// default method cannot be told from an explicit "-dct int", so only the others
+// are noted, once a run.
+void note_ignored_dct(j_compress_ptr cinfo) {
+  static bool noted = false;
+  if (noted || cinfo->dct_method == JDCT_ISLOW) return;
+  noted = true;
+  print_message_line(shared_run.program_name + ": -dct is ignored under -trellis, which has a transform of its own");
+}
+
+}  // namespace
+
+void compress_image(j_compress_ptr cinfo, ImageSource* source, std::FILE* output,
+                    float lambda_scale) {
+  note_ignored_dct(cinfo);
+  jpeg_stdio_dest(cinfo, output);
+  const BlockGeometry geometry = plan_block_geometry(cinfo);
+  CoefficientPasses* passes = request_coefficient_passes(cinfo, geometry, lambda_scale);
+  ColourSampler* sampler = start_colour_sampling(cinfo, geometry, source);
+  announce_coefficient_passes(cinfo, kQuantisationPasses);
+  // Realizes the arrays (the reader's too) and writes the header: the arrays are
+  // filled after it, as the library's coefficient interface asks.
+  jpeg_write_coefficients(cinfo, coefficient_arrays(passes));
+  write_icc_markers(cinfo, source->icc_profile, source->icc_length);
+  transform_image(passes, sampler);
+  (*source->finish)(cinfo, source);
+  for (int pass = 1; pass <= kQuantisationPasses; ++pass)
+    quantise_image(passes, pass == kQuantisationPasses);
+  jpeg_finish_compress(cinfo);
+}
+
+}  // namespace trellis
+
+namespace compressor {
+
+void compress_with_trellis(j_compress_ptr cinfo, ImageSource* source, std::FILE* output) {
+  trellis::compress_image(cinfo, source, output, 1.0f);
+}
+
+}  // namespace compressor
