@@ -11,6 +11,14 @@ namespace {
 
 constexpr int kSmoothingRows = 3;  // the row above, the row, the row below
 constexpr float kLargestSmoothing = 100.0f;
+// Corrections of the reduced samples towards what the up-sampler needs; more than two
+// gain nothing measurable.
+constexpr int kUpsamplerFits = 2;
+
+// The decoder's triangle up-sampling doubles; other ratios it repeats samples for.
+bool fits_upsampler(const ComponentLayout& layout) {
+  return layout.x_ratio <= 2 && layout.y_ratio <= 2 && layout.x_ratio * layout.y_ratio > 1;
+}
 
 using ConvertRow = void (*)(const JSAMPLE* in, JDIMENSION width, float* const* out);
 
@@ -58,6 +66,7 @@ struct ColourSampler {
   JDIMENSION rows_converted;
   JDIMENSION rows_in_buffer, next_in_buffer;        // of source->row_buffer
   JDIMENSION strips_done;
+  float* scratch;                                   // full-resolution strip for the fit
 };
 
 namespace {
@@ -160,6 +169,55 @@ void reduce_strip(const ColourSampler* sampler, int c) {
   }
 }
 
+// The sample a decoder's triangle up-sampler puts at full-resolution position i of a
+// line of n reduced samples (twice as many out): three quarters of the nearer
+// sample and a quarter of the next one beyond it, the edge sample repeated.
+inline float upsampled(const float* line, std::ptrdiff_t stride, int i, int n) {
+  int near = i >> 1;
+  int far = (i & 1) != 0 ? std::min(near + 1, n - 1) : std::max(near - 1, 0);
+  return 0.75f * line[near * stride] + 0.25f * line[far * stride];
+}
+
+// Down-sampled by two across, down or both, the box mean blurs edges once more when
+// the decoder's triangle filter spreads it again. A few corrections by the box mean
+// of what the up-sampled strip misses bring the up-sampled strip nearer the image
+// (within the strip: rows beyond it count as its edge rows).
+void fit_to_upsampler(ColourSampler* sampler, int c) {
+  const BlockGeometry& geometry = *sampler->geometry;
+  const ComponentLayout& layout = geometry.layout[c];
+  const int rows = layout.v_factor * kBlockSide;
+  const int width = static_cast<int>(layout.sample_width);
+  const std::size_t full_width = geometry.padded_width;
+  float* reduced = sampler->reduced[c];
+  float* across = sampler->scratch;  // the strip up-sampled across: rows x full width
+  for (int round = 0; round < kUpsamplerFits; ++round) {
+    for (int r = 0; r < rows; ++r) {
+      const float* line = reduced + r * width;
+      float* out = across + r * full_width;
+      for (int x = 0; x < width * layout.x_ratio; ++x)
+        out[x] = layout.x_ratio == 2 ? upsampled(line, 1, x, width) : line[x];
+    }
+    for (int r = 0; r < rows; ++r) {
+      for (int x = 0; x < width; ++x) {
+        float miss = 0;
+        for (int dy = 0; dy < layout.y_ratio; ++dy) {
+          const int y = r * layout.y_ratio + dy;
+          const float* image = sampler->full[c] + y * full_width;
+          for (int dx = 0; dx < layout.x_ratio; ++dx) {
+            const int column = x * layout.x_ratio + dx;
+            float up = layout.y_ratio == 2
+                           ? upsampled(across + column, static_cast<std::ptrdiff_t>(full_width), y, rows)
+                           : across[r * full_width + column];
+            miss += image[column] - up;
+          }
+        }
+        float& sample = reduced[r * width + x];
+        sample = std::clamp(sample + miss / (layout.x_ratio * layout.y_ratio), 0.0f, 255.0f);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 ColourSampler* start_colour_sampling(j_compress_ptr cinfo, const BlockGeometry& geometry,
@@ -174,6 +232,7 @@ ColourSampler* start_colour_sampling(j_compress_ptr cinfo, const BlockGeometry& 
   sampler->smoothing =
       static_cast<float>(std::min(cinfo->smoothing_factor, 100)) / (9.0f * kLargestSmoothing);
   const std::size_t width = geometry.padded_width;
+  sampler->scratch = allocate_floats(cinfo, width * geometry.imcu_height);
   for (int c = 0; c < geometry.components; ++c) {
     for (float*& row : sampler->ring[c]) row = allocate_floats(cinfo, width);
     sampler->full[c] = allocate_floats(cinfo, width * geometry.imcu_height);
@@ -193,7 +252,9 @@ void sample_next_imcu_row(ColourSampler* sampler) {
   report_extra_pass_row(common_of(sampler->cinfo), sampler->strips_done, geometry.imcu_rows);
   for (JDIMENSION r = 0; r < geometry.imcu_height; ++r) place_image_row(sampler, first + r, r);
   for (int c = 0; c < geometry.components; ++c) {
-    if (sampler->reduced[c] != sampler->full[c]) reduce_strip(sampler, c);
+    if (sampler->reduced[c] == sampler->full[c]) continue;
+    reduce_strip(sampler, c);
+    if (fits_upsampler(geometry.layout[c])) fit_to_upsampler(sampler, c);
   }
   sampler->strips_done++;
 }
