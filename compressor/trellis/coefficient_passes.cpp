@@ -211,7 +211,8 @@ void quantise_image(CoefficientPasses* passes, bool final) {
     report_extra_pass_row(common_of(cinfo), imcu, geometry.imcu_rows);
     JBLOCKARRAY rows[MAX_COMPONENTS];
     access_row(passes, imcu, final, rows);
-    quantise_row(passes, imcu, rows, false);
+    // At rate weight 0 rounding is the answer; ties between two steps go as it says.
+    quantise_row(passes, imcu, rows, passes->quantiser[0].lambda == 0);
     if (!final) continue;
     for (int c = 0; c < geometry.components; ++c) {
       const ComponentLayout& layout = geometry.layout[c];

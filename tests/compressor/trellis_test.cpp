@@ -266,6 +266,61 @@ TEST(Trellis, AbbreviationsLeaveTargasAsTheyWere) {
   EXPECT_EQ(targa.status, 1) << "a PPM file read as Targa";
 }
 
+struct HostileCase {
+  const char* name;
+  std::string bytes;
+  int status;
+  std::string message;  // the last line on the error stream; empty: written
+  std::vector<std::string> switches = {};
+};
+
+const std::string kEarlyEnd = "Premature end of input file\n";
+
+std::string with_pixels(const char* header, std::size_t bytes) {
+  return std::string(header) + std::string(bytes, '\x80');
+}
+
+// Inputs whose sizes reach the quantiser's own allocations and passes: cut pixels end
+// the file in the transform pass and leave no output; the largest frame the library
+// takes is refused as cut, its coefficients in temporary files; the thinnest frames
+// are written.
+const std::vector<HostileCase>& hostile_cases() {
+  static const std::vector<HostileCase> cases = {
+      {"CutInTheFirstRow", photo_ppm(40, 30).substr(0, 20), 1, kEarlyEnd},
+      {"CutInTheLastRow", photo_ppm(40, 30).substr(0, 3600 - 10), 1, kEarlyEnd},
+      {"LargestFrameCut", with_pixels("P6\n65500 65500\n255\n", 1000), 1, kEarlyEnd,
+       {"-maxmemory", "1000"}},
+      {"WidestRow", with_pixels("P5\n65500 1\n255\n", 65500), 0, ""},
+      {"TallestColumn", with_pixels("P6\n1 65500\n255\n", 3 * 65500), 0, "",
+       {"-progressive", "-restart", "1"}},
+  };
+  return cases;
+}
+
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+
+class TrellisHostileSizes : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(TrellisHostileSizes, EndCleanlyOrWriteADecodableFile) {
+  const HostileCase& c = GetParam();
+  TempDir dir;
+  dir.write("in.ppm", c.bytes);
+  std::vector<std::string> args = c.switches;
+  args.insert(args.end(), {"-trellis", "in.ppm"});
+  RunResult r = run_in(dir, kPressel, args);
+  EXPECT_EQ(r.status, c.status) << r.err;
+  if (c.status != 0) {
+    hostile::expect_ends_with(r.err, c.message);
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"in.ppm"});
+    return;
+  }
+  DecodedImage image = decode_jpeg(dir.read("in.jpg"));
+  EXPECT_GT(image.width * image.height, 65000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TrellisHostileSizes, ::testing::ValuesIn(hostile_cases()),
+                         hostile::CaseName());
+
 // A P6 file of the picture, row by row, without the samples' list (the test's own
 // memory counts in a child's peak until it runs its program).
 void write_large_photo(const TempDir& dir, const std::string& name, int width, int height) {
