@@ -42,6 +42,9 @@ constexpr LaterSwitch kLaterSwitches[] = {
      "  -NOGps         With markers copied (-copy all or -autorotate), take the GPS\n"
      "                 position out of EXIF blocks and XMP packets, in place\n"},
     {program_bit(ProgramKind::Spoolex), "  -png           Select PNG output format\n"},
+    {program_bit(ProgramKind::Pressel),
+     "  -TRellis       Quantize by rate-distortion instead of rounding: a smaller file\n"
+     "                 at the same quality, in about four times the time\n"},
     {kTransformers | program_bit(ProgramKind::Spoolex),
      "  -SCANLimit N   Refuse files of more than N scans (1000; 0: no limit)\n"},
     {kEveryProgram,

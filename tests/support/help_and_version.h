@@ -43,18 +43,22 @@ inline const std::string kEverySectionEnd =
 
 inline const std::string kPngLine = "  -png           Select PNG output format\n";
 
+inline const std::string kTrellisLines =
+    "  -TRellis       Quantize by rate-distortion instead of rounding: a smaller file\n"
+    "                 at the same quality, in about four times the time\n";
+
 inline const std::string kScanLimitLine =
     "  -SCANLimit N   Refuse files of more than N scans (1000; 0: no limit)\n";
 
 // The section --help prints after the usage text: the transformers (orvex, and the
 // earlier orvelt and orvane) take -autorotate, -crop and -nogps, spoolex -png, both
-// -scanlimit; the earlier transformers, which never ask, -existing without "ask".
+// -scanlimit, pressel -trellis; the earlier transformers, which never ask, -existing without "ask".
 enum class Section { Transformer, EarlierTransformer, Compressor, Decompressor };
 inline std::string later_switches(Section section) {
   bool transformer = section == Section::Transformer || section == Section::EarlierTransformer;
   const std::string own = transformer                        ? kTransformerLines + kScanLimitLine
                           : section == Section::Decompressor ? kPngLine + kScanLimitLine
-                                                             : "";
+                                                             : kTrellisLines;
   const std::string& existing =
       section == Section::EarlierTransformer ? kUnaskedExistingLines : kAskingExistingLines;
   return "More switches:\n" + own + kQuietLines + existing + kEverySectionEnd;
