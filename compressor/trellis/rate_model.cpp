@@ -24,17 +24,17 @@ float end_run_share(const CodeLengths& lengths, const SymbolCounts& counts, long
   return static_cast<float>(bits / band_ends);
 }
 
-// The bits of refinement scan per coefficient it makes nonzero, with the correction
-// bits still to come for it.
+// What a refinement scan spends on each coefficient it makes nonzero: its run/size
+// symbol and zero runs, its sign, and the correction bits still to come for it.
+// The scan's end-of-band runs are left out: the blocks need them with or without it.
 float refinement_bits_per_value(const ScanTally& tally, const CodeLengths& lengths, int table,
                                 const ScanSpec& scan) {
   if (tally.new_values == 0) return kUnseenLateBits + scan.al;
   const SymbolCounts& counts = tally.ac[table];
   double bits = static_cast<double>(tally.new_values);  // the signs
   for (int symbol = 0; symbol < kSymbols; ++symbol) {
-    if (counts[symbol] == 0) continue;
-    int extra = (symbol & 0x0F) == 0 && symbol != kZeroRun ? symbol >> 4 : 0;
-    bits += counts[symbol] * (code_bits(lengths, symbol) + extra);
+    if (counts[symbol] != 0 && ((symbol & 0x0F) != 0 || symbol == kZeroRun))
+      bits += counts[symbol] * code_bits(lengths, symbol);
   }
   return static_cast<float>(bits / tally.new_values) + scan.al;
 }
