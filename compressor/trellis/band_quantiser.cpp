@@ -39,8 +39,7 @@ int rounded_magnitude(float magnitude) {
   return r > kLargestAc ? kLargestAc : r;
 }
 
-Position weigh_position(float x, float step, float weight, const BandCosts& costs,
-                        float lambda) {
+Position weigh_position(float x, float step, float weight, const BandCosts& costs, float lambda) {
   Position p{};
   const float magnitude = std::fabs(x) / step;
   const float squared_step = weight * step * step;
@@ -85,16 +84,16 @@ void extend(const Node& node, int i, const Position& p, const float* zero_prefix
 
 }  // namespace
 
-void quantise_band(const JCOEF* raw, const ComponentQuantiser& quantiser,
-                   const BandCosts& costs, float lambda, JCOEF* out) {
+void quantise_band(const JCOEF* raw, const ComponentQuantiser& quantiser, const BandCosts& costs,
+                   float lambda, JCOEF* out) {
   const int n = costs.end - costs.start + 1;
   Position positions[kBlockSamples];
   float zero_prefix[kBlockSamples + 1];
   zero_prefix[0] = 0;
   for (int i = 0; i < n; ++i) {
     const int k = kNatural[costs.start + i];
-    positions[i] = weigh_position(raw[k] * kScale, quantiser.step[k], quantiser.weight[k],
-                                  costs, lambda);
+    positions[i] =
+        weigh_position(raw[k] * kScale, quantiser.step[k], quantiser.weight[k], costs, lambda);
     zero_prefix[i + 1] = zero_prefix[i] + positions[i].zero_cost;
   }
   Node nodes[kBlockSamples + 1];

@@ -19,8 +19,8 @@ struct ComponentQuantiser {
 // into out: each coefficient becomes its rounded value, one step nearer zero, or
 // zero, chosen together to minimise weighted squared error plus lambda times the
 // band's bits under costs. With lambda 0 every coefficient is rounded.
-void quantise_band(const JCOEF* raw, const ComponentQuantiser& quantiser,
-                   const BandCosts& costs, float lambda, JCOEF* out);
+void quantise_band(const JCOEF* raw, const ComponentQuantiser& quantiser, const BandCosts& costs,
+                   float lambda, JCOEF* out);
 
 // raw's DC rounded down and up (the same when it falls on a step).
 void dc_candidates(const JCOEF* raw, const ComponentQuantiser& quantiser, int* low, int* high);

@@ -12,12 +12,12 @@ constexpr int kBlockSamples = DCTSIZE2;
 
 struct ComponentLayout {
   int h_factor, v_factor;
-  int x_ratio, y_ratio;           // image pixels per component sample, across and down
-  JDIMENSION width_in_blocks;     // blocks that hold image samples
+  int x_ratio, y_ratio;        // image pixels per component sample, across and down
+  JDIMENSION width_in_blocks;  // blocks that hold image samples
   JDIMENSION height_in_blocks;
-  JDIMENSION array_width;         // whole MCU columns and iMCU rows of blocks
+  JDIMENSION array_width;  // whole MCU columns and iMCU rows of blocks
   JDIMENSION array_height;
-  JDIMENSION sample_width;        // array_width in samples
+  JDIMENSION sample_width;  // array_width in samples
 };
 
 struct BlockGeometry {

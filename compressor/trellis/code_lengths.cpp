@@ -84,8 +84,7 @@ CodeLengths huffman_code_lengths(const SymbolCounts& counts) {
   }
   std::array<int, kSymbols> order{};
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](int a, int b) { return counts[a] > counts[b]; });
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return counts[a] > counts[b]; });
   CodeLengths lengths{};
   int length = 1;
   for (int s : order) {

@@ -22,12 +22,12 @@ struct CoefficientPasses {
   jvirt_barray_ptr arrays[MAX_COMPONENTS];
   JBLOCKARRAY quantised[MAX_COMPONENTS];  // one iMCU row of blocks per component
   ComponentQuantiser quantiser[MAX_COMPONENTS];
-  ComponentCosts* costs;                  // per component
+  ComponentCosts* costs;  // per component
   ScanStatistics statistics;
-  double activity_sum[MAX_COMPONENTS];    // of the log activities of real blocks
+  double activity_sum[MAX_COMPONENTS];  // of the log activities of real blocks
   long blocks[MAX_COMPONENTS];
   float mean_activity[MAX_COMPONENTS];
-  DcChain* chains;                        // one per scan, for those that code DC first
+  DcChain* chains;  // one per scan, for those that code DC first
 };
 
 namespace {
@@ -39,13 +39,12 @@ T* allocate(j_compress_ptr cinfo, std::size_t count) {
 }
 
 // The iMCU row imcu of every component's array.
-void access_row(CoefficientPasses* passes, JDIMENSION imcu, bool writable,
-                JBLOCKARRAY* rows) {
+void access_row(CoefficientPasses* passes, JDIMENSION imcu, bool writable, JBLOCKARRAY* rows) {
   j_compress_ptr cinfo = passes->cinfo;
   for (int c = 0; c < passes->geometry->components; ++c) {
     const JDIMENSION height = passes->geometry->layout[c].v_factor;
-    rows[c] = (*cinfo->mem->access_virt_barray)(common_of(cinfo), passes->arrays[c],
-                                                imcu * height, height, writable ? TRUE : FALSE);
+    rows[c] = (*cinfo->mem->access_virt_barray)(common_of(cinfo), passes->arrays[c], imcu * height,
+                                                height, writable ? TRUE : FALSE);
   }
 }
 
@@ -55,8 +54,8 @@ bool is_real_block(const ComponentLayout& layout, JDIMENSION imcu, int y, JDIMEN
 
 // Blocks outside the image are never coded (the library makes its own dummy blocks)
 // but are kept zero, so that no stale memory reaches a temporary file.
-void transform_component_row(CoefficientPasses* passes, const float* strip, int c,
-                             JDIMENSION imcu, JBLOCKARRAY rows) {
+void transform_component_row(CoefficientPasses* passes, const float* strip, int c, JDIMENSION imcu,
+                             JBLOCKARRAY rows) {
   const ComponentLayout& layout = passes->geometry->layout[c];
   for (int y = 0; y < layout.v_factor; ++y) {
     for (JDIMENSION x = 0; x < layout.array_width; ++x) {
@@ -80,47 +79,48 @@ void restart_dc_if_due(DcChain& chain, const ScanSpec& scan) {
   chain.mcus_since_restart++;
 }
 
-// Along a DC scan's order, the rounded-down or rounded-up DC whose error plus the rate
-// weight times the bits of its difference from the last one is smaller; a dummy
-// block repeats the last value.
+// The rounded-down or rounded-up DC of block: the nearer one, or the one whose error
+// plus the DC rate weight times the bits of its difference from last (after the
+// scan's point transform) is smaller.
+int choose_dc(const JCOEF* block, const ComponentQuantiser& quantiser, const ComponentCosts& costs,
+              int last, bool rounding) {
+  int low = 0, high = 0;
+  dc_candidates(block, quantiser, &low, &high);
+  auto cost = [&](int value) {
+    if (rounding) return dc_error(block, quantiser, value);
+    int difference = shift_down(value, costs.dc_shift) - last;
+    return dc_error(block, quantiser, value) +
+           quantiser.dc_lambda * costs.dc[magnitude_category(magnitude_of(difference))];
+  };
+  return cost(high) < cost(low) ? high : low;
+}
+
+// The DC values of a scan's blocks along the order it codes them; a dummy block
+// repeats the last value.
 void choose_dc_values(CoefficientPasses* passes, const ScanSpec& scan, DcChain& chain,
                       JDIMENSION imcu, JBLOCKARRAY const* raw, bool rounding) {
-  for_each_scan_block(scan, *passes->geometry, imcu, [&](int slot, int y, JDIMENSION x,
-                                                         bool real, bool starts) {
+  auto visit = [&](int slot, int y, JDIMENSION x, bool real, bool starts) {
     if (starts) restart_dc_if_due(chain, scan);
     if (!real) return;
     const int c = scan.component[slot];
-    const ComponentQuantiser& quantiser = passes->quantiser[c];
     const ComponentCosts& costs = passes->costs[c];
-    const JCOEF* block = raw[c][y][x];
-    int low = 0, high = 0;
-    dc_candidates(block, quantiser, &low, &high);
-    int chosen = low;
-    if (rounding) {
-      chosen = dc_error(block, quantiser, high) < dc_error(block, quantiser, low) ? high : low;
-    } else if (high != low) {
-      auto cost = [&](int value) {
-        int difference = shift_down(value, costs.dc_shift) - chain.last_dc[slot];
-        return dc_error(block, quantiser, value) +
-               quantiser.dc_lambda * costs.dc[magnitude_category(magnitude_of(difference))];
-      };
-      chosen = cost(high) < cost(low) ? high : low;
-    }
+    int chosen =
+        choose_dc(raw[c][y][x], passes->quantiser[c], costs, chain.last_dc[slot], rounding);
     passes->quantised[c][y][x][0] = static_cast<JCOEF>(chosen);
     chain.last_dc[slot] = shift_down(chosen, costs.dc_shift);
-  });
+  };
+  for_each_scan_block(scan, *passes->geometry, imcu, visit);
 }
 
-void quantise_block(CoefficientPasses* passes, int c, const JCOEF* raw, JCOEF* out,
-                    bool rounding) {
+void quantise_block(CoefficientPasses* passes, int c, const JCOEF* raw, JCOEF* out, bool rounding) {
   const ComponentQuantiser& quantiser = passes->quantiser[c];
   if (rounding) {
     quantise_by_rounding(raw, quantiser, out);
     return;
   }
   const ComponentCosts& costs = passes->costs[c];
-  const float lambda = quantiser.lambda *
-                       activity_factor(block_activity(raw), passes->mean_activity[c]);
+  const float lambda =
+      quantiser.lambda * activity_factor(block_activity(raw), passes->mean_activity[c]);
   for (int b = 0; b < costs.band_count; ++b)
     quantise_band(raw, quantiser, costs.band[b], lambda, out);
 }
@@ -135,7 +135,8 @@ void quantise_row(CoefficientPasses* passes, JDIMENSION imcu, JBLOCKARRAY const*
       for (JDIMENSION x = 0; x < layout.array_width; ++x) {
         JCOEF* out = passes->quantised[c][y][x];
         std::fill_n(out, kBlockSamples, JCOEF{0});
-        if (is_real_block(layout, imcu, y, x)) quantise_block(passes, c, raw[c][y][x], out, rounding);
+        if (is_real_block(layout, imcu, y, x))
+          quantise_block(passes, c, raw[c][y][x], out, rounding);
       }
     }
   }
@@ -160,8 +161,7 @@ void end_pass(CoefficientPasses* passes) {
 
 }  // namespace
 
-CoefficientPasses* request_coefficient_passes(j_compress_ptr cinfo,
-                                              const BlockGeometry& geometry,
+CoefficientPasses* request_coefficient_passes(j_compress_ptr cinfo, const BlockGeometry& geometry,
                                               float lambda_scale) {
   auto* passes = allocate<CoefficientPasses>(cinfo, 1);
   *passes = CoefficientPasses{};
@@ -170,11 +170,11 @@ CoefficientPasses* request_coefficient_passes(j_compress_ptr cinfo,
   passes->costs = allocate<ComponentCosts>(cinfo, static_cast<std::size_t>(geometry.components));
   for (int c = 0; c < geometry.components; ++c) {
     const ComponentLayout& layout = geometry.layout[c];
-    passes->arrays[c] = (*cinfo->mem->request_virt_barray)(
-        common_of(cinfo), JPOOL_IMAGE, FALSE, layout.array_width, layout.array_height,
-        layout.v_factor);
-    passes->quantised[c] = (*cinfo->mem->alloc_barray)(
-        common_of(cinfo), JPOOL_IMAGE, layout.array_width, layout.v_factor);
+    passes->arrays[c] =
+        (*cinfo->mem->request_virt_barray)(common_of(cinfo), JPOOL_IMAGE, FALSE, layout.array_width,
+                                           layout.array_height, layout.v_factor);
+    passes->quantised[c] = (*cinfo->mem->alloc_barray)(common_of(cinfo), JPOOL_IMAGE,
+                                                       layout.array_width, layout.v_factor);
   }
   choose_quantisers(cinfo, lambda_scale, passes->quantiser);
   return passes;
@@ -186,7 +186,8 @@ void transform_image(CoefficientPasses* passes, ColourSampler* sampler) {
   j_compress_ptr cinfo = passes->cinfo;
   const BlockGeometry& geometry = *passes->geometry;
   passes->statistics = start_statistics(cinfo, plan_scans(cinfo, geometry));
-  passes->chains = allocate<DcChain>(cinfo, static_cast<std::size_t>(passes->statistics.plan.count));
+  passes->chains =
+      allocate<DcChain>(cinfo, static_cast<std::size_t>(passes->statistics.plan.count));
   start_pass(passes);
   for (JDIMENSION imcu = 0; imcu < geometry.imcu_rows; ++imcu) {
     sample_next_imcu_row(sampler);

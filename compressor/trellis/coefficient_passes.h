@@ -14,8 +14,7 @@ struct CoefficientPasses;
 // Requests one virtual block array per component (JPOOL_IMAGE), so that a large
 // image goes to temporary files under the memory limit; call before
 // jpeg_write_coefficients, which realizes them. lambda_scale as choose_quantisers.
-CoefficientPasses* request_coefficient_passes(j_compress_ptr cinfo,
-                                              const BlockGeometry& geometry,
+CoefficientPasses* request_coefficient_passes(j_compress_ptr cinfo, const BlockGeometry& geometry,
                                               float lambda_scale);
 
 // The arrays to hand to jpeg_write_coefficients.

@@ -59,21 +59,21 @@ struct ColourSampler {
   ImageSource* source;
   const BlockGeometry* geometry;
   ConvertRow convert;
-  float smoothing;                                  // weight of each of the 8 neighbours
-  float* ring[MAX_COMPONENTS][kSmoothingRows];      // converted rows, by row number mod 3
-  float* full[MAX_COMPONENTS];                      // image-resolution strip
-  float* reduced[MAX_COMPONENTS];                   // down-sampled strip, or full
+  float smoothing;                              // weight of each of the 8 neighbours
+  float* ring[MAX_COMPONENTS][kSmoothingRows];  // converted rows, by row number mod 3
+  float* full[MAX_COMPONENTS];                  // image-resolution strip
+  float* reduced[MAX_COMPONENTS];               // down-sampled strip, or full
   JDIMENSION rows_converted;
-  JDIMENSION rows_in_buffer, next_in_buffer;        // of source->row_buffer
+  JDIMENSION rows_in_buffer, next_in_buffer;  // of source->row_buffer
   JDIMENSION strips_done;
-  float* scratch;                                   // full-resolution strip for the fit
+  float* scratch;  // full-resolution strip for the fit
 };
 
 namespace {
 
 float* allocate_floats(j_compress_ptr cinfo, std::size_t count) {
-  return static_cast<float*>((*cinfo->mem->alloc_large)(common_of(cinfo), JPOOL_IMAGE,
-                                                        count * sizeof(float)));
+  return static_cast<float*>(
+      (*cinfo->mem->alloc_large)(common_of(cinfo), JPOOL_IMAGE, count * sizeof(float)));
 }
 
 ConvertRow choose_conversion(j_compress_ptr cinfo) {
@@ -120,8 +120,8 @@ void smooth_row(const ColourSampler* sampler, int c, JDIMENSION y, float* out) {
   const float weight = sampler->smoothing;
   for (JDIMENSION x = 0; x < width; ++x) {
     JDIMENSION left = x == 0 ? 0 : x - 1, right = x + 1 == width ? x : x + 1;
-    float ring = above[left] + above[x] + above[right] + row[left] + row[right] +
-                 below[left] + below[x] + below[right];
+    float ring = above[left] + above[x] + above[right] + row[left] + row[right] + below[left] +
+                 below[x] + below[right];
     out[x] = (1.0f - 8.0f * weight) * row[x] + weight * ring;
   }
 }
@@ -205,9 +205,10 @@ void fit_to_upsampler(ColourSampler* sampler, int c) {
           const float* image = sampler->full[c] + y * full_width;
           for (int dx = 0; dx < layout.x_ratio; ++dx) {
             const int column = x * layout.x_ratio + dx;
-            float up = layout.y_ratio == 2
-                           ? upsampled(across + column, static_cast<std::ptrdiff_t>(full_width), y, rows)
-                           : across[r * full_width + column];
+            float up =
+                layout.y_ratio == 2
+                    ? upsampled(across + column, static_cast<std::ptrdiff_t>(full_width), y, rows)
+                    : across[r * full_width + column];
             miss += image[column] - up;
           }
         }
@@ -237,11 +238,10 @@ ColourSampler* start_colour_sampling(j_compress_ptr cinfo, const BlockGeometry& 
     for (float*& row : sampler->ring[c]) row = allocate_floats(cinfo, width);
     sampler->full[c] = allocate_floats(cinfo, width * geometry.imcu_height);
     const ComponentLayout& layout = geometry.layout[c];
-    sampler->reduced[c] =
-        layout.x_ratio == 1 && layout.y_ratio == 1
-            ? sampler->full[c]
-            : allocate_floats(cinfo, std::size_t{layout.sample_width} * layout.v_factor *
-                                         kBlockSide);
+    sampler->reduced[c] = layout.x_ratio == 1 && layout.y_ratio == 1
+                              ? sampler->full[c]
+                              : allocate_floats(cinfo, std::size_t{layout.sample_width} *
+                                                           layout.v_factor * kBlockSide);
   }
   return sampler;
 }

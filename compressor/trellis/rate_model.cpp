@@ -74,7 +74,8 @@ void price_scan(j_compress_ptr cinfo, const ScanStatistics& statistics, int s,
     const int c = scan.component[slot];
     const jpeg_component_info& component = cinfo->comp_info[c];
     ComponentCosts& mine = costs[c];
-    if (scan.codes_dc_first()) price_dc(mine, huffman_code_lengths(tally.dc[component.dc_tbl_no]), scan.al);
+    if (scan.codes_dc_first())
+      price_dc(mine, huffman_code_lengths(tally.dc[component.dc_tbl_no]), scan.al);
     bool first_ac = scan.se > 0 && scan.ah == 0;
     if (!first_ac || mine.band_count == kMostBands) continue;
     const SymbolCounts& counts = tally.ac[component.ac_tbl_no];
@@ -96,8 +97,7 @@ void price_scan(j_compress_ptr cinfo, const ScanStatistics& statistics, int s,
 
 }  // namespace
 
-void price_symbols(j_compress_ptr cinfo, const ScanStatistics& statistics,
-                   ComponentCosts* costs) {
+void price_symbols(j_compress_ptr cinfo, const ScanStatistics& statistics, ComponentCosts* costs) {
   for (int c = 0; c < cinfo->num_components; ++c) costs[c].band_count = 0;
   for (int s = 0; s < statistics.plan.count; ++s) price_scan(cinfo, statistics, s, costs);
 }

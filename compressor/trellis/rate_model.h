@@ -14,11 +14,11 @@ constexpr int kMostBands = kBlockSamples - 1;
 // One band of a component's AC coefficients as one first scan codes it (all of
 // them, in a sequential file).
 struct BandCosts {
-  int start, end, shift;                 // zig-zag positions, point transform
+  int start, end, shift;                   // zig-zag positions, point transform
   float symbol[kRunLengths][kCategories];  // code, magnitude bits, later correction bits
-  float end_of_band;                     // in a progressive scan: its share of a run
-  float zero_run;                        // sixteen zeros before a value
-  float late;                            // a value below 1 << shift, sent by a refinement
+  float end_of_band;                       // in a progressive scan: its share of a run
+  float zero_run;                          // sixteen zeros before a value
+  float late;                              // a value below 1 << shift, sent by a refinement
 };
 
 struct ComponentCosts {
@@ -29,7 +29,6 @@ struct ComponentCosts {
 };
 
 // Prices the symbols of every component of the frame from the counts of the last pass.
-void price_symbols(j_compress_ptr cinfo, const ScanStatistics& statistics,
-                   ComponentCosts* costs);
+void price_symbols(j_compress_ptr cinfo, const ScanStatistics& statistics, ComponentCosts* costs);
 
 }  // namespace trellis

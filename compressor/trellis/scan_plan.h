@@ -11,7 +11,7 @@ struct ScanSpec {
   int count;                         // components in the scan
   int component[MAX_COMPS_IN_SCAN];  // their indexes in the frame
   int ss, se, ah, al;
-  unsigned restart_mcus;             // MCUs between restart markers; 0: none
+  unsigned restart_mcus;  // MCUs between restart markers; 0: none
 
   bool interleaved() const { return count > 1; }
   bool codes_dc_first() const { return ss == 0 && ah == 0; }

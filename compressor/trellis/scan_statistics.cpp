@@ -59,8 +59,7 @@ void end_band_in_run(ScanTally& tally, SymbolCounts& ac) {
 
 // A progressive first AC scan: magnitudes shifted by al; bands that end in zeros
 // join the end-of-band run, which the next coded value ends.
-void count_first_ac(ScanTally& tally, SymbolCounts& ac, const JBLOCK& block,
-                    const ScanSpec& scan) {
+void count_first_ac(ScanTally& tally, SymbolCounts& ac, const JBLOCK& block, const ScanSpec& scan) {
   int last = scan.ss - 1;
   for (int k = scan.se; k >= scan.ss; --k) {
     if ((magnitude_of(block[kNatural[k]]) >> scan.al) != 0) {
@@ -127,25 +126,25 @@ void count_scan_row(j_compress_ptr cinfo, ScanTally& tally, const ScanSpec& scan
   // An AC scan has one component; its run flushes into that component's table.
   tally.run_table = cinfo->comp_info[scan.component[0]].ac_tbl_no;
   SymbolCounts& scan_ac = tally.ac[tally.run_table];
-  for_each_scan_block(scan, geometry, imcu, [&](int slot, int y, JDIMENSION x, bool real,
-                                                bool starts) {
-    if (starts) restart_if_due(tally, scan, scan_ac);
-    const int c = scan.component[slot];
-    const JBLOCK* block = real ? rows[c][y] + x : nullptr;
-    const jpeg_component_info& component = cinfo->comp_info[c];
-    SymbolCounts& dc = tally.dc[component.dc_tbl_no];
-    SymbolCounts& ac = tally.ac[component.ac_tbl_no];
-    if (scan.codes_dc_first()) {
-      count_dc(tally, dc, slot, block, scan.al);
-      if (scan.se > 0) count_sequential_ac(tally, ac, block);
-    } else if (scan.ss > 0 && block != nullptr) {
-      if (scan.ah == 0) {
-        count_first_ac(tally, ac, *block, scan);
-      } else {
-        count_refining_ac(tally, ac, *block, scan);
-      }
-    }
-  });
+  for_each_scan_block(scan, geometry, imcu,
+                      [&](int slot, int y, JDIMENSION x, bool real, bool starts) {
+                        if (starts) restart_if_due(tally, scan, scan_ac);
+                        const int c = scan.component[slot];
+                        const JBLOCK* block = real ? rows[c][y] + x : nullptr;
+                        const jpeg_component_info& component = cinfo->comp_info[c];
+                        SymbolCounts& dc = tally.dc[component.dc_tbl_no];
+                        SymbolCounts& ac = tally.ac[component.ac_tbl_no];
+                        if (scan.codes_dc_first()) {
+                          count_dc(tally, dc, slot, block, scan.al);
+                          if (scan.se > 0) count_sequential_ac(tally, ac, block);
+                        } else if (scan.ss > 0 && block != nullptr) {
+                          if (scan.ah == 0) {
+                            count_first_ac(tally, ac, *block, scan);
+                          } else {
+                            count_refining_ac(tally, ac, *block, scan);
+                          }
+                        }
+                      });
 }
 
 }  // namespace
@@ -162,8 +161,8 @@ void restart_counting(ScanStatistics& statistics) {
   for (int s = 0; s < statistics.plan.count; ++s) statistics.tallies[s] = ScanTally{};
 }
 
-void count_imcu_row(j_compress_ptr cinfo, ScanStatistics& statistics,
-                    const BlockGeometry& geometry, JBLOCKARRAY const* rows, JDIMENSION imcu) {
+void count_imcu_row(j_compress_ptr cinfo, ScanStatistics& statistics, const BlockGeometry& geometry,
+                    JBLOCKARRAY const* rows, JDIMENSION imcu) {
   for (int s = 0; s < statistics.plan.count; ++s)
     count_scan_row(cinfo, statistics.tallies[s], statistics.plan.scans[s], geometry, rows, imcu);
 }

@@ -11,8 +11,8 @@ namespace trellis {
 struct ScanTally {
   SymbolCounts dc[NUM_HUFF_TBLS];
   SymbolCounts ac[NUM_HUFF_TBLS];
-  long band_ends;    // blocks whose band ended in zeros (an end-of-band or part of a run)
-  long new_values;   // refinement scans: coefficients that became nonzero
+  long band_ends;   // blocks whose band ended in zeros (an end-of-band or part of a run)
+  long new_values;  // refinement scans: coefficients that became nonzero
   // The coder's state along the scan.
   int last_dc[MAX_COMPS_IN_SCAN];
   unsigned end_run;  // blocks in the pending end-of-band run
@@ -33,8 +33,8 @@ void restart_counting(ScanStatistics& statistics);
 
 // Counts what every scan codes of iMCU row imcu (quantised blocks, rows[c] for frame
 // component c), in order: call it for the rows in order.
-void count_imcu_row(j_compress_ptr cinfo, ScanStatistics& statistics,
-                    const BlockGeometry& geometry, JBLOCKARRAY const* rows, JDIMENSION imcu);
+void count_imcu_row(j_compress_ptr cinfo, ScanStatistics& statistics, const BlockGeometry& geometry,
+                    JBLOCKARRAY const* rows, JDIMENSION imcu);
 
 // Ends the pass: the pending end-of-band runs are counted.
 void finish_counting(ScanStatistics& statistics);

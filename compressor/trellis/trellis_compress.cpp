@@ -22,7 +22,8 @@ void note_ignored_dct(j_compress_ptr cinfo) {
   static bool noted = false;
   if (noted || cinfo->dct_method == JDCT_ISLOW) return;
   noted = true;
-  print_message_line(shared_run.program_name + ": -dct is ignored under -trellis, which has a transform of its own");
+  print_message_line(shared_run.program_name +
+                     ": -dct is ignored under -trellis, which has a transform of its own");
 }
 
 }  // namespace

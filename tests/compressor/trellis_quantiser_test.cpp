@@ -80,7 +80,8 @@ trellis::BandCosts band_costs(int start, int end, int shift) {
   costs.end = end;
   costs.shift = shift;
   for (int run = 0; run < trellis::kRunLengths; ++run)
-    for (int size = 0; size < trellis::kCategories; ++size) costs.symbol[run][size] = 2 + run + size;
+    for (int size = 0; size < trellis::kCategories; ++size)
+      costs.symbol[run][size] = 2 + run + size;
   costs.end_of_band = 4;
   costs.zero_run = 11;
   costs.late = 6;
@@ -155,7 +156,8 @@ std::string read_stream(std::FILE* stream) {
   std::string bytes;
   std::rewind(stream);
   char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, stream)) > 0;) bytes.append(buffer, n);
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, stream)) > 0;)
+    bytes.append(buffer, n);
   return bytes;
 }
 
@@ -265,10 +267,10 @@ TEST(TrellisFile, EachValueIsRoundingsOneStepNearerZeroOrZero) {
           EXPECT_LE(std::abs(t[i] - r[i]), 1) << "DC of block " << i / DCTSIZE2;
           continue;
         }
-        bool kept = t[i] == r[i] || t[i] == 0 ||
-                    (t[i] * r[i] > 0 && std::abs(r[i]) - std::abs(t[i]) == 1);
-        EXPECT_TRUE(kept) << "component " << c << " coefficient " << i << ": " << t[i]
-                          << " for " << r[i];
+        bool kept =
+            t[i] == r[i] || t[i] == 0 || (t[i] * r[i] > 0 && std::abs(r[i]) - std::abs(t[i]) == 1);
+        EXPECT_TRUE(kept) << "component " << c << " coefficient " << i << ": " << t[i] << " for "
+                          << r[i];
         lowered += t[i] != r[i];
       }
     }

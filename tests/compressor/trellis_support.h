@@ -52,7 +52,8 @@ inline double mean_error(const DecodedImage& image, int width, int height, int i
         ++count;
         continue;
       }
-      for (int c = 0; c < image.components; ++c, ++count) total += std::abs(out[c] - static_cast<int>(in[c]));
+      for (int c = 0; c < image.components; ++c, ++count)
+        total += std::abs(out[c] - static_cast<int>(in[c]));
     }
   }
   return total / count;

@@ -56,21 +56,53 @@ const std::vector<LayoutCase>& layout_cases() {
       {"RestartEveryRow", {"-restart", "1"}, 64, 48, false, 0xC0, k420, 4},
       {"RestartEveryThreeMcus", {"-restart", "3b"}, 37, 23, false, 0xC0, k420, 3},
       {"Progressive", {"-progressive"}, 64, 48, false, 0xC2, k420},
-      {"ProgressiveOdd422", {"-progressive", "-sample", "2x1"}, 37, 23, false, 0xC2,
+      {"ProgressiveOdd422",
+       {"-progressive", "-sample", "2x1"},
+       37,
+       23,
+       false,
+       0xC2,
        {{2, 1}, {1, 1}, {1, 1}}},
-      {"ProgressiveGrayWithRestarts", {"-progressive", "-restart", "2"}, 45, 31, true, 0xC2,
-       kGray, 12},
+      {"ProgressiveGrayWithRestarts",
+       {"-progressive", "-restart", "2"},
+       45,
+       31,
+       true,
+       0xC2,
+       kGray,
+       12},
       {"ProgressiveNotOptimized", {"-progressive", "-nooptimize"}, 64, 48, false, 0xC2, k420},
       {"NotOptimized", {"-nooptimize"}, 64, 48, false, 0xC0, k420},
       {"Smoothed", {"-smooth", "40"}, 64, 48, false, 0xC0, k420},
       {"Quality100", {"-quality", "100"}, 40, 24, false, 0xC0, k420},
       {"Quality10", {"-quality", "10"}, 64, 48, false, 0xC1, k420},
       {"SixteenBitTables", {"-quality", "4"}, 64, 48, false, 0xC1, k420},
-      {"TableFile", {"-qtables", "q.txt"}, 64, 48, false, 0xC0, k420, -1,
+      {"TableFile",
+       {"-qtables", "q.txt"},
+       64,
+       48,
+       false,
+       0xC0,
+       k420,
+       -1,
        {{"q.txt", table_file()}}},
-      {"SequentialScanPerComponent", {"-scans", "s.txt"}, 37, 23, false, 0xC0, k420, -1,
+      {"SequentialScanPerComponent",
+       {"-scans", "s.txt"},
+       37,
+       23,
+       false,
+       0xC0,
+       k420,
+       -1,
        {{"s.txt", kSequentialScans}}},
-      {"RefiningScans", {"-scans", "s.txt", "-restart", "1"}, 37, 23, false, 0xC2, k420, 3,
+      {"RefiningScans",
+       {"-scans", "s.txt", "-restart", "1"},
+       37,
+       23,
+       false,
+       0xC2,
+       k420,
+       3,
        {{"s.txt", kRefiningScans}}},
   };
   return cases;
@@ -183,7 +215,8 @@ TEST(Trellis, TheClassicPathIsTheLibrarysOwn) {
   colour.height = 23;
   colour.quality = 80;
   colour.pixels.clear();
-  for (unsigned v : photo_samples(37, 23, 3)) colour.pixels.push_back(static_cast<unsigned char>(v));
+  for (unsigned v : photo_samples(37, 23, 3))
+    colour.pixels.push_back(static_cast<unsigned char>(v));
   FixtureImage progressive = colour;
   progressive.progressive = true;
   FixtureImage restarts = colour;
@@ -231,7 +264,8 @@ TEST(Trellis, NotesAnIgnoredDctOnceAndStillRefusesArithmetic) {
   EXPECT_TRUE(ends_with(noted.err, kDctNote)) << noted.err;
   EXPECT_EQ(noted.err.find('\n'), noted.err.size() - 1) << "one line for the run";
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"-quiet", "-existing", "replace", "-dct", "int", "-trellis", "a.ppm"},
+       {std::vector<std::string>{"-quiet", "-existing", "replace", "-dct", "int", "-trellis",
+                                 "a.ppm"},
         {"-quiet", "-existing", "replace", "-dct", "fast", "a.ppm"}}) {
     RunResult silent = run_in(dir, kPressel, args);
     EXPECT_EQ(silent.status, 0);
@@ -288,10 +322,16 @@ const std::vector<HostileCase>& hostile_cases() {
   static const std::vector<HostileCase> cases = {
       {"CutInTheFirstRow", photo_ppm(40, 30).substr(0, 20), 1, kEarlyEnd},
       {"CutInTheLastRow", photo_ppm(40, 30).substr(0, 3600 - 10), 1, kEarlyEnd},
-      {"LargestFrameCut", with_pixels("P6\n65500 65500\n255\n", 1000), 1, kEarlyEnd,
+      {"LargestFrameCut",
+       with_pixels("P6\n65500 65500\n255\n", 1000),
+       1,
+       kEarlyEnd,
        {"-maxmemory", "1000"}},
       {"WidestRow", with_pixels("P5\n65500 1\n255\n", 65500), 0, ""},
-      {"TallestColumn", with_pixels("P6\n1 65500\n255\n", 3 * 65500), 0, "",
+      {"TallestColumn",
+       with_pixels("P6\n1 65500\n255\n", 3 * 65500),
+       0,
+       "",
        {"-progressive", "-restart", "1"}},
   };
   return cases;
@@ -336,10 +376,12 @@ void write_large_photo(const TempDir& dir, const std::string& name, int width, i
 TEST(Trellis, ALargeImageUnderTheMemoryLimitGoesToTemporaryFiles) {
   TempDir dir;
   write_large_photo(dir, "in.ppm", 4000, 3000);
-  RunResult limited = run_in(dir, kPressel, {"-quiet", "-maxmemory", "2000", "-trellis",
-                                             "-outfile", "limited.jpg", "in.ppm"});
+  RunResult limited =
+      run_in(dir, kPressel,
+             {"-quiet", "-maxmemory", "2000", "-trellis", "-outfile", "limited.jpg", "in.ppm"});
   ASSERT_EQ(limited.status, 0) << limited.err;
-  RunResult free_run = run_in(dir, kPressel, {"-quiet", "-trellis", "-outfile", "free.jpg", "in.ppm"});
+  RunResult free_run =
+      run_in(dir, kPressel, {"-quiet", "-trellis", "-outfile", "free.jpg", "in.ppm"});
   ASSERT_EQ(free_run.status, 0) << free_run.err;
   EXPECT_EQ(dir.read("limited.jpg"), dir.read("free.jpg"));
   EXPECT_GT(free_run.peak_memory_kb, 36000);
