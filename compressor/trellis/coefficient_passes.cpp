@@ -168,6 +168,8 @@ CoefficientPasses* request_coefficient_passes(j_compress_ptr cinfo, const BlockG
   passes->cinfo = cinfo;
   passes->geometry = &geometry;
   passes->costs = allocate<ComponentCosts>(cinfo, static_cast<std::size_t>(geometry.components));
+  // Unpriced until the first pass ends; that pass rounds, but walks the DC chains.
+  std::fill_n(passes->costs, geometry.components, ComponentCosts{});
   for (int c = 0; c < geometry.components; ++c) {
     const ComponentLayout& layout = geometry.layout[c];
     passes->arrays[c] =

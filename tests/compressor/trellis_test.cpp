@@ -371,11 +371,24 @@ void write_large_photo(const TempDir& dir, const std::string& name, int width, i
   dir.write(name, file);
 }
 
+// The sanitizers' shadow memory drowns the peaks; there the test keeps to the file.
+#if defined(__SANITIZE_ADDRESS__)
+#define TRELLIS_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TRELLIS_TEST_SANITIZED 1
+#endif
+#endif
+
 // The coefficients of a 12-megapixel picture (36 MB) are kept in temporary files under
 // a 2 MB limit, and the file is the same.
 TEST(Trellis, ALargeImageUnderTheMemoryLimitGoesToTemporaryFiles) {
   TempDir dir;
+#ifdef TRELLIS_TEST_SANITIZED
+  write_large_photo(dir, "in.ppm", 1000, 750);
+#else
   write_large_photo(dir, "in.ppm", 4000, 3000);
+#endif
   RunResult limited =
       run_in(dir, kPressel,
              {"-quiet", "-maxmemory", "2000", "-trellis", "-outfile", "limited.jpg", "in.ppm"});
@@ -384,8 +397,10 @@ TEST(Trellis, ALargeImageUnderTheMemoryLimitGoesToTemporaryFiles) {
       run_in(dir, kPressel, {"-quiet", "-trellis", "-outfile", "free.jpg", "in.ppm"});
   ASSERT_EQ(free_run.status, 0) << free_run.err;
   EXPECT_EQ(dir.read("limited.jpg"), dir.read("free.jpg"));
+#ifndef TRELLIS_TEST_SANITIZED
   EXPECT_GT(free_run.peak_memory_kb, 36000);
   EXPECT_LT(limited.peak_memory_kb, free_run.peak_memory_kb - 18000);
+#endif
 }
 
 }  // namespace
