@@ -26,6 +26,16 @@ void note_ignored_dct(j_compress_ptr cinfo) {
                      ": -dct is ignored under -trellis, which has a transform of its own");
 }
 
+// The library counts its own passes only once they begin; until then the display
+// would count the quantiser's alone. An optimized or progressive file takes a
+// statistics pass and an output pass for each scan.
+void count_library_passes(j_compress_ptr cinfo) {
+  if (cinfo->progress == nullptr) return;
+  const int scans = cinfo->scan_info != nullptr && cinfo->num_scans > 0 ? cinfo->num_scans : 1;
+  const bool gathers = cinfo->optimize_coding || cinfo->progressive_mode;
+  cinfo->progress->total_passes = gathers ? 2 * scans : scans;
+}
+
 }  // namespace
 
 void compress_image(j_compress_ptr cinfo, ImageSource* source, std::FILE* output,
@@ -40,6 +50,7 @@ void compress_image(j_compress_ptr cinfo, ImageSource* source, std::FILE* output
   // filled after it, as the library's coefficient interface asks.
   jpeg_write_coefficients(cinfo, coefficient_arrays(passes));
   write_icc_markers(cinfo, source->icc_profile, source->icc_length);
+  count_library_passes(cinfo);
   transform_image(passes, sampler);
   (*source->finish)(cinfo, source);
   for (int pass = 1; pass <= kQuantisationPasses; ++pass)

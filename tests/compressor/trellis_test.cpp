@@ -4,6 +4,7 @@
 // of the switches it goes with; and a large image under -maxmemory.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -274,6 +275,29 @@ TEST(Trellis, NotesAnIgnoredDctOnceAndStillRefusesArithmetic) {
   RunResult refused = run_in(dir, kPressel, {"-trellis", "-arithmetic", "a.ppm"});
   EXPECT_EQ(refused.status, 1);
   EXPECT_TRUE(contains(refused.err, "sorry, arithmetic coding not supported")) << refused.err;
+}
+
+// The percent display counts the quantiser's passes (the transform and two
+// quantisations) with the library's from the first line on.
+TEST(Trellis, ThePassCountHoldsFromTheFirstPass) {
+  TempDir dir;
+  dir.write("in.ppm", photo_ppm(64, 64));
+  for (const auto& run : std::vector<std::pair<std::vector<std::string>, int>>{
+           {{}, 5}, {{"-nooptimize"}, 4}, {{"-progressive"}, 23}}) {
+    std::vector<std::string> args = run.first;
+    args.insert(args.end(), {"-existing", "replace", "-trellis", "in.ppm"});
+    RunResult r = run_in(dir, kPressel, args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::regex pass("Pass ([0-9]+)/([0-9]+):");
+    int last = 0;
+    for (auto it = std::sregex_iterator(r.err.begin(), r.err.end(), pass);
+         it != std::sregex_iterator(); ++it) {
+      EXPECT_EQ(std::stoi((*it)[2]), run.second) << r.err;
+      EXPECT_GE(std::stoi((*it)[1]), last);
+      last = std::stoi((*it)[1]);
+    }
+    EXPECT_EQ(last, run.second);
+  }
 }
 
 // -t stays unknown and -ta short of -targa; from -tr on the switch is -trellis.
