@@ -112,15 +112,38 @@ void choose_dc_values(CoefficientPasses* passes, const ScanSpec& scan, DcChain& 
   for_each_scan_block(scan, *passes->geometry, imcu, visit);
 }
 
-void quantise_block(CoefficientPasses* passes, int c, const JCOEF* raw, JCOEF* out, bool rounding) {
+// How much a block hides: its own activity, or for a chroma block that of the luma
+// blocks it covers, since a colour error shows against the brightness around it.
+float masking_activity(const CoefficientPasses* passes, JBLOCKARRAY const* raw, JDIMENSION imcu,
+                       int c, int y, JDIMENSION x) {
+  const BlockGeometry& geometry = *passes->geometry;
+  const ComponentLayout& layout = geometry.layout[c];
+  if (c == 0) return block_activity(raw[c][y][x]);
+  const ComponentLayout& luma = geometry.layout[0];
+  const int rows = luma.v_factor / layout.v_factor, columns = luma.h_factor / layout.h_factor;
+  float sum = 0;
+  int count = 0;
+  for (int dy = 0; dy < rows; ++dy) {
+    for (int dx = 0; dx < columns; ++dx) {
+      const int ly = y * rows + dy;
+      const JDIMENSION lx = x * columns + dx;
+      if (!is_real_block(luma, imcu, ly, lx)) continue;
+      sum += block_activity(raw[0][ly][lx]);
+      ++count;
+    }
+  }
+  return count > 0 ? sum / count : passes->mean_activity[0];
+}
+
+void quantise_block(CoefficientPasses* passes, int c, const JCOEF* raw, float activity, JCOEF* out,
+                    bool rounding) {
   const ComponentQuantiser& quantiser = passes->quantiser[c];
   if (rounding) {
     quantise_by_rounding(raw, quantiser, out);
     return;
   }
   const ComponentCosts& costs = passes->costs[c];
-  const float lambda =
-      quantiser.lambda * activity_factor(block_activity(raw), passes->mean_activity[c]);
+  const float lambda = quantiser.lambda * activity_factor(activity, passes->mean_activity[0]);
   for (int b = 0; b < costs.band_count; ++b)
     quantise_band(raw, quantiser, costs.band[b], lambda, out);
 }
@@ -135,8 +158,9 @@ void quantise_row(CoefficientPasses* passes, JDIMENSION imcu, JBLOCKARRAY const*
       for (JDIMENSION x = 0; x < layout.array_width; ++x) {
         JCOEF* out = passes->quantised[c][y][x];
         std::fill_n(out, kBlockSamples, JCOEF{0});
-        if (is_real_block(layout, imcu, y, x))
-          quantise_block(passes, c, raw[c][y][x], out, rounding);
+        if (!is_real_block(layout, imcu, y, x)) continue;
+        float activity = rounding ? 0 : masking_activity(passes, raw, imcu, c, y, x);
+        quantise_block(passes, c, raw[c][y][x], activity, out, rounding);
       }
     }
   }

@@ -24,13 +24,14 @@ constexpr LambdaPoint kLambdaByStep[] = {{9.3f, 0.030f}, {17.3f, 0.0275f}, {28.9
 constexpr float kErrorExponent = 0.5f;
 // Chroma is down-sampled and its errors are spread by the decoder's up-sampling, and
 // both scores are kinder to a sharp colour edge kept than to bits saved on it.
-constexpr float kChromaShare = 0.5f;
+constexpr float kChromaShare = 0.75f;
 // A DC choice moves the whole block: it is taken near rounding.
 constexpr float kDcShare = 0.25f;
 // Busy blocks hide error (SSIM's contrast masking): the rate weight grows with the
 // block's variance, plus half SSIM's stabiliser (0.03 x 255)^2, to this power,
-// against the component's geometric mean.
-constexpr float kActivityExponent = 0.5f;
+// against the geometric mean of the luminance blocks (chroma blocks take the
+// activity of the luminance they cover).
+constexpr float kActivityExponent = 0.65f;
 constexpr float kActivityFloor = 29.0f;
 
 float mean_step(const JQUANT_TBL& table) {

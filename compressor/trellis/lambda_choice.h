@@ -15,7 +15,7 @@ void choose_quantisers(j_compress_ptr cinfo, float lambda_scale, ComponentQuanti
 float block_activity(const JCOEF* raw);
 
 // The factor on a block's rate weight for its activity, against the geometric mean
-// activity of its component (mean_log_activity): busy blocks hide more error.
+// activity of the luminance blocks (mean_log_activity): busy blocks hide more error.
 float activity_factor(float activity, float mean_log_activity);
 
 }  // namespace trellis
