@@ -108,11 +108,7 @@ int compress_one_file(int argc, char** argv, int last_done) {
     shared_run.fell_short = true;
     return index;
   }
-  if (run_state.trellis) {
-    compress_with_trellis(&cinfo, source, output.stream());
-  } else {
-    compress_rows(&cinfo, source, output.stream());
-  }
+  (run_state.trellis ? compress_with_trellis : compress_rows)(&cinfo, source, output.stream());
   commit_output(&cinfo, output);
   if (error_manager.num_warnings != 0) shared_run.fell_short = true;
   return index;
