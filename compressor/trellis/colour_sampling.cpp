@@ -82,6 +82,7 @@ ConvertRow choose_conversion(j_compress_ptr cinfo) {
       return conversion.convert;
   }
   ERREXIT(cinfo, JERR_CONVERSION_NOTIMPL);
+  return nullptr;  // not reached: the error manager does not return
 }
 
 const JSAMPLE* next_source_row(ColourSampler* sampler) {
