@@ -8,7 +8,7 @@ FUZZ_BUILD ?= build-fuzz
 # compiler's new warning does not stop a user's build.
 WERROR ?= OFF
 
-.PHONY: all setup configure check check-asan check-install check-fresh demo install uninstall bench fuzz fuzz-replay clean
+.PHONY: all setup configure check check-asan check-install check-fresh demo install uninstall bench bench-quality fuzz fuzz-replay clean
 
 all: setup configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -47,6 +47,10 @@ check-fresh:
 
 bench: all
 	@bench/run.sh $(BUILD)
+
+# pressel -trellis against pressel at equal Butteraugli and SSIM (bench/quality/).
+bench-quality: all
+	@bench/quality/run.sh $(BUILD)
 
 fuzz: setup
 	@FUZZ_BUILD=$(FUZZ_BUILD) WERROR=$(WERROR) fuzz/run.sh

@@ -11,6 +11,7 @@
 #include "compressor/compressor_usage.h"
 #include "compressor/image_source.h"
 #include "compressor/input_format.h"
+#include "compressor/trellis/trellis_compress.h"
 #include "frontend/batch.h"
 #include "frontend/codec_cycle.h"
 #include "frontend/console.h"
@@ -19,6 +20,19 @@
 namespace compressor {
 
 namespace {
+
+// The library's rows from the reader, with the profile it found.
+void compress_rows(j_compress_ptr cinfo, ImageSource* source, std::FILE* output) {
+  jpeg_stdio_dest(cinfo, output);
+  jpeg_start_compress(cinfo, TRUE);
+  write_icc_markers(cinfo, source->icc_profile, source->icc_length);
+  while (cinfo->next_scanline < cinfo->image_height) {
+    JDIMENSION rows = (*source->get_rows)(cinfo, source);
+    jpeg_write_scanlines(cinfo, source->row_buffer, rows);
+  }
+  (*source->finish)(cinfo, source);
+  jpeg_finish_compress(cinfo);
+}
 
 class CompressStep : public CodecStep {
  public:
@@ -56,16 +70,9 @@ class CompressStep : public CodecStep {
   }
 
   void work(std::FILE*, std::FILE* output) override {
-    jpeg_stdio_dest(&cinfo_, output);
-    jpeg_start_compress(&cinfo_, TRUE);
-    write_icc_markers(&cinfo_, source_->icc_profile, source_->icc_length);
-    while (cinfo_.next_scanline < cinfo_.image_height) {
-      JDIMENSION rows = (*source_->get_rows)(&cinfo_, source_);
-      jpeg_write_scanlines(&cinfo_, source_->row_buffer, rows);
-    }
-    (*source_->finish)(&cinfo_, source_);
-    jpeg_finish_compress(&cinfo_);
+    (switches_.trellis ? compress_with_trellis : compress_rows)(&cinfo_, source_, output);
   }
+
 
   j_common_ptr codec() override { return common_of(&cinfo_); }
   long warnings() const override { return errors_.num_warnings; }

@@ -66,6 +66,7 @@ constexpr Row kCompressorSwitches[] = {
     {"smooth", 2, V::Number, kSampleTopic, set_smoothing},
     {"smu", 3, V::Number, kSampleTopic, set_smoothing},
     {"targa", 3, V::None, kFullUsage, turn_on<&CompressorSwitches::force_targa>},
+    {"trellis", 2, V::None, kFullUsage, turn_on<&CompressorSwitches::trellis>},
     {"help", 1, V::None, kFullUsage, show_full_usage},
     {"?", 1, V::None, kFullUsage, show_full_usage},
     {"jobs", 1, V::Number, kFullUsage, set_job_count},

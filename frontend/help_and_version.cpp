@@ -47,6 +47,9 @@ constexpr LaterSwitch kLaterSwitches[] = {
      "                 codings, or the input as it is when none is smaller; not with\n"
      "                 -progressive, -scans or -nooptimize\n"},
     {program_bit(ProgramKind::Spoolex), "  -png           Select PNG output format\n"},
+    {program_bit(ProgramKind::Pressel),
+     "  -TRellis       Quantize by rate-distortion instead of rounding: a smaller file\n"
+     "                 at the same quality, in about four times the time\n"},
     {kTransformers | program_bit(ProgramKind::Spoolex),
      "  -SCANLimit N   Refuse files of more than N scans (1000; 0: no limit)\n"},
     {kEveryProgram,

@@ -23,6 +23,7 @@ struct SharedRunState {
   std::string name_separator = " ";  // between the two names of a file's line
   OverwritePolicy overwrite_policy = OverwritePolicy::Ask;  // "a" at the prompt: replace
   bool banner_shown = false;            // the debug banner has been printed
+  bool dct_note_shown = false;          // -trellis has said once that it ignores -dct
   bool quiet = false;                   // -quiet: no banner, percent or per-file lines
   bool keep_going = false;              // -keepgoing: a failure ends its input's cycle only
   bool keys_are_image_data = false;     // standard input is an input: no keyboard

@@ -46,6 +46,10 @@ inline const std::string kEverySectionEnd =
 
 inline const std::string kPngLine = "  -png           Select PNG output format\n";
 
+inline const std::string kTrellisLines =
+    "  -TRellis       Quantize by rate-distortion instead of rounding: a smaller file\n"
+    "                 at the same quality, in about four times the time\n";
+
 inline const std::string kScanLimitLine =
     "  -SCANLimit N   Refuse files of more than N scans (1000; 0: no limit)\n";
 
@@ -67,15 +71,16 @@ inline const std::string kJobsLines =
     "                 beyond 1 an existing output is left unless -existing replace\n";
 
 // The section --help prints after the usage text: the transformers (orvex, and the
-// earlier orvelt and orvane) take -autorotate, -crop, -nogps and -smallest, spoolex -png, both
-// -scanlimit; the earlier transformers, which never ask, -existing without "ask".
+// earlier orvelt and orvane) take -autorotate, -crop, -nogps and -smallest, spoolex -png,
+// both -scanlimit, pressel -trellis; the earlier transformers, which never ask, -existing
+// without "ask".
 enum class Section { Transformer, EarlierTransformer, Compressor, Decompressor };
 // orvex and orvelt take -inplace.
 inline std::string later_switches(Section section, bool in_place_too = false) {
   bool transformer = section == Section::Transformer || section == Section::EarlierTransformer;
   const std::string own = transformer                        ? kTransformerLines + kScanLimitLine
                           : section == Section::Decompressor ? kPngLine + kScanLimitLine
-                                                             : "";
+                                                             : kTrellisLines;
   const std::string& existing =
       section == Section::EarlierTransformer ? kUnaskedExistingLines : kAskingExistingLines;
   const std::string in_place =
