@@ -204,7 +204,7 @@ TEST(PhotoTree, SigtermInTheMiddleLeavesEachPhotoOldOrNew) {
   image.height = 480;
   const std::string old_photo = make_jpeg(image);
   const std::string new_photo = turned_by_90(old_photo);
-  constexpr int kPhotos = 40;
+  constexpr int kPhotos = 120;  // more than any machine turns in the 0.1 s before the signal
   for (int i = 0; i < kPhotos; ++i) dir.write("Photos/p" + std::to_string(i) + ".jpg", old_photo);
   const std::string command = kOrvex + " -inplace -quiet -rotate 90 -recurse Photos/ & "
                                        "sleep 0.1; kill -TERM $!; wait $!";
