@@ -97,7 +97,7 @@ void show_usage_of(UsageTopics topics) { show_compressor_usage(topics); }
 
 }  // namespace
 
-const ProgramSpec kCompressorProgram = {
+const ProgramDefinition kCompressorProgram = {
     ProgramKind::Pressel,
     "pressel",
     show_usage_of,

@@ -78,7 +78,7 @@ void show_usage_of(UsageTopics topics) { show_decompressor_usage(topics); }
 
 }  // namespace
 
-const ProgramSpec kDecompressorProgram = {
+const ProgramDefinition kDecompressorProgram = {
     ProgramKind::Spoolex,
     "spoolex",
     show_usage_of,

@@ -24,12 +24,12 @@ int end_of_batch(const InputTally& tally, bool counted) {
 
 // The workers the last input's switches ask for: 0 for none (no -jobs), one a core
 // for -jobs 0.
-unsigned workers_asked(const ProgramSpec& spec, int argc, char** argv,
+unsigned workers_asked(const ProgramDefinition& program, int argc, char** argv,
                        const std::vector<ArgumentRole>& roles) {
   if (std::find(roles.begin(), roles.end(), ArgumentRole::Jobs) == roles.end()) return 0;
   for (int i = argc - 1; i > 0; --i) {
     if (!is_name(roles[i])) continue;
-    int jobs = probe_switches(spec, argc, argv, i).common.jobs;
+    int jobs = probe_switches(program, argc, argv, i).common.jobs;
     if (jobs < 0) return 0;
     return jobs == 0 ? available_cores() : static_cast<unsigned>(jobs);
   }
@@ -61,36 +61,36 @@ void fail_on_library_error(j_common_ptr cinfo) {
 
 }  // namespace
 
-int run_batch(const ProgramSpec& spec, int argc, char** argv) {
+int run_batch(const ProgramDefinition& program, int argc, char** argv) {
   ArgumentList arguments(argc, argv);
-  start_program(spec.kind, arguments.argv()[0], spec.fallback_name);
+  start_program(program.kind, arguments.argv()[0], program.fallback_name);
   argc = arguments.argc();
   argv = arguments.argv();
-  if (argc < 2 && spec.usage_without_arguments) spec.show_usage(kFullUsage);
-  return run_inputs(spec, argc, argv);
+  if (argc < 2 && program.usage_without_arguments) program.show_usage(kFullUsage);
+  return run_inputs(program, argc, argv);
 }
 
-int run_inputs(const ProgramSpec& spec, int argc, char** argv) {
+int run_inputs(const ProgramDefinition& program, int argc, char** argv) {
   InputTally tally;
   BatchRecord record;
-  BatchArguments arguments(spec, argc, argv, &record.places);
+  BatchArguments arguments(program, argc, argv, &record.places);
   tally.count_skipped(arguments.earlier_outputs());
   argc = arguments.argc();
   argv = arguments.argv();
-  record.roles = spec.argument_roles(argc, argv);
-  unsigned workers = spec.reads_every_input ? workers_asked(spec, argc, argv, record.roles) : 0;
+  record.roles = program.argument_roles(argc, argv);
+  unsigned workers = program.reads_every_input ? workers_asked(program, argc, argv, record.roles) : 0;
   if (arguments.emptied()) return end_of_batch(tally, workers > 0);
   if (workers > 1) {
-    bool whole = run_in_workers(spec, argc, argv, &record, workers, &tally);
+    bool whole = run_in_workers(program, argc, argv, &record, workers, &tally);
     int status = end_of_batch(tally, true);
     return whole ? status : 1;
   }
   int last_done = 0;
   do {
-    InputResult result = run_one_input(spec, argc, argv, last_done, &record);
+    InputResult result = run_one_input(program, argc, argv, last_done, &record);
     tally.count(result);
     last_done = result.index;
-  } while (spec.reads_every_input && last_done < argc - 1);
+  } while (program.reads_every_input && last_done < argc - 1);
   return end_of_batch(tally, workers > 0);
 }
 

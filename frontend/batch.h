@@ -1,11 +1,12 @@
 // The batch cycle every program runs, the same for all six: a program is its
-// ProgramSpec (program_spec.h), and run_batch does everything around its codec step.
+// ProgramDefinition (program_definition.h), and run_batch does everything around its
+// codec step.
 //
 // For each input, in command-line order (one input for a program that reads only
 // one): a codec step is made and parses the switches before the input; the input is
-// opened (before naming, or after the checks, as the spec says); the output is named
-// (output_naming.h) and must not name the input or an input the run has yet to read;
-// the file's line announces it; the question (or -existing) decides whether an
+// opened (before naming, or after the checks, as the program's definition says); the
+// output is named (output_naming.h) and must not name the input or an input the run
+// has yet to read; the file's line announces it; the question (or -existing) decides whether an
 // existing output is replaced; the output is written as a pending file and given its
 // name once whole (pending_output.h), and the codec step is destroyed, whichever way
 // the cycle ends. What became of the input (written, skipped by the user's choice,
@@ -20,16 +21,16 @@
 #include <string>
 
 #include "codec/jpeg.h"
-#include "frontend/program_spec.h"
+#include "frontend/program_definition.h"
 
-// Runs the program spec describes over its command line and returns the exit
-// status: 0 when every input was written or declined by the user, 2 when an input
-// failed or the codec warned. Ends the run itself with 1 (see above).
-int run_batch(const ProgramSpec& spec, int argc, char** argv);
+// Runs program over its command line and returns the exit status: 0 when every input
+// was written or declined by the user, 2 when an input failed or the codec warned.
+// Ends the run itself with 1 (see above).
+int run_batch(const ProgramDefinition& program, int argc, char** argv);
 
 // run_batch's cycles and status, over an argument list whose wildcards are expanded,
 // for a program already started (start_program).
-int run_inputs(const ProgramSpec& spec, int argc, char** argv);
+int run_inputs(const ProgramDefinition& program, int argc, char** argv);
 
 // The input in hand cannot go on. Under -keepgoing or -quiet its message is the line
 // "<program>: <input>: <line>", otherwise report() prints the program's own (it may

@@ -10,8 +10,8 @@ namespace {
 
 // The suffix the switches before argv[index] give an output's name; nullptr when the
 // name keeps its own (-tail OFF, -inplace).
-const char* suffix_before(const ProgramSpec& spec, int argc, char** argv, int index) {
-  ProbedSwitches probed = probe_switches(spec, argc, argv, index);
+const char* suffix_before(const ProgramDefinition& program, int argc, char** argv, int index) {
+  ProbedSwitches probed = probe_switches(program, argc, argv, index);
   return probed.common.in_place ? nullptr : probed.rule.suffix;
 }
 
@@ -23,9 +23,9 @@ bool ends_with(const std::string& name, const char* suffix) {
 
 }  // namespace
 
-BatchArguments::BatchArguments(const ProgramSpec& spec, int argc, char** argv,
+BatchArguments::BatchArguments(const ProgramDefinition& program, int argc, char** argv,
                                std::map<int, TreePlace>* places) {
-  std::vector<ArgumentRole> roles = spec.argument_roles(argc, argv);
+  std::vector<ArgumentRole> roles = program.argument_roles(argc, argv);
   bool named = false, expanded_any = false;
   for (int i = 0; i < argc; ++i) {
     if (roles[i] != ArgumentRole::RecursedName || !names_folder_itself(argv[i])) {
@@ -35,7 +35,7 @@ BatchArguments::BatchArguments(const ProgramSpec& spec, int argc, char** argv,
     }
     expanded_any = true;
     std::size_t before = strings_.size();
-    expand_folder(spec, argc, argv, i, places);
+    expand_folder(program, argc, argv, i, places);
     named = named || strings_.size() > before;
   }
   emptied_ = expanded_any && !named;
@@ -43,10 +43,10 @@ BatchArguments::BatchArguments(const ProgramSpec& spec, int argc, char** argv,
   pointers_.push_back(nullptr);
 }
 
-void BatchArguments::expand_folder(const ProgramSpec& spec, int argc, char** argv, int index,
+void BatchArguments::expand_folder(const ProgramDefinition& program, int argc, char** argv, int index,
                                    std::map<int, TreePlace>* places) {
-  std::vector<std::string> files = walk_photo_tree(argv[index], spec.tree_extensions);
-  const char* suffix = files.empty() ? nullptr : suffix_before(spec, argc, argv, index);
+  std::vector<std::string> files = walk_photo_tree(argv[index], program.tree_extensions);
+  const char* suffix = files.empty() ? nullptr : suffix_before(program, argc, argv, index);
   std::size_t taken = 0;
   for (std::string& file : files) {
     if (ends_with(file, suffix)) {

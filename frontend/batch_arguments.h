@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "frontend/photo_tree.h"
-#include "frontend/program_spec.h"
+#include "frontend/program_definition.h"
 
 class BatchArguments {
  public:
-  // argv as spec's program reads it, with the folders expanded; places gets the
+  // argv as program reads it, with the folders expanded; places gets the
   // place of each file a folder stood for, by its index. A folder that holds no file
   // the program reads is said on a file line.
-  BatchArguments(const ProgramSpec& spec, int argc, char** argv,
+  BatchArguments(const ProgramDefinition& program, int argc, char** argv,
                  std::map<int, TreePlace>* places);
   BatchArguments(const BatchArguments&) = delete;
   BatchArguments& operator=(const BatchArguments&) = delete;
@@ -30,7 +30,7 @@ class BatchArguments {
   int earlier_outputs() const { return earlier_outputs_; }
 
  private:
-  void expand_folder(const ProgramSpec& spec, int argc, char** argv, int index,
+  void expand_folder(const ProgramDefinition& program, int argc, char** argv, int index,
                      std::map<int, TreePlace>* places);
 
   std::vector<std::string> strings_;

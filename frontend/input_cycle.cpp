@@ -11,14 +11,14 @@
 #include "frontend/run_state.h"
 
 InputResult InputCycle::run() {
-  step_ = spec_.make_step();
+  step_ = program_.make_step();
   index_ = step_->parse(argc_, argv_, last_done_);
   input_name_ = argv_[index_];
   shared_run.input_index = index_;
   shared_run.input_name = input_name_;
   auto place = record_->places.find(index_);
   if (place != record_->places.end()) place_ = &place->second;
-  if (spec_.opening == InputOpening::BeforeNaming) {
+  if (program_.opening == InputOpening::BeforeNaming) {
     open_input();
     step_->read_header(input_.get());
   }
@@ -27,10 +27,10 @@ InputResult InputCycle::run() {
   refuse_shared_file();
   refuse_later_input();
   refuse_written_before();
-  if (spec_.announcement != nullptr)
-    print_file_line(spec_.announcement, printable_name(input_name_).c_str(),
+  if (program_.announcement != nullptr)
+    print_file_line(program_.announcement, printable_name(input_name_).c_str(),
                     shared_run.name_separator.c_str(), printable_name(output_path_).c_str());
-  if (spec_.opening == InputOpening::AfterChecks) open_input();
+  if (program_.opening == InputOpening::AfterChecks) open_input();
   if (!may_write()) return result(InputOutcome::Skipped);
   create_output();
   step_->work(input_.get(), output_->stream());
@@ -49,7 +49,7 @@ void InputCycle::open_input() {
   // A folder is refused here like any input that cannot be opened, before it could
   // read as an empty file.
   input_.reset(open_file(input_name_, "rb"));
-  if (!input_) refuse_file(spec_.refusals.unopenable_input, input_name_, errno);
+  if (!input_) refuse_file(program_.refusals.unopenable_input, input_name_, errno);
   note_input_stream(input_.get());
   input_times_ = file_times(input_.get());
 }
@@ -61,7 +61,7 @@ void InputCycle::name_output() {
     output_path_ = name.path;
     return;
   }
-  const Refusal& refusal = spec_.refusals.unwritable_folder;
+  const Refusal& refusal = program_.refusals.unwritable_folder;
   fail_input(refusal.consequence, unwritable_folder_line(name.folder, name.folder_error),
              [&] { report_unwritable_folder(refusal.lead, name.folder, name.folder_error); });
 }
@@ -69,8 +69,8 @@ void InputCycle::name_output() {
 void InputCycle::refuse_same_name() {
   // In place the output is the input, by design.
   if (step_->common().in_place) return;
-  const Refusal& refusal = spec_.refusals.same_name;
-  if (spec_.same_name_test == SameNameTest::FileOnly) {
+  const Refusal& refusal = program_.refusals.same_name;
+  if (program_.same_name_test == SameNameTest::FileOnly) {
     // Opening the output would truncate the input before it is read.
     if (!is_same_file(input_name_, output_path_)) return;
     fail_input(refusal.consequence, "input and output are the same file", [] {
@@ -96,15 +96,15 @@ void InputCycle::refuse_shared_file() {
 }
 
 void InputCycle::refuse_later_input() {
-  if (!spec_.reads_every_input) return;
+  if (!program_.reads_every_input) return;
   std::vector<ArgumentRole>& roles = record_->roles;
-  if (roles.empty()) roles = spec_.argument_roles(argc_, argv_);
+  if (roles.empty()) roles = program_.argument_roles(argc_, argv_);
   std::vector<int> later;
   for (int i = index_ + 1; i < argc_; ++i)
     if (is_name(roles[i])) later.push_back(i);
   if (!output_names_later_input(output_path_, later, argc_, argv_, &record_->argument_files))
     return;
-  fail_input(spec_.refusals.later_input.consequence, output_names_later_input_line(output_path_),
+  fail_input(program_.refusals.later_input.consequence, output_names_later_input_line(output_path_),
              [&] { report_output_names_later_input(input_name_, output_path_); });
 }
 
@@ -120,7 +120,7 @@ void InputCycle::refuse_written_before() {
 // In place the user has chosen to replace each input: there is nothing to ask.
 bool InputCycle::may_write() const {
   if (step_->common().in_place) return true;
-  return may_write_output(output_path_, step_->common().existing, spec_.asks_before_overwrite);
+  return may_write_output(output_path_, step_->common().existing, program_.asks_before_overwrite);
 }
 
 void InputCycle::create_output() {
@@ -130,7 +130,7 @@ void InputCycle::create_output() {
   output_.emplace(output_path_, input_bits < 0 ? kNewFileMode : input_bits | 0600,
                   step_->common().in_place);
   if (output_->stream() == nullptr)
-    refuse_file(spec_.refusals.uncreatable_output, output_path_, errno);
+    refuse_file(program_.refusals.uncreatable_output, output_path_, errno);
 }
 
 // In place, a file whose new bytes equal its old ones is left as it was, its time
@@ -164,7 +164,7 @@ InputOutcome InputCycle::commit_output() {
                     printable_name(output_path_).c_str());
     return InputOutcome::Skipped;
   }
-  const Refusal& refusal = spec_.refusals.unwritten_output;
+  const Refusal& refusal = program_.refusals.unwritten_output;
   // The library has flushed the stream at the end of the codec's work; a failing
   // close or rename can still lose the file, so it is an error like any write error.
   if (refusal.codec_message) ERREXIT(step_->codec(), JERR_FILE_WRITE);
@@ -176,11 +176,11 @@ void InputCycle::refuse_file(const Refusal& refusal, const std::string& path, in
              [&] { report_file_failure(refusal.verb, path, error, refusal.explains); });
 }
 
-InputResult run_one_input(const ProgramSpec& spec, int argc, char** argv, int last_done,
+InputResult run_one_input(const ProgramDefinition& program, int argc, char** argv, int last_done,
                           BatchRecord* record) {
   shared_run.input_index = 0;
   shared_run.input_name.clear();
-  InputCycle cycle(spec, argc, argv, last_done, record);
+  InputCycle cycle(program, argc, argv, last_done, record);
   try {
     return cycle.run();
   } catch (const InputFailed&) {

@@ -12,7 +12,7 @@
 #include "frontend/output_checks.h"
 #include "frontend/pending_output.h"
 #include "frontend/photo_tree.h"
-#include "frontend/program_spec.h"
+#include "frontend/program_definition.h"
 
 // What became of an input: its output written, left as its input was (-inplace, the
 // same bytes), skipped by the user's own choice (a "no" at the prompt, -existing
@@ -43,8 +43,8 @@ struct InputFailed {};
 
 class InputCycle {
  public:
-  InputCycle(const ProgramSpec& spec, int argc, char** argv, int last_done, BatchRecord* record)
-      : spec_(spec), argc_(argc), argv_(argv), last_done_(last_done), record_(record) {}
+  InputCycle(const ProgramDefinition& program, int argc, char** argv, int last_done, BatchRecord* record)
+      : program_(program), argc_(argc), argv_(argv), last_done_(last_done), record_(record) {}
   InputCycle(const InputCycle&) = delete;
   InputCycle& operator=(const InputCycle&) = delete;
 
@@ -66,7 +66,7 @@ class InputCycle {
   InputOutcome commit_output();
   [[noreturn]] void refuse_file(const Refusal& refusal, const std::string& path, int error);
 
-  const ProgramSpec& spec_;
+  const ProgramDefinition& program_;
   int argc_;
   char** argv_;
   int last_done_;
@@ -82,5 +82,5 @@ class InputCycle {
 };
 
 // The cycle of the first input after last_done, its failure (InputFailed) included.
-InputResult run_one_input(const ProgramSpec& spec, int argc, char** argv, int last_done,
+InputResult run_one_input(const ProgramDefinition& program, int argc, char** argv, int last_done,
                           BatchRecord* record);

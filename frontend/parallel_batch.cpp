@@ -59,13 +59,13 @@ std::string file_key(const std::string& path) {
   return resolved + kFolderSeparator + path.substr(name_start);
 }
 
-std::vector<PlannedInput> plan_inputs(const ProgramSpec& spec, int argc, char** argv,
+std::vector<PlannedInput> plan_inputs(const ProgramDefinition& program, int argc, char** argv,
                                       const BatchRecord& record) {
   std::vector<PlannedInput> plan;
   std::map<std::string, int> by_output, by_input;
   for (int i = 1; i < argc; ++i) {
     if (!is_name(record.roles[i])) continue;
-    ProbedSwitches probed = probe_switches(spec, argc, argv, i);
+    ProbedSwitches probed = probe_switches(program, argc, argv, i);
     auto place = record.places.find(i);
     OutputName name = name_output(argv[i], probed.common.output_target, probed.rule,
                                   place != record.places.end() ? &place->second : nullptr);
@@ -93,7 +93,7 @@ std::vector<PlannedInput> plan_inputs(const ProgramSpec& spec, int argc, char** 
 }
 
 // A worker's life: the indexes it is handed, one cycle each, a report back each.
-void serve_inputs(const ProgramSpec& spec, int argc, char** argv, BatchRecord record, int in,
+void serve_inputs(const ProgramDefinition& program, int argc, char** argv, BatchRecord record, int in,
                   int out) {
   shared_run.quiet = true;  // the parent alone draws on the console
   shared_run.no_questions = true;
@@ -102,7 +102,7 @@ void serve_inputs(const ProgramSpec& spec, int argc, char** argv, BatchRecord re
   std::int32_t index = 0;
   while (read_exactly(in, &index, sizeof index) && index > 0) {
     input_in_hand = index;
-    InputResult result = run_one_input(spec, argc, argv, index - 1, &record);
+    InputResult result = run_one_input(program, argc, argv, index - 1, &record);
     WorkerReport report{result.index, static_cast<std::int32_t>(result.outcome), result.warned,
                         result.in_place};
     if (!write_exactly(out, &report, sizeof report)) return;
@@ -111,9 +111,9 @@ void serve_inputs(const ProgramSpec& spec, int argc, char** argv, BatchRecord re
 
 class WorkerPool {
  public:
-  WorkerPool(const ProgramSpec& spec, int argc, char** argv, BatchRecord* record,
+  WorkerPool(const ProgramDefinition& program, int argc, char** argv, BatchRecord* record,
              std::vector<PlannedInput>* plan, InputTally* tally)
-      : spec_(spec), argc_(argc), argv_(argv), record_(record), plan_(*plan), tally_(*tally) {}
+      : program_(program), argc_(argc), argv_(argv), record_(record), plan_(*plan), tally_(*tally) {}
 
   bool run(unsigned workers);
 
@@ -126,7 +126,7 @@ class WorkerPool {
   void finish(PlannedInput& input, const InputResult& result);
   void draw_count() const;
 
-  const ProgramSpec& spec_;
+  const ProgramDefinition& program_;
   int argc_;
   char** argv_;
   BatchRecord* record_;
@@ -142,7 +142,7 @@ class WorkerPool {
 bool WorkerPool::start(unsigned workers) {
   for (unsigned w = 0; w < workers; ++w) {
     std::optional<WorkerProcess> worker = start_worker([this](int in, int out) {
-      serve_inputs(spec_, argc_, argv_, *record_, in, out);
+      serve_inputs(program_, argc_, argv_, *record_, in, out);
     });
     if (!worker) break;
     workers_.push_back(*worker);
@@ -248,14 +248,14 @@ bool WorkerPool::run(unsigned workers) {
 
 }  // namespace
 
-bool run_in_workers(const ProgramSpec& spec, int argc, char** argv, BatchRecord* record,
+bool run_in_workers(const ProgramDefinition& program, int argc, char** argv, BatchRecord* record,
                     unsigned workers, InputTally* tally) {
-  if (record->roles.empty()) record->roles = spec.argument_roles(argc, argv);
-  std::vector<PlannedInput> plan = plan_inputs(spec, argc, argv, *record);
+  if (record->roles.empty()) record->roles = program.argument_roles(argc, argv);
+  std::vector<PlannedInput> plan = plan_inputs(program, argc, argv, *record);
   // Each worker takes its share of the default memory limit (JPEGMEM, in thousands of
   // bytes, which every codec object reads); -maxmemory still sets each one's own.
   std::uint64_t share = physical_memory_bytes() / 4 / workers / 1000;
   if (share > 0) set_environment_default("JPEGMEM", std::to_string(share));
-  WorkerPool pool(spec, argc, argv, record, &plan, tally);
+  WorkerPool pool(program, argc, argv, record, &plan, tally);
   return pool.run(std::min<unsigned>(workers, static_cast<unsigned>(plan.size())));
 }

@@ -10,10 +10,10 @@
 
 #include "frontend/input_cycle.h"
 #include "frontend/input_tally.h"
-#include "frontend/program_spec.h"
+#include "frontend/program_definition.h"
 
 // Runs every input of argv on up to workers processes, counting each in tally. False
 // when a worker's fatal error (without -keepgoing) stopped the run: the inputs in hand
 // were finished and no new one was started.
-bool run_in_workers(const ProgramSpec& spec, int argc, char** argv, BatchRecord* record,
+bool run_in_workers(const ProgramDefinition& program, int argc, char** argv, BatchRecord* record,
                     unsigned workers, InputTally* tally);

@@ -4,13 +4,13 @@
 
 #include "frontend/run_state.h"
 
-ProbedSwitches probe_switches(const ProgramSpec& spec, int argc, char** argv, int index) {
+ProbedSwitches probe_switches(const ProgramDefinition& program, int argc, char** argv, int index) {
   SharedRunState before = shared_run;
   shared_run.banner_shown = true;  // the first cycle shows it
   shared_run.quiet = true;         // nothing of the probe on the console
   ProbedSwitches probed;
   {
-    std::unique_ptr<CodecStep> step = spec.make_step();
+    std::unique_ptr<CodecStep> step = program.make_step();
     step->parse(argc, argv, index - 1);
     probed = {step->common(), step->output_rule()};
   }

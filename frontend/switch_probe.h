@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "frontend/program_spec.h"
+#include "frontend/program_definition.h"
 
 struct ProbedSwitches {
   CommonSwitches common;
@@ -15,4 +15,4 @@ struct ProbedSwitches {
 // The parse of the input at argv[index], as its cycle will make it, with the run's
 // state put back afterwards (no banner, nothing on the console). A command-line error
 // ends the run as the cycle's parse would.
-ProbedSwitches probe_switches(const ProgramSpec& spec, int argc, char** argv, int index);
+ProbedSwitches probe_switches(const ProgramDefinition& program, int argc, char** argv, int index);

@@ -74,20 +74,20 @@ inline bool stays_in_folder(int argc, char** argv) {
   return true;
 }
 
-// Runs spec, as program, over the command line that data holds, in a fresh folder of
+// Runs program, as name, over the command line that data holds, in a fresh folder of
 // entries.
-inline void fuzz_program_cycles(const ProgramSpec& spec, const char* program,
+inline void fuzz_program_cycles(const ProgramDefinition& program, const char* name,
                                 const std::uint8_t* data, std::size_t size,
                                 const std::vector<ScratchEntry>& entries) {
   prepare_program_run();
   shared_run.reset();
-  start_program(spec.kind, program, spec.fallback_name);
-  FuzzArguments arguments(program, data, size);
+  start_program(program.kind, name, program.fallback_name);
+  FuzzArguments arguments(name, data, size);
   int argc = arguments.argc();
   if (argc < 2 || !stays_in_folder(argc, arguments.argv())) return;  // main shows the usage
   ScratchFolder folder(entries);
   try {
-    run_inputs(spec, argc, arguments.argv());
+    run_inputs(program, argc, arguments.argv());
   } catch (const RunEnded&) {
   }
 }

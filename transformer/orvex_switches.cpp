@@ -107,7 +107,7 @@ const Build kOrvex = {&kOrvexTable, /*resets_optimize_coding=*/true, /*refuses_e
                       /*names_output_pair=*/false};
 
 // Every refusal ends the run but an output that names a later input.
-const ProgramSpec kOrvexProgram = {
+const ProgramDefinition kOrvexProgram = {
     ProgramKind::Orvex,
     "orvex",
     show_orvex_usage,

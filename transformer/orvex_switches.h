@@ -1,13 +1,13 @@
 // orvex: its switch table and usage text, and the program they make.
 #pragma once
 
-#include "frontend/program_spec.h"
+#include "frontend/program_definition.h"
 #include "transformer/transformer_switches.h"
 
 namespace transformer {
 
 // Every input of a run, asking before an overwrite and reporting the sizes.
 extern const Build kOrvex;
-extern const ProgramSpec kOrvexProgram;
+extern const ProgramDefinition kOrvexProgram;
 
 }  // namespace transformer

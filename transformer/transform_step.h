@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "frontend/program_spec.h"
+#include "frontend/program_definition.h"
 #include "frontend/switch_handlers.h"
 #include "transformer/transcode.h"
 #include "transformer/transformer_switches.h"
@@ -44,7 +44,7 @@ std::vector<ArgumentRole> roles_in_build(int argc, char** argv) {
   return argument_roles(*B.table, argc, argv);
 }
 
-// The spec's maker of a build's step.
+// The maker of a build's step, for its program definition.
 template <const Build& B>
 std::unique_ptr<CodecStep> make_transform_step() {
   return std::make_unique<TransformStep>(B);

@@ -72,7 +72,7 @@ void transform_component_row(CoefficientPasses* passes, const float* strip, int 
   }
 }
 
-void restart_dc_if_due(DcChain& chain, const ScanSpec& scan) {
+void restart_dc_if_due(DcChain& chain, const PlannedScan& scan) {
   if (scan.restart_mcus != 0 && chain.mcus_since_restart == scan.restart_mcus) {
     chain = DcChain{};
   }
@@ -97,7 +97,7 @@ int choose_dc(const JCOEF* block, const ComponentQuantiser& quantiser, const Com
 
 // The DC values of a scan's blocks along the order it codes them; a dummy block
 // repeats the last value.
-void choose_dc_values(CoefficientPasses* passes, const ScanSpec& scan, DcChain& chain,
+void choose_dc_values(CoefficientPasses* passes, const PlannedScan& scan, DcChain& chain,
                       JDIMENSION imcu, JBLOCKARRAY const* raw, bool rounding) {
   auto visit = [&](int slot, int y, JDIMENSION x, bool real, bool starts) {
     if (starts) restart_dc_if_due(chain, scan);

@@ -28,7 +28,7 @@ float end_run_share(const CodeLengths& lengths, const SymbolCounts& counts, long
 // symbol and zero runs, its sign, and the correction bits still to come for it.
 // The scan's end-of-band runs are left out: the blocks need them with or without it.
 float refinement_bits_per_value(const ScanTally& tally, const CodeLengths& lengths, int table,
-                                const ScanSpec& scan) {
+                                const PlannedScan& scan) {
   if (tally.new_values == 0) return kUnseenLateBits + scan.al;
   const SymbolCounts& counts = tally.ac[table];
   double bits = static_cast<double>(tally.new_values);  // the signs
@@ -40,9 +40,9 @@ float refinement_bits_per_value(const ScanTally& tally, const CodeLengths& lengt
 }
 
 float late_bits(j_compress_ptr cinfo, const ScanStatistics& statistics, int first, int c) {
-  const ScanSpec& band = statistics.plan.scans[first];
+  const PlannedScan& band = statistics.plan.scans[first];
   for (int s = first + 1; s < statistics.plan.count; ++s) {
-    const ScanSpec& scan = statistics.plan.scans[s];
+    const PlannedScan& scan = statistics.plan.scans[s];
     if (scan.component[0] != c || scan.ah != band.al || scan.ss > band.ss || scan.se < band.se)
       continue;
     int table = cinfo->comp_info[c].ac_tbl_no;
@@ -68,7 +68,7 @@ void price_dc(ComponentCosts& costs, const CodeLengths& lengths, int shift) {
 
 void price_scan(j_compress_ptr cinfo, const ScanStatistics& statistics, int s,
                 ComponentCosts* costs) {
-  const ScanSpec& scan = statistics.plan.scans[s];
+  const PlannedScan& scan = statistics.plan.scans[s];
   const ScanTally& tally = statistics.tallies[s];
   for (int slot = 0; slot < scan.count; ++slot) {
     const int c = scan.component[slot];

@@ -10,7 +10,7 @@ constexpr unsigned kLongestRestartInterval = 65535;
 
 // -restart N in rows counts the scan's own MCU rows.
 unsigned restart_mcus_of(j_compress_ptr cinfo, const BlockGeometry& geometry,
-                         const ScanSpec& scan) {
+                         const PlannedScan& scan) {
   if (cinfo->restart_in_rows <= 0) return cinfo->restart_interval;
   const unsigned long row_mcus = scan.interleaved()
                                      ? geometry.mcus_per_row
@@ -24,11 +24,11 @@ unsigned restart_mcus_of(j_compress_ptr cinfo, const BlockGeometry& geometry,
 ScanPlan plan_scans(j_compress_ptr cinfo, const BlockGeometry& geometry) {
   const bool scripted = cinfo->scan_info != nullptr && cinfo->num_scans > 0;
   ScanPlan plan{scripted ? cinfo->num_scans : 1, nullptr};
-  plan.scans = static_cast<ScanSpec*>((*cinfo->mem->alloc_small)(
-      common_of(cinfo), JPOOL_IMAGE, sizeof(ScanSpec) * static_cast<std::size_t>(plan.count)));
+  plan.scans = static_cast<PlannedScan*>((*cinfo->mem->alloc_small)(
+      common_of(cinfo), JPOOL_IMAGE, sizeof(PlannedScan) * static_cast<std::size_t>(plan.count)));
   for (int s = 0; s < plan.count; ++s) {
-    ScanSpec& scan = plan.scans[s];
-    scan = ScanSpec{};
+    PlannedScan& scan = plan.scans[s];
+    scan = PlannedScan{};
     if (scripted) {
       const jpeg_scan_info& info = cinfo->scan_info[s];
       scan.count = info.comps_in_scan;

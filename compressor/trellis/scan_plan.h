@@ -7,7 +7,7 @@
 
 namespace trellis {
 
-struct ScanSpec {
+struct PlannedScan {
   int count;                         // components in the scan
   int component[MAX_COMPS_IN_SCAN];  // their indexes in the frame
   int ss, se, ah, al;
@@ -19,7 +19,7 @@ struct ScanSpec {
 
 struct ScanPlan {
   int count;
-  ScanSpec* scans;  // from JPOOL_IMAGE
+  PlannedScan* scans;  // from JPOOL_IMAGE
 };
 
 // cinfo's scans, with the restart interval each will have.
@@ -30,7 +30,7 @@ ScanPlan plan_scans(j_compress_ptr cinfo, const BlockGeometry& geometry);
 // (y, x) the block's row within the iMCU row and its column, real false for a dummy
 // block that fills an edge MCU, and mcu_starts true on the first block of each MCU.
 template <typename Visit>
-void for_each_scan_block(const ScanSpec& scan, const BlockGeometry& geometry, JDIMENSION imcu,
+void for_each_scan_block(const PlannedScan& scan, const BlockGeometry& geometry, JDIMENSION imcu,
                          Visit&& visit) {
   if (!scan.interleaved()) {
     const ComponentLayout& layout = geometry.layout[scan.component[0]];

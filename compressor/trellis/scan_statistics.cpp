@@ -59,7 +59,7 @@ void end_band_in_run(ScanTally& tally, SymbolCounts& ac) {
 
 // A progressive first AC scan: magnitudes shifted by al; bands that end in zeros
 // join the end-of-band run, which the next coded value ends.
-void count_first_ac(ScanTally& tally, SymbolCounts& ac, const JBLOCK& block, const ScanSpec& scan) {
+void count_first_ac(ScanTally& tally, SymbolCounts& ac, const JBLOCK& block, const PlannedScan& scan) {
   int last = scan.ss - 1;
   for (int k = scan.se; k >= scan.ss; --k) {
     if ((magnitude_of(block[kNatural[k]]) >> scan.al) != 0) {
@@ -87,7 +87,7 @@ void count_first_ac(ScanTally& tally, SymbolCounts& ac, const JBLOCK& block, con
 // beside the symbols; those that become nonzero (magnitude 1 at this bit) are coded
 // as run/1 symbols, the run counting only coefficients still zero.
 void count_refining_ac(ScanTally& tally, SymbolCounts& ac, const JBLOCK& block,
-                       const ScanSpec& scan) {
+                       const PlannedScan& scan) {
   int last_new = scan.ss - 1;
   for (int k = scan.se; k >= scan.ss; --k) {
     unsigned magnitude = magnitude_of(block[kNatural[k]]);
@@ -112,7 +112,7 @@ void count_refining_ac(ScanTally& tally, SymbolCounts& ac, const JBLOCK& block,
   if (last_new < scan.se) end_band_in_run(tally, ac);
 }
 
-void restart_if_due(ScanTally& tally, const ScanSpec& scan, SymbolCounts& ac) {
+void restart_if_due(ScanTally& tally, const PlannedScan& scan, SymbolCounts& ac) {
   if (scan.restart_mcus != 0 && tally.mcus_since_restart == scan.restart_mcus) {
     flush_end_run(tally, ac);
     for (int& dc : tally.last_dc) dc = 0;
@@ -121,7 +121,7 @@ void restart_if_due(ScanTally& tally, const ScanSpec& scan, SymbolCounts& ac) {
   tally.mcus_since_restart++;
 }
 
-void count_scan_row(j_compress_ptr cinfo, ScanTally& tally, const ScanSpec& scan,
+void count_scan_row(j_compress_ptr cinfo, ScanTally& tally, const PlannedScan& scan,
                     const BlockGeometry& geometry, JBLOCKARRAY const* rows, JDIMENSION imcu) {
   // An AC scan has one component; its run flushes into that component's table.
   tally.run_table = cinfo->comp_info[scan.component[0]].ac_tbl_no;

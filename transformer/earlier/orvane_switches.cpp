@@ -100,7 +100,7 @@ const Build kOrvane = {&kOrvaneTable, /*resets_optimize_coding=*/false,
 
 // The input is opened first, and only the same file under another name is refused
 // as the same name; nothing is announced or asked.
-const ProgramSpec kOrvaneProgram = {
+const ProgramDefinition kOrvaneProgram = {
     ProgramKind::Orvane,
     "orvane",
     show_orvane_usage,

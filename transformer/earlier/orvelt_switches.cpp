@@ -95,7 +95,7 @@ const Build kOrvelt = {&kOrveltTable, /*resets_optimize_coding=*/true,
                        /*shows_progress=*/true, /*names_output_pair=*/false};
 
 // orvex's refusals, for its one input, without the question.
-const ProgramSpec kOrveltProgram = {
+const ProgramDefinition kOrveltProgram = {
     ProgramKind::Orvelt,
     "orvelt",
     show_orvelt_usage,

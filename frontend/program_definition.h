@@ -83,7 +83,7 @@ inline constexpr const char* kJpegExtensions[] = {".jpg", ".jpeg", ".jpe", ".jfi
 inline constexpr const char* kImageExtensions[] = {".bmp", ".dib", ".ppm", ".pgm", ".pnm",
                                                    ".png", ".tga", nullptr};
 
-struct ProgramSpec {
+struct ProgramDefinition {
   ProgramKind kind;
   const char* fallback_name;  // the program's name when argv[0] gives none
   // Shows the usage of topics and ends the run with status 1.
