@@ -144,7 +144,7 @@ void transcode(TranscodeRun* run, std::vector<const char*>& args) {
   parse_switches(kOrvex, &codecs->destination, &switches, argc, argv, 0, false);
   share_settings_with_source(codecs);
   TransformJob job = job_from_switches(switches);
-  transcode_file(codecs, run->input, run->output, &job, {&kOrvex, argc, argv, 0}, nullptr);
+  transcode_file(codecs, run->input, run->output, &job, {&kOrvex, {argc, argv, 0}}, nullptr);
   run->source = {codecs->source.image_width, codecs->source.image_height,
                  codecs->source.num_components};
   run->request = job.request;

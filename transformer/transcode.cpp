@@ -101,8 +101,9 @@ void transcode_file(CodecPair* codecs, std::FILE* input, std::FILE* output, Tran
   jvirt_barray_ptr* destination_arrays =
       adjust_transform_output(source, destination, source_arrays, &job->request);
   TransformerSwitches reparsed;
-  parse_switches(*second_parse.build, destination, &reparsed, second_parse.argc,
-                 second_parse.argv, second_parse.last_done, true);
+  const ParsePosition& at = second_parse.position;
+  parse_switches(*second_parse.build, destination, &reparsed, at.argc, at.argv, at.last_done,
+                 true);
   OutputCoding coding =
       choose_output_coding(codecs, job, source_arrays, destination_arrays, input);
   if (coding.input_is_output) return copy_input(source, input, output);

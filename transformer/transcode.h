@@ -7,6 +7,7 @@
 
 #include "codec/jpeg.h"
 #include "codec/progress.h"
+#include "frontend/program_definition.h"
 #include "transformer/metadata/marker_copy.h"
 #include "transformer/engine/transform.h"
 #include "transformer/transformer_switches.h"
@@ -63,12 +64,11 @@ struct TransformJob {
 // -autorotate and -inplace copy every marker unless a -copy switch chose otherwise.
 TransformJob job_from_switches(const TransformerSwitches& switches);
 
-// The second switch pass, run after the destination has its defaults.
+// The second switch pass, run after the destination has its defaults: the build's
+// table over the command line where the first parse stood.
 struct SecondParse {
   const Build* build;
-  int argc;
-  char** argv;
-  int last_done;
+  ParsePosition position;
 };
 
 // Reads input, transforms it and writes output, up to jpeg_finish_compress. Shows

@@ -23,7 +23,7 @@ const char* resolved_suffix(const TransformerSwitches& switches) {
 }  // namespace
 
 TransformStep::TransformStep(const Build& build)
-    : build_(build), release_(&codecs_, build.shows_progress), second_parse_{&build, 0, nullptr, 0} {
+    : build_(build), release_(&codecs_, build.shows_progress), second_parse_{&build, {}} {
   create_codecs(&codecs_);
 }
 
@@ -36,7 +36,7 @@ int TransformStep::parse(int argc, char** argv, int last_done) {
     require_input(argc, argv, file_index);
   refuse_named_output_in_place();
   share_settings_with_source(&codecs_);
-  second_parse_ = {&build_, argc, argv, last_done};
+  second_parse_ = {&build_, {argc, argv, last_done}};
   return file_index;
 }
 
