@@ -5,7 +5,6 @@
 #include "codec/progress.h"
 #include "frontend/batch.h"
 #include "frontend/console.h"
-#include "frontend/file_names.h"
 #include "frontend/printable_text.h"
 #include "frontend/prompt.h"
 #include "frontend/run_state.h"
