@@ -34,6 +34,9 @@ IM=/usr/bin/convert MOGRIFY=/usr/bin/mogrify GM=/usr/bin/gm VIPS=/usr/bin/vips P
 JPEGOPTIM=/usr/bin/jpegoptim
 # The real photographs of the image-processing library's sample data.
 PHOTOS=/usr/lib/python3/dist-packages/skimage/data
+# Camera photographs as photographers published them: two desktops' nature
+# wallpapers, each file as it comes.
+CAMERA_PHOTOS="/usr/share/backgrounds/mate/nature/*.jpg /usr/share/wallpapers/*/contents/images/2560x1600.jpg"
 
 missing_tool_packages() {
   "$IM" -version 2>/dev/null | grep -q ImageMagick || echo imagemagick
@@ -43,6 +46,8 @@ missing_tool_packages() {
   "$PY" -c 'import PIL' 2>/dev/null || echo python3-pil
   [ -x "$JPEGOPTIM" ] || echo jpegoptim
   [ -f "$PHOTOS/astronaut.png" ] || echo python3-skimage
+  [ -d /usr/share/backgrounds/mate/nature ] || echo mate-backgrounds
+  [ -d /usr/share/wallpapers/Kite ] || echo plasma-workspace-wallpapers
 }
 
 # The codec library's own command-line programs must never come in with the tools.
@@ -80,9 +85,10 @@ have_im=0 have_gm=0 have_vips=0 have_netpbm=0 have_pil=0
 [ -x "$VIPS" ] && have_vips=1
 [ -x /usr/bin/jpegtopnm ] && [ -x /usr/bin/pnmtojpeg ] && have_netpbm=1
 "$PY" -c 'import PIL' 2>/dev/null && have_pil=1
-have_jpegoptim=0 have_photos=0
+have_jpegoptim=0 have_photos=0 have_camera_photos=0
 [ -x "$JPEGOPTIM" ] && have_jpegoptim=1
 [ -f "$PHOTOS/astronaut.png" ] && have_photos=1
+[ -d /usr/share/backgrounds/mate/nature ] && [ -d /usr/share/wallpapers/Kite ] && have_camera_photos=1
 
 # --- our programs, the floors, the corpus -------------------------------------------
 
@@ -114,6 +120,21 @@ if ((have_photos)); then
     done
   done
   for name in hubble_deep_field retina rocket; do cp "$PHOTOS/$name.jpg" "$photos/"; done
+fi
+
+# The camera set: each wallpaper photograph under a name of its own (the second
+# desktop names every file by its size alone).
+camera=$corpus/camera
+if ((have_camera_photos)); then
+  mkdir -p "$camera"
+  for file in $CAMERA_PHOTOS; do
+    case $file in
+      */Autumn/*) continue ;;  # a painting
+      /usr/share/wallpapers/*) name=$(basename "$(dirname "$(dirname "$(dirname "$file")")")") ;;
+      *) name=$(basename "$file" .jpg) ;;
+    esac
+    cp "$file" "$camera/$name.jpg" || die "can't make the camera set"
+  done
 fi
 
 # Outputs go to memory when it can hold them, so that the disk's moods stay out of the
@@ -406,6 +427,7 @@ smallest_jobs() {
   for p in $pictures; do corpus_files="$corpus_files $corpus/$p.jpg"; done
   smallest_job "corpus" $corpus_files
   ((have_photos)) && smallest_job "photos" "$photos"/*.jpg
+  ((have_camera_photos)) && smallest_job "camera" "$camera"/*.jpg
 }
 
 # PNG output of the photo set's natural photographs beside vips on one thread: at
