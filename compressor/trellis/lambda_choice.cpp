@@ -11,12 +11,13 @@ namespace {
 
 // Tuned by measurement (bench/quality, Butteraugli and SSIM alike): the rate weight
 // in units of the squared mean step of the table, at the mean luminance steps of
-// qualities 92, 85 and 75, held beyond them.
+// qualities 92, 85 and 75, held beyond them. Fine tables take a heavier weight: at
+// 92 SSIM per byte is best near 0.048, where Butteraugli still gains well.
 struct LambdaPoint {
   float mean_step;
   float factor;
 };
-constexpr LambdaPoint kLambdaByStep[] = {{9.3f, 0.030f}, {17.3f, 0.0275f}, {28.9f, 0.0225f}};
+constexpr LambdaPoint kLambdaByStep[] = {{9.3f, 0.048f}, {17.3f, 0.0275f}, {28.9f, 0.0225f}};
 
 // A coefficient's squared error counts (mean step / its step)^kErrorExponent: halfway
 // between plain squared error (0), which spends bits where the table is fine, and
