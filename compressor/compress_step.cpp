@@ -70,7 +70,10 @@ class CompressStep : public CodecStep {
   }
 
   void work(std::FILE*, std::FILE* output) override {
-    (switches_.trellis ? compress_with_trellis : compress_rows)(&cinfo_, source_, output);
+    if (switches_.trellis)
+      compress_with_trellis(&cinfo_, source_, output, switches_.dct_given);
+    else
+      compress_rows(&cinfo_, source_, output);
   }
 
 

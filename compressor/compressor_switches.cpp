@@ -36,6 +36,12 @@ bool set_smoothing(Context& context, const Row&, const char* value) {
   return true;
 }
 
+// Remembered because "-dct int" leaves the library's default as it was.
+bool choose_dct_method(Context& context, const Row& row, const char* value) {
+  context.program->dct_given = true;
+  return set_dct_method(context, row, value);
+}
+
 bool show_full_usage(Context&, const Row&, const char*) { show_compressor_usage(kFullUsage); }
 
 using V = SwitchValue;
@@ -44,7 +50,7 @@ using V = SwitchValue;
 constexpr Row kCompressorSwitches[] = {
     {"arithmetic", 1, V::None, kFullUsage, refuse_arithmetic, nullptr, {}, kPauseAfterRefusal},
     {"baseline", 1, V::None, kFullUsage, turn_on<&CompressorSwitches::force_baseline>},
-    {"dct", 2, V::Word, kDctTopic, set_dct_method, nullptr, rows_of(kDctWords)},
+    {"dct", 2, V::Word, kDctTopic, choose_dct_method, nullptr, rows_of(kDctWords)},
     {"debug", 5, V::None, kFullUsage, raise_trace_level},
     {"dbg", 3, V::None, kFullUsage, raise_trace_level},
     {"verbose", 3, V::None, kFullUsage, raise_trace_level},

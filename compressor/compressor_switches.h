@@ -13,6 +13,7 @@ struct CompressorSwitches {
   CommonSwitches common;     // the output target and -existing, for the front end
   bool force_targa = false;  // read the input as Targa whatever its first byte
   bool trellis = false;      // quantise by rate-distortion (compressor/trellis/)
+  bool dct_given = false;    // -dct was said, which -trellis ignores with a note
   // What the parse with apply installs after the switches, in the library's order.
   int quality = 75;
   int table_scale = 100;  // percent applied to -qtables tables

@@ -15,11 +15,10 @@ namespace {
 // symbols of the one before, and the last is written.
 constexpr int kQuantisationPasses = 2;
 
-// -dct chooses among the library's transforms, which this path does not use; the
-// default method cannot be told from an explicit "-dct int", so only the others
-// are noted, once a run.
-void note_ignored_dct(j_compress_ptr cinfo) {
-  if (shared_run.dct_note_shown || cinfo->dct_method == JDCT_ISLOW) return;
+// -dct chooses among the library's transforms, which this path does not use; noted
+// once a run.
+void note_ignored_dct() {
+  if (shared_run.dct_note_shown) return;
   shared_run.dct_note_shown = true;
   print_message_line(shared_run.program_name +
                      ": -dct is ignored under -trellis, which has a transform of its own");
@@ -39,7 +38,6 @@ void count_library_passes(j_compress_ptr cinfo) {
 
 void compress_image(j_compress_ptr cinfo, ImageSource* source, std::FILE* output,
                     float lambda_scale) {
-  note_ignored_dct(cinfo);
   jpeg_stdio_dest(cinfo, output);
   const BlockGeometry geometry = plan_block_geometry(cinfo);
   CoefficientPasses* passes = request_coefficient_passes(cinfo, geometry, lambda_scale);
@@ -61,7 +59,9 @@ void compress_image(j_compress_ptr cinfo, ImageSource* source, std::FILE* output
 
 namespace compressor {
 
-void compress_with_trellis(j_compress_ptr cinfo, ImageSource* source, std::FILE* output) {
+void compress_with_trellis(j_compress_ptr cinfo, ImageSource* source, std::FILE* output,
+                           bool dct_given) {
+  if (dct_given) trellis::note_ignored_dct();
   trellis::compress_image(cinfo, source, output, 1.0f);
 }
 

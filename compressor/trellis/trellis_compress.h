@@ -12,8 +12,9 @@ namespace compressor {
 // compress_rows' contract: reads every row of source (started, its image parameters
 // and the switches installed on cinfo), writes the file to output with source's
 // colour profile, and finishes source and the compression. Ends the cycle through
-// the library's error manager on any failure.
-void compress_with_trellis(j_compress_ptr cinfo, ImageSource* source, std::FILE* output);
+// the library's error manager on any failure. A given -dct is noted as ignored.
+void compress_with_trellis(j_compress_ptr cinfo, ImageSource* source, std::FILE* output,
+                           bool dct_given);
 
 }  // namespace compressor
 

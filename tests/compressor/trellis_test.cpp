@@ -260,17 +260,20 @@ TEST(Trellis, NotesAnIgnoredDctOnceAndStillRefusesArithmetic) {
   TempDir dir;
   dir.write("a.ppm", photo_ppm(16, 16));
   dir.write("b.ppm", photo_ppm(16, 16));
-  RunResult noted = run_in(dir, kPressel, {"-quiet", "-dct", "fast", "-trellis", "a.ppm", "b.ppm"});
-  EXPECT_EQ(noted.status, 0);
-  EXPECT_TRUE(ends_with(noted.err, kDctNote)) << noted.err;
-  EXPECT_EQ(noted.err.find('\n'), noted.err.size() - 1) << "one line for the run";
+  // "int" is the library's default method: said outright, it is ignored all the same.
+  for (const char* method : {"fast", "int"}) {
+    RunResult noted = run_in(dir, kPressel, {"-quiet", "-existing", "replace", "-dct", method,
+                                             "-trellis", "a.ppm", "b.ppm"});
+    EXPECT_EQ(noted.status, 0);
+    EXPECT_TRUE(ends_with(noted.err, kDctNote)) << method << ": " << noted.err;
+    EXPECT_EQ(noted.err.find('\n'), noted.err.size() - 1) << "one line for the run";
+  }
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"-quiet", "-existing", "replace", "-dct", "int", "-trellis",
-                                 "a.ppm"},
+       {std::vector<std::string>{"-quiet", "-existing", "replace", "-trellis", "a.ppm"},
         {"-quiet", "-existing", "replace", "-dct", "fast", "a.ppm"}}) {
     RunResult silent = run_in(dir, kPressel, args);
     EXPECT_EQ(silent.status, 0);
-    EXPECT_EQ(silent.err, "") << args[4];
+    EXPECT_EQ(silent.err, "") << args[3];
   }
   RunResult refused = run_in(dir, kPressel, {"-trellis", "-arithmetic", "a.ppm"});
   EXPECT_EQ(refused.status, 1);
