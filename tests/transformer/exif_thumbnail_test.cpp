@@ -256,6 +256,32 @@ TEST(ExifThumbnail, IfdOneWithoutAJpegThumbnailIsUnlinked) {
   EXPECT_EQ(exif_of(run.output), expected);
 }
 
+// A sub-IFD pointer names the second half of IFD0's link, which reads as a table too
+// long to be one while the link names IFD1. Unlinking IFD1 makes it an empty table
+// inside IFD0: the edited copy no longer reads, so it is not written.
+TEST(ExifThumbnail, AnUnlinkThatBreaksAnotherTableLeavesTheBlockOut) {
+  constexpr std::uint16_t kSubIfds = 0x014A;
+  constexpr std::size_t kTiffStart = 6;
+  ExifContents contents = camera_contents(true, 8, 48, 32, "");
+  contents.ifd1 = {short_field(0x0103, 1), long_field(0x0111, 8)};  // strips, uncompressed
+  contents.order = {Section::ExifIfd, Section::Ifd1};
+  const std::size_t link_half = build_exif(contents).ifd0_link_at() + 2 - kTiffStart;
+  contents.exif.push_back(long_field(kSubIfds, static_cast<std::uint32_t>(link_half)));
+  BuiltExif built = build_exif(contents);
+  std::vector<JOCTET> block = bytes_of(built.data);
+  ExifLayout layout;
+  ASSERT_EQ(read_exif_layout(block.data(), block.size(), &layout), ExifProblem::None);
+
+  ::testing::internal::CaptureStderr();
+  MarkerRunResult run = run_markers(jpeg_with_app1(main_image(), {built.data}));
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find(": damaged EXIF block (two IFDs share bytes): left out rather than "
+                     "written half edited\n"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(exif_of(run.output), "");
+}
+
 TEST(ExifThumbnail, GoesGrayWithAGrayOutput) {
   std::string thumbnail = make_jpeg(thumbnail_image(48, 32));
   std::vector<JOCTET> turned;

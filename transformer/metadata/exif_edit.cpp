@@ -54,6 +54,20 @@ bool strip_until_gone(std::vector<JOCTET>* copy, ExifProblem* problem) {
   return false;
 }
 
+// Edits of tables that share bytes may undo one another or break what they did not
+// touch: such a copy no longer reads, or keeps the orientation it was to lose.
+ExifProblem check_edits_held(const std::vector<JOCTET>& copy, const MarkerEdits& edits,
+                             const ExifLayout& before) {
+  ExifLayout after;
+  ExifProblem problem = read_exif_layout(copy.data(), copy.size(), &after);
+  if (problem != ExifProblem::None) return problem;
+  const ExifEntry& orientation = before.orientation;
+  bool was_reset = edits.reset_orientation && orientation.present() &&
+                   orientation.type == kTiffShort && orientation.count == 1;
+  if (was_reset && after.orientation.value != 1) return ExifProblem::EditsTangled;
+  return ExifProblem::None;
+}
+
 }  // namespace
 
 bool edit_exif_copy(std::vector<JOCTET>* copy, const MarkerEdits& edits, const ImageChange& change,
@@ -68,6 +82,7 @@ bool edit_exif_copy(std::vector<JOCTET>* copy, const MarkerEdits& edits, const I
     follow_thumbnail(copy, layout, upright ? upright_plan(layout, change.thumbnail) : change.thumbnail,
                      upright, notes);
   }
-  if (!edits.strip_gps) return true;
-  return strip_until_gone(copy, problem);
+  if (edits.strip_gps && !strip_until_gone(copy, problem)) return false;
+  *problem = check_edits_held(*copy, edits, layout);
+  return *problem == ExifProblem::None;
 }

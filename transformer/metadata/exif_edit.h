@@ -24,7 +24,8 @@ struct ExifNotes {
 // Edits copy, the data of an EXIF marker: orientations reset as edits ask, sizes
 // and thumbnail as change says (a thumbnail that cannot follow is dropped and
 // counted in *notes), the GPS position taken out as edits ask. False when the copy
-// must be left out: its GPS position was to go and *problem says why it cannot be
-// found for sure. A block that cannot be read is otherwise left as it is.
+// must be left out, *problem saying why: its GPS position was to go and cannot be
+// found for sure, or its edits did not hold (it no longer reads, or keeps the
+// orientation it was to lose). A block that cannot be read is otherwise left as it is.
 bool edit_exif_copy(std::vector<JOCTET>* copy, const MarkerEdits& edits, const ImageChange& change,
                     ExifNotes* notes, ExifProblem* problem);

@@ -20,9 +20,10 @@ constexpr const char* kProblemTexts[] = {
     /* TooManyIfds */ "it has more IFDs than a camera writes",
     /* NoExifHeader */ "it has no EXIF header",
     /* GpsTangled */ "its GPS links cannot all be taken out",
+    /* EditsTangled */ "its tables share the values its edits change",
 };
 static_assert(sizeof kProblemTexts / sizeof kProblemTexts[0] ==
-                  static_cast<std::size_t>(ExifProblem::GpsTangled) + 1,
+                  static_cast<std::size_t>(ExifProblem::EditsTangled) + 1,
               "one text for each ExifProblem, in its order");
 
 constexpr std::uint16_t kOrientationTag = 0x0112, kExifIfdTag = 0x8769, kGpsIfdTag = 0x8825,

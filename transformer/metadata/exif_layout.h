@@ -23,6 +23,7 @@ enum class ExifProblem : int {
   TooManyIfds,      // more IFD tables than any camera writes
   NoExifHeader,     // the data do not start as an EXIF block
   GpsTangled,       // taking GPS links out makes others appear: tables share values
+  EditsTangled,     // an edit undid another: tables share the values they change
 };
 
 // The words for problem, such as "an IFD lies outside the marker".

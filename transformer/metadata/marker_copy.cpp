@@ -76,7 +76,8 @@ bool write_edited_exif(j_compress_ptr destination, const jpeg_marker_struct& mar
   std::vector<JOCTET> copy(marker.data, marker.data + marker.data_length);
   ExifProblem problem;
   if (!edit_exif_copy(&copy, edits, change, notes, &problem)) {
-    warn_about_exif(problem, ExifConsequence::LeftOut);
+    warn_about_exif(problem, edits.strip_gps ? ExifConsequence::LeftOut
+                                             : ExifConsequence::LeftOutUnedited);
     return false;
   }
   jpeg_write_marker(destination, marker.marker, copy.data(),

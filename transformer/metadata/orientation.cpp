@@ -21,9 +21,10 @@ constexpr TransformKind kUprightTransforms[] = {
 constexpr const char* kConsequenceTexts[] = {
     /* TakenAsUpright */ "orientation taken as 1",
     /* LeftOut */ "left out, so that no GPS position remains",
+    /* LeftOutUnedited */ "left out rather than written half edited",
 };
 static_assert(sizeof kConsequenceTexts / sizeof kConsequenceTexts[0] ==
-                  static_cast<std::size_t>(ExifConsequence::LeftOut) + 1,
+                  static_cast<std::size_t>(ExifConsequence::LeftOutUnedited) + 1,
               "one text for each ExifConsequence, in its order");
 
 }  // namespace

@@ -27,8 +27,9 @@ UprightChoice choose_upright_transform(j_decompress_ptr source);
 int stored_orientation(j_decompress_ptr source);
 
 // What happens to a damaged EXIF block, for the warning.
-enum class ExifConsequence { TakenAsUpright, LeftOut };
+enum class ExifConsequence { TakenAsUpright, LeftOut, LeftOutUnedited };
 
-// Prints "<program>: damaged EXIF block (<problem>): orientation taken as 1" or
-// "...: left out, so that no GPS position remains" on the error stream.
+// Prints "<program>: damaged EXIF block (<problem>): orientation taken as 1", or
+// "...: left out, so that no GPS position remains" or "...: left out rather than
+// written half edited", on the error stream.
 void warn_about_exif(ExifProblem problem, ExifConsequence consequence);
