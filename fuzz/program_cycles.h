@@ -63,13 +63,17 @@ class ScratchFolder {
 // Whether every argument stays inside the fresh folder and the process: no path but
 // the folder target "out/" (a fraction such as -scale's "1/2" names nothing), since a
 // path elsewhere could name a terminal, a pipe that never ends, or a file of the
-// machine's; and no -jobs, whose workers would be forks of the fuzzer.
+// machine's, and -recurse would walk "/" or ".." whole; and no -jobs, whose workers
+// would be forks of the fuzzer.
 inline bool stays_in_folder(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg.size() > 1 && arg[0] == '-' && (arg[1] == 'j' || arg[1] == 'J')) return false;
+    if (arg == "..") return false;
     if (arg.find('/') == std::string::npos || arg == "out/") continue;
-    if (arg.find_first_not_of("0123456789/") != std::string::npos) return false;
+    bool fraction = arg[0] >= '0' && arg[0] <= '9' &&
+                    arg.find_first_not_of("0123456789/") == std::string::npos;
+    if (!fraction) return false;
   }
   return true;
 }
