@@ -79,18 +79,26 @@ TEST(Jobs, ExistingOutputsAreLeftWithoutAQuestion) {
 
 // Without -keepgoing a damaged photo ends the run as in one process: status 1, no new
 // input started after it.
+// The second worker's input is a pipe that is fed only once the first worker has met
+// the damaged input, so that no timing decides what was started after it: at most
+// one input, handed out as the pipe's report came in first.
 TEST(Jobs, AFatalErrorStopsTheRun) {
   TempDir dir;
   prepare(dir);
-  std::vector<std::string> args = {"-jobs", "2", "-existing", "skip", "-quiet", "-outfile", "out/",
-                                   "a/bad.jpg"};
-  for (int i = 0; i < 12; ++i) args.push_back("a/p" + std::to_string(i) + ".jpg");
-  RunResult r = run_in(dir, kOrvex, args);
-  EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_TRUE(contains(r.err, "Not a JPEG file: starts with 0x47 0x49\n")) << r.err;
+  ASSERT_EQ(::mkfifo(dir.file("a/held.jpg").c_str(), 0644), 0);
+  dir.write("held_photo", numbered_photo(30));
+  std::string command = kOrvex + " -jobs 2 -existing skip -quiet -outfile out/ a/bad.jpg a/held.jpg";
+  for (int i = 0; i < 12; ++i) command += " a/p" + std::to_string(i) + ".jpg";
+  command += " 2>err & tries=0; until grep -q 'Not a JPEG' err 2>/dev/null || "
+             "[ $tries -ge 1000 ]; do sleep 0.01; tries=$((tries + 1)); done; "
+             "cat held_photo >a/held.jpg; wait $!";
+  RunResult r = run_in(dir, "/bin/sh", {"-c", command});
+  const std::string err = dir.read("err");
+  EXPECT_EQ(r.status, 1) << err;
+  EXPECT_TRUE(contains(err, "Not a JPEG file: starts with 0x47 0x49\n")) << err;
   int written = 0;
   for (int i = 0; i < 12; ++i) written += dir.exists("out/p" + std::to_string(i) + ".jpg");
-  EXPECT_LE(written, 3) << "inputs were started after the fatal error";
+  EXPECT_LE(written, 1) << "inputs were started after the fatal error";
 }
 
 TEST(Jobs, SigtermReachesEveryWorkerAndLeavesNoPendingFile) {
