@@ -1,6 +1,7 @@
 // POSIX layer: single keys from a terminal or a pipe, wildcard expansion, file
 // identity, the folder access test, pending outputs and anonymous temporary files.
 #include "platform/platform.h"
+#include "platform/whole_transfers.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -481,14 +482,9 @@ bool folder_is_writable(const std::string& folder) { return ::access(folder.c_st
 std::size_t read_at_most(std::FILE* file, std::uint64_t offset, unsigned char* buffer,
                          std::size_t count) {
   int fd = ::fileno(file);
-  std::size_t done = 0;
-  while (done < count) {
-    ssize_t got = ::pread(fd, buffer + done, count - done, static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  return done;
+  return transfer_whole(count, [&](std::size_t done, std::size_t left) {
+    return ::pread(fd, buffer + done, left, static_cast<off_t>(offset + done));
+  });
 }
 
 std::optional<std::uint64_t> regular_file_size(std::FILE* file) {
@@ -499,15 +495,9 @@ std::optional<std::uint64_t> regular_file_size(std::FILE* file) {
 
 void write_to_error_stream(const std::string& text) {
   std::fflush(stderr);
-  const char* next = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    ssize_t written = ::write(STDERR_FILENO, next, left);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    next += written;
-    left -= static_cast<std::size_t>(written);
-  }
+  transfer_whole(text.size(), [&](std::size_t done, std::size_t left) {
+    return ::write(STDERR_FILENO, text.data() + done, left);
+  });
 }
 
 int permission_bits(std::FILE* file) {
@@ -817,29 +807,21 @@ std::FILE* open_anonymous_file(const char* folder) {
 }
 
 bool read_at(std::FILE* file, unsigned char* buffer, long file_offset, long byte_count) {
+  if (byte_count <= 0) return true;
   int fd = ::fileno(file);
-  while (byte_count > 0) {
-    ssize_t got = ::pread(fd, buffer, static_cast<size_t>(byte_count), file_offset);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    buffer += got;
-    file_offset += got;
-    byte_count -= got;
-  }
-  return true;
+  const auto count = static_cast<std::size_t>(byte_count);
+  return transfer_whole(count, [&](std::size_t done, std::size_t left) {
+    return ::pread(fd, buffer + done, left, static_cast<off_t>(file_offset + done));
+  }) == count;
 }
 
 bool write_at(std::FILE* file, unsigned char* buffer, long file_offset, long byte_count) {
+  if (byte_count <= 0) return true;
   int fd = ::fileno(file);
-  while (byte_count > 0) {
-    ssize_t put = ::pwrite(fd, buffer, static_cast<size_t>(byte_count), file_offset);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    buffer += put;
-    file_offset += put;
-    byte_count -= put;
-  }
-  return true;
+  const auto count = static_cast<std::size_t>(byte_count);
+  return transfer_whole(count, [&](std::size_t done, std::size_t left) {
+    return ::pwrite(fd, buffer + done, left, static_cast<off_t>(file_offset + done));
+  }) == count;
 }
 
 namespace {

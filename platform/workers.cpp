@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/platform.h"
+#include "platform/whole_transfers.h"
 
 namespace {
 
@@ -123,27 +124,17 @@ int wait_for_readable(const std::vector<int>& descriptors) {
 }
 
 bool write_exactly(int fd, const void* data, std::size_t size) {
-  const char* next = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t written = ::write(fd, next, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    next += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
+  const char* bytes = static_cast<const char*>(data);
+  return transfer_whole(size, [&](std::size_t done, std::size_t left) {
+    return ::write(fd, bytes + done, left);
+  }) == size;
 }
 
 bool read_exactly(int fd, void* data, std::size_t size) {
-  char* next = static_cast<char*>(data);
-  while (size > 0) {
-    ssize_t got = ::read(fd, next, size);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    next += got;
-    size -= static_cast<std::size_t>(got);
-  }
-  return true;
+  char* bytes = static_cast<char*>(data);
+  return transfer_whole(size, [&](std::size_t done, std::size_t left) {
+    return ::read(fd, bytes + done, left);
+  }) == size;
 }
 
 bool is_terminal_error_stream() { return ::isatty(STDERR_FILENO) != 0; }
