@@ -72,6 +72,18 @@ void transpose_block(const JCOEF* in, JCOEF* out) {
 
 using BlockOperation = void (*)(const JCOEF* in, JCOEF* out);
 
+// How one kind fills each part of the destination. The mirrors act only inside the
+// whole-iMCU extent of the frame; the edge strips keep their place. A kind that swaps
+// the axes reads the frame's columns from source rows and its rows from source columns.
+struct FrameMoves {
+  bool mirrors_columns;         // whole-iMCU frame columns come from reversed source lines
+  bool mirrors_rows;            // whole-iMCU frame rows come from reversed source lines
+  BlockOperation whole;         // column < W, row < H of the frame
+  BlockOperation right_strip;   // column >= W, row < H
+  BlockOperation bottom_strip;  // column < W, row >= H
+  BlockOperation corner;        // column >= W, row >= H
+};
+
 // The block routines. Each loops over the destination's components; all array
 // access goes through the source object's memory manager.
 

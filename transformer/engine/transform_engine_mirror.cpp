@@ -22,31 +22,21 @@ void mirror_row_in_place(JBLOCKROW row, JDIMENSION whole_width) {
   }
 }
 
-// How one kind that keeps the axes fills each part of the destination. The mirrors
-// act only inside the whole-iMCU extent of the frame; the edge strips keep their place.
-struct MirrorMoves {
-  bool mirrors_columns;  // whole-iMCU columns come from reversed source columns
-  bool mirrors_rows;     // whole-iMCU rows come from reversed source rows
-  BlockOperation whole;         // column < W, row < H of the frame
-  BlockOperation right_strip;   // column >= W, row < H
-  BlockOperation bottom_strip;  // column < W, row >= H
-  BlockOperation corner;        // column >= W, row >= H
-};
-
-constexpr MirrorMoves kCopy = {
+// The kinds that keep the axes.
+constexpr FrameMoves kCopy = {
     false, false, move_block<Negated::None>, move_block<Negated::None>,
     move_block<Negated::None>, move_block<Negated::None>};
-constexpr MirrorMoves kFlipHorizontal = {
+constexpr FrameMoves kFlipHorizontal = {
     true, false, move_block<Negated::OddColumns>, move_block<Negated::None>,
     move_block<Negated::OddColumns>, move_block<Negated::None>};
-constexpr MirrorMoves kFlipVertical = {
+constexpr FrameMoves kFlipVertical = {
     false, true, move_block<Negated::OddRows>, move_block<Negated::OddRows>,
     move_block<Negated::None>, move_block<Negated::None>};
-constexpr MirrorMoves kRotate180 = {
+constexpr FrameMoves kRotate180 = {
     true, true, move_block<Negated::Both>, move_block<Negated::OddRows>,
     move_block<Negated::OddColumns>, move_block<Negated::None>};
 
-const MirrorMoves& mirror_moves_of(TransformKind kind) {
+const FrameMoves& mirror_moves_of(TransformKind kind) {
   switch (kind) {
     case TransformKind::FlipHorizontal: return kFlipHorizontal;
     case TransformKind::FlipVertical: return kFlipVertical;
@@ -72,7 +62,7 @@ void fill_row(JBLOCKROW in, JBLOCKROW out, const ComponentGeometry& g, bool mirr
 // Every group of v destination rows comes from v source rows: reversed inside the
 // whole-iMCU rows when the kind mirrors them, at the same place otherwise.
 void mirror_component(j_decompress_ptr source, jvirt_barray_ptr in, jvirt_barray_ptr out,
-                      const ComponentGeometry& g, const MirrorMoves& moves) {
+                      const ComponentGeometry& g, const FrameMoves& moves) {
   for (JDIMENSION by0 = 0; by0 < g.padded_height; by0 += g.v) {
     JDIMENSION row = g.offset_y + by0;
     bool whole_rows = row < g.whole_height;
@@ -108,7 +98,7 @@ void flip_blocks_in_place(j_decompress_ptr source, j_compress_ptr destination,
 void mirror_blocks(j_decompress_ptr source, j_compress_ptr destination,
                    const Placement& placement, TransformKind kind,
                    jvirt_barray_ptr* source_arrays, jvirt_barray_ptr* workspace_arrays) {
-  const MirrorMoves& moves = mirror_moves_of(kind);
+  const FrameMoves& moves = mirror_moves_of(kind);
   for (int ci = 0; ci < destination->num_components; ++ci)
     mirror_component(source, source_arrays[ci], workspace_arrays[ci],
                      destination_geometry(destination, placement, ci), moves);

@@ -3,31 +3,21 @@
 
 namespace {
 
-// How one transposing kind fills each part of the destination. The mirrors act
-// only inside the whole-iMCU extent; the edge strips keep their place.
-struct TransposeMoves {
-  bool mirrors_columns;  // whole-iMCU frame columns come from reversed source rows
-  bool mirrors_rows;     // whole-iMCU frame rows come from reversed source columns
-  BlockOperation whole;         // column < W, row < H of the frame
-  BlockOperation right_strip;   // column >= W, row < H
-  BlockOperation bottom_strip;  // column < W, row >= H
-  BlockOperation corner;        // column >= W, row >= H
-};
-
-constexpr TransposeMoves kTranspose = {
+// The kinds that swap the axes.
+constexpr FrameMoves kTranspose = {
     false, false, transpose_block<Negated::None>, transpose_block<Negated::None>,
     transpose_block<Negated::None>, transpose_block<Negated::None>};
-constexpr TransposeMoves kTransverse = {
+constexpr FrameMoves kTransverse = {
     true, true, transpose_block<Negated::Both>, transpose_block<Negated::OddRows>,
     transpose_block<Negated::OddColumns>, transpose_block<Negated::None>};
-constexpr TransposeMoves kRotate90 = {
+constexpr FrameMoves kRotate90 = {
     true, false, transpose_block<Negated::OddColumns>, transpose_block<Negated::None>,
     transpose_block<Negated::OddColumns>, transpose_block<Negated::None>};
-constexpr TransposeMoves kRotate270 = {
+constexpr FrameMoves kRotate270 = {
     false, true, transpose_block<Negated::OddRows>, transpose_block<Negated::OddRows>,
     transpose_block<Negated::None>, transpose_block<Negated::None>};
 
-const TransposeMoves& transpose_moves_of(TransformKind kind) {
+const FrameMoves& transpose_moves_of(TransformKind kind) {
   switch (kind) {
     case TransformKind::Transverse: return kTransverse;
     case TransformKind::Rotate90: return kRotate90;
@@ -38,7 +28,7 @@ const TransposeMoves& transpose_moves_of(TransformKind kind) {
 
 // The source column that frame row `row` reads.
 JDIMENSION source_column_of(JDIMENSION row, const ComponentGeometry& g,
-                            const TransposeMoves& moves) {
+                            const FrameMoves& moves) {
   return row < g.whole_height && moves.mirrors_rows ? g.whole_height - 1 - row : row;
 }
 
@@ -49,7 +39,7 @@ JDIMENSION source_column_of(JDIMENSION row, const ComponentGeometry& g,
 // moved, the one the next group reads from the same source row is brought into the
 // cache: the rows lie far apart, which the processor cannot foresee.
 void transpose_component(j_decompress_ptr source, jvirt_barray_ptr in, jvirt_barray_ptr out,
-                         const ComponentGeometry& g, const TransposeMoves& moves) {
+                         const ComponentGeometry& g, const FrameMoves& moves) {
   for (JDIMENSION by0 = 0; by0 < g.padded_height; by0 += g.v) {
     JBLOCKARRAY out_rows = access_block_rows(source, out, by0, g.v, true);
     for (JDIMENSION bx0 = 0; bx0 < g.padded_width; bx0 += g.h) {
@@ -83,7 +73,7 @@ void transpose_component(j_decompress_ptr source, jvirt_barray_ptr in, jvirt_bar
 void transpose_blocks(j_decompress_ptr source, j_compress_ptr destination,
                       const Placement& placement, TransformKind kind,
                       jvirt_barray_ptr* source_arrays, jvirt_barray_ptr* workspace_arrays) {
-  const TransposeMoves& moves = transpose_moves_of(kind);
+  const FrameMoves& moves = transpose_moves_of(kind);
   for (int ci = 0; ci < destination->num_components; ++ci)
     transpose_component(source, source_arrays[ci], workspace_arrays[ci],
                         destination_geometry(destination, placement, ci), moves);
