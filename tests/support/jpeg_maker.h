@@ -3,6 +3,7 @@
 // the library, so that every build can include it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <functional>
@@ -41,6 +42,19 @@ inline std::vector<unsigned char> fixture_pixels(int width, int height, int comp
         pixels[i++] = static_cast<unsigned char>(value);
       }
     }
+  }
+  return pixels;
+}
+
+// fixture_pixels with grain of up to grain levels from seed, so that every band and
+// bit plane of a scan holds coefficients.
+inline std::vector<unsigned char> grainy_pixels(int width, int height, int components,
+                                                unsigned seed, int grain) {
+  std::vector<unsigned char> pixels = fixture_pixels(width, height, components);
+  for (unsigned char& p : pixels) {
+    seed = seed * 1103515245u + 12345u;
+    p = static_cast<unsigned char>(
+        std::min(255, p / 2 + static_cast<int>((seed >> 16) % static_cast<unsigned>(grain))));
   }
   return pixels;
 }

@@ -12,16 +12,6 @@
 
 namespace {
 
-// Photo-like pixels with grain, so that every band and bit plane holds coefficients.
-std::vector<unsigned char> grainy_pixels(int width, int height, int components, unsigned seed) {
-  std::vector<unsigned char> pixels = fixture_pixels(width, height, components);
-  for (unsigned char& p : pixels) {
-    seed = seed * 1103515245u + 12345u;
-    p = static_cast<unsigned char>(std::min(255, p / 2 + static_cast<int>((seed >> 16) % 128)));
-  }
-  return pixels;
-}
-
 using ScriptMaker = std::function<std::vector<jpeg_scan_info>(j_compress_ptr, const ScanImage&)>;
 
 struct Written {
@@ -128,7 +118,8 @@ std::vector<FixtureCase> fixtures() {
     fixture.h_samp = h;
     fixture.v_samp = v;
     fixture.quality = quality;
-    fixture.pixels = grainy_pixels(width, height, components, static_cast<unsigned>(width * 31 + height));
+    fixture.pixels =
+        grainy_pixels(width, height, components, static_cast<unsigned>(width * 31 + height), 128);
     return fixture;
   };
   return {

@@ -15,7 +15,7 @@ const std::string kOrvelt = PROGRAM_ORVELT;
 const std::string kOrvane = PROGRAM_ORVANE;
 constexpr int kSof2 = 0xC2, kSos = 0xDA, kDri = 0xDD, kApp0 = 0xE0;
 
-// Photo-like pixels with grain, so that every band and bit plane holds coefficients.
+// A photo-like JPEG fixture with grain.
 FixtureImage grainy(int width, int height, int components, int h, int v) {
   FixtureImage image;
   image.width = width;
@@ -24,12 +24,8 @@ FixtureImage grainy(int width, int height, int components, int h, int v) {
   image.h_samp = h;
   image.v_samp = v;
   image.quality = 85;
-  image.pixels = fixture_pixels(width, height, components);
-  unsigned seed = static_cast<unsigned>(width * 7 + height);
-  for (unsigned char& p : image.pixels) {
-    seed = seed * 1103515245u + 12345u;
-    p = static_cast<unsigned char>(std::min(255, p / 2 + static_cast<int>((seed >> 16) % 96)));
-  }
+  image.pixels =
+      grainy_pixels(width, height, components, static_cast<unsigned>(width * 7 + height), 96);
   return image;
 }
 
