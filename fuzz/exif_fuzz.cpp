@@ -44,14 +44,12 @@ ImageChange change_of(std::uint8_t choice) {
   return change;
 }
 
-bool is_one_short(const ExifEntry& entry) { return entry.type == 3 && entry.count == 1; }
-
 void check_edited(const std::vector<JOCTET>& copy, const MarkerEdits& edits,
                   const ExifLayout& before) {
   ExifLayout after;
   if (read_exif_layout(copy.data(), copy.size(), &after) != ExifProblem::None) std::abort();
   if (edits.strip_gps && after.gps_link_count != 0) std::abort();
-  if (edits.reset_orientation && is_one_short(before.orientation) && after.orientation.value != 1)
+  if (edits.reset_orientation && before.orientation.is_one_short() && after.orientation.value != 1)
     std::abort();
 }
 

@@ -2,7 +2,6 @@
 
 #include "transformer/metadata/exif_gps.h"
 #include "transformer/metadata/exif_patch.h"
-#include "transformer/metadata/exif_tiff.h"
 #include "transformer/metadata/orientation.h"
 
 namespace {
@@ -11,8 +10,7 @@ namespace {
 // that one; the image's turn is for a thumbnail stored as the image is.
 ThumbnailPlan upright_plan(const ExifLayout& layout, ThumbnailPlan plan) {
   const ExifEntry& own = layout.thumbnail_orientation;
-  if (own.present() && own.type == kTiffShort && own.count == 1 && own.value >= 1 &&
-      own.value <= 8)
+  if (own.is_one_short() && own.value >= 1 && own.value <= 8)
     plan.kind = upright_transform(static_cast<int>(own.value));
   return plan;
 }
@@ -61,9 +59,7 @@ ExifProblem check_edits_held(const std::vector<JOCTET>& copy, const MarkerEdits&
   ExifLayout after;
   ExifProblem problem = read_exif_layout(copy.data(), copy.size(), &after);
   if (problem != ExifProblem::None) return problem;
-  const ExifEntry& orientation = before.orientation;
-  bool was_reset = edits.reset_orientation && orientation.present() &&
-                   orientation.type == kTiffShort && orientation.count == 1;
+  bool was_reset = edits.reset_orientation && before.orientation.is_one_short();
   if (was_reset && after.orientation.value != 1) return ExifProblem::EditsTangled;
   return ExifProblem::None;
 }

@@ -289,7 +289,7 @@ int exif_orientation(const ExifLayout& layout, ExifProblem* problem) {
   *problem = ExifProblem::None;
   const ExifEntry& entry = layout.orientation;
   if (!entry.present()) return 1;
-  if (entry.type == kTiffShort && entry.count == 1 && entry.value >= 1 && entry.value <= 8)
+  if (entry.is_one_short() && entry.value >= 1 && entry.value <= 8)
     return static_cast<int>(entry.value);
   *problem = ExifProblem::BadOrientation;
   return 1;

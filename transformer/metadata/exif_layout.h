@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "codec/jpeg.h"
+#include "transformer/metadata/exif_tiff.h"
 
 // Why a block could not be used; exif_problem_text says it in words.
 enum class ExifProblem : int {
@@ -37,6 +38,8 @@ struct ExifEntry {
   std::uint32_t value = 0;  // the first value of a SHORT or LONG entry, else the offset
 
   bool present() const { return at != 0; }
+  // The one form of an orientation that is read and reset.
+  bool is_one_short() const { return present() && type == kTiffShort && count == 1; }
 };
 
 // The bytes [start, end) of one IFD table in the TIFF structure; end 0: absent.

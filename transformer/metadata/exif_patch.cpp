@@ -25,7 +25,7 @@ void set_number(TiffBytes* tiff, const ExifEntry& entry, JDIMENSION value) {
 }
 
 void set_to_one(TiffBytes* tiff, const ExifEntry& entry) {
-  if (entry.present() && entry.type == kTiffShort && entry.count == 1)
+  if (entry.is_one_short())
     tiff->put16(value_of(entry), 1);
 }
 
